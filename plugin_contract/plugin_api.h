@@ -1,0 +1,246 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QVariant>
+#include <QtPlugin>
+
+#include <string>
+
+/** Identity string by which a host converts a plug-in's root object to IClientUIPluginAPI. */
+#define LUMO_CLIENT_UI_PLUGIN_IID "com.LumoPluginAPI.IClientUIPluginAPI(1.0)"
+
+// Host and plug-in are built apart and meet only through the order of the virtual
+// operations below: never reorder, insert or remove a declaration. The position of
+// each operation is noted beside it.
+//
+// Run-time type identity: the host's objects are converted inside the plug-in with
+// dynamic_cast. The Itanium C++ ABI runtime used by g++ and clang on Linux
+// (libstdc++) compares type_info by mangled name, so the conversion holds between a
+// host and a plug-in loaded with local symbol binding and hidden visibility, as long
+// as both declare these classes identically. No interface symbol is exported.
+
+namespace LumoPluginAPI {
+
+class IAbstractResourceManager;
+class IAbstractUI;
+class IAbstractWidget;
+
+/** The right that a plug-in names unless it overrides GetRightName: "Default Right". */
+extern const std::string DefaultRight;
+
+/** The view that a widget descriptor reports; the host decides what it points to, null means none. */
+using ViewHandle = void*;
+
+/** Root interface of every plug-in object. */
+struct IPluginAPI
+{
+    /** 0 */ virtual ~IPluginAPI() {}
+    /** 1: the plug-in's name. */
+    virtual std::string GetPluginName() = 0;
+};
+
+/** The plug-in object of a client-UI plug-in; the host reaches it by LUMO_CLIENT_UI_PLUGIN_IID. */
+class IClientUIPluginAPI : public IPluginAPI
+{
+public:
+    /** 0 */ ~IClientUIPluginAPI() override {}
+    // 1: GetPluginName, from IPluginAPI.
+    /** 2: name of the right associated with the plug-in; a new copy of DefaultRight unless overridden. */
+    virtual std::string GetRightName();
+    /** 3: hands over one of the host's managers, without ownership; true when the plug-in took it. */
+    virtual bool AddResourceManager(IAbstractResourceManager *manager) = 0;
+    /** 4: a yes/no question of the host. */
+    virtual bool HostHookA() = 0;
+    /** 5: a second yes/no question of the host. */
+    virtual bool HostHookB() = 0;
+    /** 6: a call of the host that expects no answer. */
+    virtual void HostHookC() = 0;
+    /** 7: builds the plug-in's UI object if it has none. */
+    virtual void CreateUI() = 0;
+    /** 8: tears down the UI object with its widgets and drops what the plug-in keeps of the host. */
+    virtual void Release() = 0;
+    /** 9: the UI object, owned by the plug-in, or null when none has been built. */
+    virtual IAbstractUI *GetUI() = 0;
+};
+
+/** The UI object that a plug-in builds on CreateUI. */
+class IAbstractUI
+{
+public:
+    /** 0 */ virtual ~IAbstractUI() {}
+    /** 1: the UI object's widget, owned by the UI object, or null. */
+    virtual IAbstractWidget *GetWidget() = 0;
+    /** 2: the first widget whose GetWidgetName equals name byte for byte, or null. */
+    virtual IAbstractWidget *FindWidget(const std::string &name) = 0;
+};
+
+/** One home-page entry of a plug-in, described by values that the host reads. */
+class IAbstractWidget
+{
+public:
+    /** 0 */ virtual ~IAbstractWidget() {}
+    /** 1: the widget's name, the key of FindWidget. */
+    virtual std::string GetWidgetName() = 0;
+    /** 2: the entry's own view, null for none. */
+    virtual ViewHandle GetView() = 0;
+    /** 3 */ virtual QString GetTitle() = 0;
+    /** 4 */ virtual QIcon GetIcon() = 0;
+    /** 5 */ virtual QString GetDescription() = 0;
+    /** 6 */ virtual QString GetImagePath1() = 0;
+    /** 7 */ virtual QString GetImagePath2() = 0;
+    /** 8 */ virtual QString GetAuxText1() = 0;
+    /** 9 */ virtual QIcon GetAuxIcon1() = 0;
+    /** 10 */ virtual QString GetAuxText2() = 0;
+    /** 11 */ virtual QIcon GetAuxIcon2() = 0;
+    /** 12 */ virtual QVariant GetAuxData() = 0;
+    /** 13 */ virtual bool GetAuxFlag() = 0;
+};
+
+// Host-side interfaces: implemented by the host, only called and converted here.
+
+/**
+ * One of the host's resource managers. GetName stays at position 0, where every
+ * host expects it; the virtual destructor comes after it so that a host may still
+ * delete its managers through this interface. A plug-in never does.
+ */
+class IAbstractResourceManager
+{
+public:
+    /** 0: the manager's name, compared byte for byte. */
+    virtual std::string GetName() = 0;
+    /** 1 */ virtual ~IAbstractResourceManager() {}
+};
+
+/** Opaque object of the host, as returned by the main manager's getter at Position. */
+template <int Position>
+struct TarnPart;
+
+/**
+ * The host's main manager, found as the resource manager "TarnPluginManager" and
+ * reached by a checked conversion from it. It has no base, so a host's concrete
+ * manager derives from IAbstractResourceManager and ITarnManager side by side and
+ * the conversion is a cross-cast. Position 0 is its virtual destructor; positions
+ * 1, 9, 20 and 21 are operations of the host that plug-ins never call, reserved
+ * here with bodies so that a host need not implement them. Each getter at position
+ * N takes nothing and returns a TarnPart<N> pointer.
+ */
+class ITarnManager
+{
+public:
+    /** 0 */ virtual ~ITarnManager() {}
+    /** 1 */ virtual void *ReservedOperation1() { return nullptr; }
+    /** 2 */ virtual TarnPart<2> *GetPart2() = 0;
+    /** 3 */ virtual TarnPart<3> *GetPart3() = 0;
+    /** 4 */ virtual TarnPart<4> *GetPart4() = 0;
+    /** 5 */ virtual TarnPart<5> *GetPart5() = 0;
+    /** 6 */ virtual TarnPart<6> *GetPart6() = 0;
+    /** 7 */ virtual TarnPart<7> *GetPart7() = 0;
+    /** 8 */ virtual TarnPart<8> *GetPart8() = 0;
+    /** 9 */ virtual void *ReservedOperation9() { return nullptr; }
+    /** 10 */ virtual TarnPart<10> *GetPart10() = 0;
+    /** 11 */ virtual TarnPart<11> *GetPart11() = 0;
+    /** 12 */ virtual TarnPart<12> *GetPart12() = 0;
+    /** 13 */ virtual TarnPart<13> *GetPart13() = 0;
+    /** 14 */ virtual TarnPart<14> *GetPart14() = 0;
+    /** 15 */ virtual TarnPart<15> *GetPart15() = 0;
+    /** 16 */ virtual TarnPart<16> *GetPart16() = 0;
+    /** 17 */ virtual TarnPart<17> *GetPart17() = 0;
+    /** 18 */ virtual TarnPart<18> *GetPart18() = 0;
+    /** 19 */ virtual TarnPart<19> *GetPart19() = 0;
+    /** 20 */ virtual void *ReservedOperation20() { return nullptr; }
+    /** 21 */ virtual void *ReservedOperation21() { return nullptr; }
+    /** 22 */ virtual TarnPart<22> *GetPart22() = 0;
+    /** 23 */ virtual TarnPart<23> *GetPart23() = 0;
+    /** 24 */ virtual TarnPart<24> *GetPart24() = 0;
+    /** 25 */ virtual TarnPart<25> *GetPart25() = 0;
+    /** 26 */ virtual TarnPart<26> *GetPart26() = 0;
+    /** 27 */ virtual TarnPart<27> *GetPart27() = 0;
+    /** 28 */ virtual TarnPart<28> *GetPart28() = 0;
+    /** 29 */ virtual TarnPart<29> *GetPart29() = 0;
+    /** 30 */ virtual TarnPart<30> *GetPart30() = 0;
+    /** 31 */ virtual TarnPart<31> *GetPart31() = 0;
+    /** 32 */ virtual TarnPart<32> *GetPart32() = 0;
+    /** 33 */ virtual TarnPart<33> *GetPart33() = 0;
+    /** 34 */ virtual TarnPart<34> *GetPart34() = 0;
+    /** 35 */ virtual TarnPart<35> *GetPart35() = 0;
+    /** 36 */ virtual TarnPart<36> *GetPart36() = 0;
+    /** 37 */ virtual TarnPart<37> *GetPart37() = 0;
+    /** 38 */ virtual TarnPart<38> *GetPart38() = 0;
+    /** 39 */ virtual TarnPart<39> *GetPart39() = 0;
+    /** 40 */ virtual TarnPart<40> *GetPart40() = 0;
+    /** 41 */ virtual TarnPart<41> *GetPart41() = 0;
+    /** 42 */ virtual TarnPart<42> *GetPart42() = 0;
+    /** 43 */ virtual TarnPart<43> *GetPart43() = 0;
+    /** 44 */ virtual TarnPart<44> *GetPart44() = 0;
+    /** 45 */ virtual TarnPart<45> *GetPart45() = 0;
+    /** 46 */ virtual TarnPart<46> *GetPart46() = 0;
+    /** 47 */ virtual TarnPart<47> *GetPart47() = 0;
+    /** 48 */ virtual TarnPart<48> *GetPart48() = 0;
+    /** 49 */ virtual TarnPart<49> *GetPart49() = 0;
+    /** 50 */ virtual TarnPart<50> *GetPart50() = 0;
+    /** 51 */ virtual TarnPart<51> *GetPart51() = 0;
+    /** 52 */ virtual TarnPart<52> *GetPart52() = 0;
+    /** 53 */ virtual TarnPart<53> *GetPart53() = 0;
+    /** 54 */ virtual TarnPart<54> *GetPart54() = 0;
+    /** 55 */ virtual TarnPart<55> *GetPart55() = 0;
+    /** 56 */ virtual TarnPart<56> *GetPart56() = 0;
+    /** 57 */ virtual TarnPart<57> *GetPart57() = 0;
+    /** 58 */ virtual TarnPart<58> *GetPart58() = 0;
+    /** 59 */ virtual TarnPart<59> *GetPart59() = 0;
+};
+
+/**
+ * The positions of the 55 getters of ITarnManager, for code that handles them
+ * one by one: LUMO_TARN_GETTER_POSITIONS(X) expands X(N) for each, in order.
+ */
+#define LUMO_TARN_GETTER_POSITIONS(X) \
+    X(2) X(3) X(4) X(5) X(6) X(7) X(8) \
+    X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) \
+    X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) \
+    X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(40) X(41) \
+    X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(50) X(51) \
+    X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59)
+
+/** TarnGetter<N>::get is the getter at position N; undefined for positions that hold no getter. */
+template <int Position>
+struct TarnGetter;
+
+#define LUMO_DEFINE_TARN_GETTER(N) \
+    template <> \
+    struct TarnGetter<N> \
+    { \
+        static constexpr TarnPart<N> *(ITarnManager::*get)() = &ITarnManager::GetPart##N; \
+    };
+LUMO_TARN_GETTER_POSITIONS(LUMO_DEFINE_TARN_GETTER)
+#undef LUMO_DEFINE_TARN_GETTER
+
+} // namespace LumoPluginAPI
+
+namespace DeviceFuncLogical {
+
+/** The host's device-function manager, found as the resource manager "DeviceFunction"; only handed on. */
+class IDeviceFunctionManager
+{
+public:
+    /** 0 */ virtual ~IDeviceFunctionManager() {}
+};
+
+} // namespace DeviceFuncLogical
+
+Q_DECLARE_INTERFACE(LumoPluginAPI::IClientUIPluginAPI, LUMO_CLIENT_UI_PLUGIN_IID)
+
+namespace LumoPluginAPI {
+
+/**
+ * The checked conversion of a host object from one host-side interface to another:
+ * null for null, the target part when the complete object implements the target
+ * (derived class or sibling base), null otherwise.
+ */
+template <typename Target, typename Source>
+Target *ConvertHostObject(Source *object)
+{
+    return dynamic_cast<Target *>(object);
+}
+
+} // namespace LumoPluginAPI

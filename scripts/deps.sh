@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs the Debian packages that the build and the tests need, when any is missing.
+# Safe to run again; needs root (or sudo) only when something is missing.
+set -eu
+
+packages="qtbase5-dev qttools5-dev qttools5-dev-tools"
+if [ "${1:-}" = "--tests" ]; then
+    packages="$packages binutils xvfb"
+fi
+
+missing=""
+for package in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $package"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+as_root=""
+[ "$(id -u)" -ne 0 ] && as_root="sudo"
+$as_root apt-get update
+DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y --no-install-recommends $missing
