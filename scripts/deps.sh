@@ -5,7 +5,7 @@ set -eu
 
 packages="qtbase5-dev qttools5-dev qttools5-dev-tools"
 if [ "${1:-}" = "--tests" ]; then
-    packages="$packages binutils xvfb"
+    packages="$packages binutils"
 fi
 
 missing=""

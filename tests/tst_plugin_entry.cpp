@@ -1,0 +1,286 @@
+// The module as a host meets it: the real plug-in file loaded by QPluginLoader in
+// this separately built host, which hands it managers of its own classes.
+
+#include "fake_host.h"
+#include "plugin_api.h"
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QLibrary>
+#include <QPluginLoader>
+#include <QProcess>
+
+using namespace LumoPluginAPI;
+
+namespace {
+
+const char pluginFile[] = PLUGIN_FILE;
+
+// The metadata block: 107 bytes, with the building Qt's minor version at offset 14.
+QByteArray expectedMetaData()
+{
+    QByteArray block;
+    block += "QTMETADATA !";
+    block += char(0x00);
+    block += char(0x05);
+    block += char(QT_VERSION_MINOR);
+    block += char(0x00);
+    block += char(0xBF);
+    block += char(0x02);
+    block += char(0x78);
+    block += char(0x28);
+    block += "org.qt-project.Qt.QStyleFactoryInterface";
+    block += char(0x03);
+    block += char(0x75);
+    block += "CAlarmManagerUIPlugin";
+    block += char(0x04);
+    block += char(0xA1);
+    block += char(0x64);
+    block += "Keys";
+    block += char(0x81);
+    block += char(0x6E);
+    block += "AlarmManagerUI";
+    block += char(0xFF);
+    return block;
+}
+
+using MetaDataFunction = const char *(*)();
+using InstanceFunction = QObject *(*)();
+
+} // namespace
+
+class TestPluginEntry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void metaDataWithoutLoading();
+    void metaDataBytes();
+    void exportsOnlyEntryPoints();
+    void metacast_data();
+    void metacast();
+    void instanceHolder();
+    void identity();
+    void addResourceManager();
+    void managersAreHostObjects();
+    void unloadDestroysInstance();
+};
+
+void TestPluginEntry::metaDataWithoutLoading()
+{
+    QPluginLoader loader(QString::fromUtf8(pluginFile));
+    const QJsonObject metaData = loader.metaData();
+    QVERIFY(!loader.isLoaded());
+    QCOMPARE(metaData.value("IID").toString(), QString("org.qt-project.Qt.QStyleFactoryInterface"));
+    QCOMPARE(metaData.value("className").toString(), QString("CAlarmManagerUIPlugin"));
+    QCOMPARE(metaData.value("MetaData").toObject().value("Keys").toArray(),
+             QJsonArray({QString("AlarmManagerUI")}));
+    QCOMPARE(metaData.value("debug").toBool(), false);
+    QCOMPARE(metaData.value("version").toInt(), QT_VERSION_MAJOR << 16 | QT_VERSION_MINOR << 8);
+}
+
+void TestPluginEntry::metaDataBytes()
+{
+    const QByteArray expected = expectedMetaData();
+    QCOMPARE(expected.size(), 107);
+
+    // In the file, as a loader reads it without running any code.
+    QFile file(QString::fromUtf8(pluginFile));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray image = file.readAll();
+    const int at = image.indexOf("QTMETADATA !");
+    QVERIFY(at >= 0);
+    QCOMPARE(image.mid(at, 107), expected);
+    QCOMPARE(image.indexOf("QTMETADATA !", at + 1), -1);
+
+    // Through the export, which hands out the same block every time.
+    QLibrary library(QString::fromUtf8(pluginFile));
+    auto query = reinterpret_cast<MetaDataFunction>(library.resolve("qt_plugin_query_metadata"));
+    QVERIFY(query);
+    const char *block = query();
+    QCOMPARE(query(), block);
+    QCOMPARE(QByteArray(block, 107), expected);
+    QVERIFY(library.unload());
+}
+
+void TestPluginEntry::exportsOnlyEntryPoints()
+{
+    QProcess nm;
+    nm.start("nm", {"-D", "--defined-only", QString::fromUtf8(pluginFile)});
+    QVERIFY(nm.waitForFinished());
+    QCOMPARE(nm.exitCode(), 0);
+
+    QStringList functions;
+    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() != 3)
+            continue;
+        // Global functions, weak ones and indirect ones included.
+        if (QByteArray("TWi").contains(fields[1]))
+            functions << QString::fromLatin1(fields[2]);
+    }
+    functions.sort();
+    QCOMPARE(functions, QStringList({"qt_plugin_instance", "qt_plugin_query_metadata"}));
+}
+
+void TestPluginEntry::metacast_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("answer"); // "object", "interface" or "null"
+
+    QTest::newRow("null") << QByteArray() << "null";
+    QTest::newRow("class name") << QByteArray("AlarmManagerUI::CAlarmManagerUIPlugin") << "object";
+    QTest::newRow("QObject") << QByteArray("QObject") << "object";
+    QTest::newRow("interface name") << QByteArray("LumoPluginAPI::IClientUIPluginAPI") << "interface";
+    QTest::newRow("identity string") << QByteArray("com.LumoPluginAPI.IClientUIPluginAPI(1.0)") << "interface";
+    QTest::newRow("unqualified class name") << QByteArray("CAlarmManagerUIPlugin") << "null";
+    QTest::newRow("root interface") << QByteArray("LumoPluginAPI::IPluginAPI") << "null";
+    QTest::newRow("metadata IID") << QByteArray("org.qt-project.Qt.QStyleFactoryInterface") << "null";
+    QTest::newRow("other version") << QByteArray("com.LumoPluginAPI.IClientUIPluginAPI(1.1)") << "null";
+    QTest::newRow("no version") << QByteArray("com.LumoPluginAPI.IClientUIPluginAPI") << "null";
+    QTest::newRow("other letter case") << QByteArray("com.lumopluginapi.iclientuipluginapi(1.0)") << "null";
+    QTest::newRow("empty") << QByteArray("") << "null";
+}
+
+void TestPluginEntry::metacast()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, answer);
+
+    QPluginLoader loader(QString::fromUtf8(pluginFile));
+    QObject *root = loader.instance();
+    QVERIFY2(root, qPrintable(loader.errorString()));
+    auto *api = qobject_cast<IClientUIPluginAPI *>(root);
+    QVERIFY(api);
+    QVERIFY(static_cast<void *>(api) != static_cast<void *>(root));
+
+    void *expected = answer == "object" ? static_cast<void *>(root)
+                   : answer == "interface" ? static_cast<void *>(api) : nullptr;
+    QCOMPARE(root->qt_metacast(name.isNull() ? nullptr : name.constData()), expected);
+    QVERIFY(loader.unload());
+}
+
+void TestPluginEntry::instanceHolder()
+{
+    QLibrary library(QString::fromUtf8(pluginFile));
+    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
+    QVERIFY(instance);
+
+    QObject *first = instance();
+    QVERIFY(first);
+    QCOMPARE(instance(), first);
+    QCOMPARE(first->metaObject()->className(), "AlarmManagerUI::CAlarmManagerUIPlugin");
+    QCOMPARE(first->metaObject()->superClass(), &QObject::staticMetaObject);
+    QCOMPARE(first->parent(), static_cast<QObject *>(nullptr));
+
+    FakeHost::Manager a("a", "A");
+    auto *api = qobject_cast<IClientUIPluginAPI *>(first);
+    QVERIFY(api->AddResourceManager(&a));
+    api->CreateUI();
+    QVERIFY(api->GetUI());
+
+    // Once the host deletes it, the next call makes a fresh object.
+    QSignalSpy destroyed(first, &QObject::destroyed);
+    delete first;
+    QCOMPARE(destroyed.count(), 1);
+    QObject *second = instance();
+    QVERIFY(second);
+    QCOMPARE(instance(), second);
+    auto *fresh = qobject_cast<IClientUIPluginAPI *>(second);
+    QVERIFY(fresh);
+    QCOMPARE(fresh->GetUI(), static_cast<IAbstractUI *>(nullptr));
+    QVERIFY(fresh->AddResourceManager(&a)); // its registry starts empty
+    fresh->Release();
+    delete second;
+    QVERIFY(library.unload());
+}
+
+void TestPluginEntry::identity()
+{
+    QPluginLoader loader(QString::fromUtf8(pluginFile));
+    auto *api = qobject_cast<IClientUIPluginAPI *>(loader.instance());
+    QVERIFY(api);
+    for (int call = 0; call < 2; ++call) {
+        const std::string name = api->GetPluginName();
+        QCOMPARE(name, std::string("AlarmManagerUI"));
+        QCOMPARE(name.size(), std::size_t(14));
+        QCOMPARE(api->GetRightName(), std::string("Default Right"));
+        QVERIFY(api->HostHookA());
+        QVERIFY(api->HostHookB());
+        api->HostHookC();
+    }
+    QCOMPARE(api->GetUI(), static_cast<IAbstractUI *>(nullptr));
+    QVERIFY(loader.unload());
+}
+
+void TestPluginEntry::addResourceManager()
+{
+    QPluginLoader loader(QString::fromUtf8(pluginFile));
+    QObject *root = loader.instance();
+    auto *api = qobject_cast<IClientUIPluginAPI *>(root);
+    QVERIFY(api);
+
+    FakeHost::CallLog log;
+    FakeHost::Manager a("a", "A", &log), b("b", "B", &log), never("never", "N", &log);
+    QVERIFY(api->AddResourceManager(&a));
+    QVERIFY(!api->AddResourceManager(&a));
+    QVERIFY(api->AddResourceManager(nullptr));
+    QVERIFY(!api->AddResourceManager(nullptr));
+    QVERIFY(api->AddResourceManager(&b));
+    QVERIFY(log.empty()); // kept by address, not asked anything
+
+    // The registry holds a and b in that order: the fill's lookups ask them so.
+    api->CreateUI();
+    QVERIFY(api->GetUI()->GetWidget());
+    QCOMPARE(log.size(), std::size_t(90));
+    for (std::size_t call = 0; call < log.size(); call += 2) {
+        QCOMPARE(log[call].manager, std::string("a"));
+        QCOMPARE(log[call + 1].manager, std::string("b"));
+    }
+
+    api->Release();
+    QVERIFY(!api->AddResourceManager(&a));
+    QVERIFY(!api->AddResourceManager(&never));
+    QCOMPARE(never.nameCalls, 0);
+    delete root;
+    QVERIFY(loader.unload());
+}
+
+void TestPluginEntry::managersAreHostObjects()
+{
+    // The host's main manager, of a class of its own with ITarnManager as a sibling
+    // base, converts inside the module: the module calls its getters in step order.
+    QPluginLoader loader(QString::fromUtf8(pluginFile));
+    QObject *root = loader.instance();
+    auto *api = qobject_cast<IClientUIPluginAPI *>(root);
+    QVERIFY(api);
+
+    FakeHost::Manager impostorAfter("impostorAfter", "TarnPluginManager");
+    FakeHost::DeviceFunctionManager device("device");
+    FakeHost::TarnManager main("main");
+    QVERIFY(api->AddResourceManager(&device));
+    QVERIFY(api->AddResourceManager(&main));
+    QVERIFY(api->AddResourceManager(&impostorAfter));
+    api->CreateUI();
+    QVERIFY(api->GetUI()->GetWidget());
+    QCOMPARE(main.getterCalls, FakeHost::fillOrder());
+    QCOMPARE(main.nameCalls, 45);
+    QCOMPARE(impostorAfter.nameCalls, 0);
+    api->Release();
+    QVERIFY(loader.unload());
+}
+
+void TestPluginEntry::unloadDestroysInstance()
+{
+    QPluginLoader loader(QString::fromUtf8(pluginFile));
+    QObject *root = loader.instance();
+    QVERIFY(root);
+    QVERIFY(loader.isLoaded());
+    QSignalSpy destroyed(root, &QObject::destroyed);
+    QVERIFY(loader.unload());
+    QCOMPARE(destroyed.count(), 1);
+}
+
+QTEST_APPLESS_MAIN(TestPluginEntry)
+#include "tst_plugin_entry.moc"
