@@ -1,0 +1,32 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="xx">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Event Config</source>
+        <translation>Title under QObject</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmManagerUI::CAlarmManagerWidget</name>
+    <message>
+        <source>Event Config</source>
+        <translation>Title under widget</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>alarm cfg details</source>
+        <translation>Description under QObject</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmManagerUI::CAlarmManagerWidget</name>
+    <message>
+        <source>alarm cfg details</source>
+        <translation>Description under widget</translation>
+    </message>
+</context>
+</TS>
