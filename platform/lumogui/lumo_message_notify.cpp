@@ -1,0 +1,49 @@
+#include "lumo_message_notify.h"
+
+namespace LUMOGUI {
+
+template class LumoSingleton<LumoMessageNotify>;
+
+void LumoMessageNotify::AddTextNotification(const QString &message)
+{
+    add(Kind::Text, QString(), message);
+}
+
+void LumoMessageNotify::AddPictureNotification(const QString &lead, const QString &message)
+{
+    add(Kind::Picture, lead, message);
+}
+
+void LumoMessageNotify::AddRecordNotification(const QString &lead, const QString &message)
+{
+    add(Kind::Record, lead, message);
+}
+
+void LumoMessageNotify::AddFileNotification(const QString &lead, const QString &message)
+{
+    add(Kind::File, lead, message);
+}
+
+QVector<LumoMessageNotify::Notification> LumoMessageNotify::Notifications() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_notifications;
+}
+
+void LumoMessageNotify::Clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_notifications.clear();
+}
+
+void LumoMessageNotify::add(Kind kind, const QString &lead, const QString &message)
+{
+    const Notification notification{kind, lead, message};
+    {
+        QMutexLocker lock(&m_mutex);
+        m_notifications.append(notification);
+    }
+    emit notificationAdded(notification);
+}
+
+} // namespace LUMOGUI

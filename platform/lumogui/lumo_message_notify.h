@@ -1,0 +1,64 @@
+#pragma once
+
+#include "lumo_singleton.h"
+#include "lumogui_global.h"
+
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+namespace LUMOGUI {
+
+/**
+ * The message notification service: keeps every notification it is given, in
+ * order, and announces each new one. Reached through
+ * LumoSingleton<LumoMessageNotify>::Instance(). Safe to call from any thread;
+ * notificationAdded is emitted on the caller's thread.
+ */
+class LUMOGUI_EXPORT LumoMessageNotify : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { Text, Picture, Record, File };
+    Q_ENUM(Kind)
+
+    struct Notification
+    {
+        Kind kind;
+        /** Lead text; empty for text notifications, which carry the message only. */
+        QString lead;
+        QString message;
+    };
+
+    void AddTextNotification(const QString &message);
+    void AddPictureNotification(const QString &lead, const QString &message);
+    void AddRecordNotification(const QString &lead, const QString &message);
+    void AddFileNotification(const QString &lead, const QString &message);
+
+    /** Every notification so far, oldest first. */
+    QVector<Notification> Notifications() const;
+    /** Forgets the notifications kept so far. */
+    void Clear();
+
+signals:
+    void notificationAdded(const LUMOGUI::LumoMessageNotify::Notification &notification);
+
+private:
+    friend class LumoSingleton<LumoMessageNotify>;
+    LumoMessageNotify() = default;
+
+    void add(Kind kind, const QString &lead, const QString &message);
+
+    mutable QMutex m_mutex;
+    QVector<Notification> m_notifications;
+};
+
+// The one instance lives in this library, whichever plug-in asks for it.
+extern template class LUMOGUI_EXPORT LumoSingleton<LumoMessageNotify>;
+
+} // namespace LUMOGUI
+
+Q_DECLARE_METATYPE(LUMOGUI::LumoMessageNotify::Notification)

@@ -1,0 +1,26 @@
+#include "notification.h"
+
+#include <lumo_message_notify.h>
+
+namespace LumoPluginAPI {
+
+void ShowNotification(const QString &lead, const QString &message, NotificationKind kind)
+{
+    using Service = LUMOGUI::LumoSingleton<LUMOGUI::LumoMessageNotify>;
+    switch (kind) {
+    case PictureNotification:
+        Service::Instance().AddPictureNotification(lead, message);
+        break;
+    case RecordNotification:
+        Service::Instance().AddRecordNotification(lead, message);
+        break;
+    case FileNotification:
+        Service::Instance().AddFileNotification(lead, message);
+        break;
+    default:
+        Service::Instance().AddTextNotification(message);
+        break;
+    }
+}
+
+} // namespace LumoPluginAPI
