@@ -3,7 +3,7 @@
 # Safe to run again; needs root (or sudo) only when something is missing.
 set -eu
 
-packages="qtbase5-dev qttools5-dev qttools5-dev-tools"
+packages="qtbase5-dev qttools5-dev qttools5-dev-tools fonts-dejavu-core"
 if [ "${1:-}" = "--tests" ]; then
     packages="$packages binutils"
 fi

@@ -1,9 +1,11 @@
 #!/bin/sh
-# The module's main job: build it, then load it as a host would and show what it offers.
+# The module's main job: build it, then load it in the reference host as the suite's
+# client would, print its home-page entry and draw the home page to build/home-page.png.
+# Arguments go to lumo-host (try --help).
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
-if [ -x build/platform/host/lumo-host ]; then
-    exec build/platform/host/lumo-host "$@"
+if [ "$#" -eq 0 ]; then
+    set -- --screenshot build/home-page.png
 fi
-exec /usr/lib/qt5/bin/qtplugininfo "$PWD/build/plugins/libAlarmManagerUI.so"
+exec build/bin/lumo-host "$@"

@@ -389,7 +389,7 @@ void TestUiLifecycle::shippedTranslation()
     IAbstractWidget *widget = plugin.api->GetUI()->GetWidget();
 
     QTranslator translator;
-    QVERIFY(translator.load(QLocale(QLocale::German, QLocale::Germany), "alarm_manager_ui", "_",
+    QVERIFY(translator.load(QLocale(QLocale::German, QLocale::Germany), "AlarmManagerUI", "_",
                             QString::fromUtf8(SHIPPED_QM_DIR)));
     QCoreApplication::installTranslator(&translator);
     QCOMPARE(widget->GetTitle(), QString("Ereigniskonfiguration"));

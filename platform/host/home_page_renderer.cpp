@@ -1,0 +1,106 @@
+#include "home_page_renderer.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace LumoHost {
+
+namespace {
+const QColor pageColor(0xF3, 0xF4, 0xF6);
+const QColor headerColor(0x1F, 0x2A, 0x44);
+const QColor tileColor(Qt::white);
+const QColor borderColor(0xD5, 0xD9, 0xE0);
+const QColor titleColor(0x11, 0x18, 0x27);
+const QColor descriptionColor(0x4B, 0x55, 0x63);
+const QColor missingImageColor(0xC8, 0xCC, 0xD4);
+} // namespace
+
+QSize HomePageRenderer::pageSize(int tiles)
+{
+    const int columns = qBound(1, tiles, Columns);
+    const int rows = qMax(1, (tiles + Columns - 1) / Columns);
+    return QSize(Margin + columns * (TileWidth + Margin),
+                 HeaderHeight + Margin + rows * (TileHeight + Margin));
+}
+
+QRect HomePageRenderer::tileRect(int index)
+{
+    const int column = index % Columns;
+    const int row = index / Columns;
+    return QRect(Margin + column * (TileWidth + Margin),
+                 HeaderHeight + Margin + row * (TileHeight + Margin), TileWidth, TileHeight);
+}
+
+QRect HomePageRenderer::imageRect(int index)
+{
+    const QRect tile = tileRect(index);
+    return QRect(tile.left() + (TileWidth - ImageSize) / 2, tile.top() + 16, ImageSize, ImageSize);
+}
+
+QRect HomePageRenderer::titleRect(int index)
+{
+    const QRect tile = tileRect(index);
+    return QRect(tile.left() + 12, imageRect(index).bottom() + 12, TileWidth - 24, 30);
+}
+
+QRect HomePageRenderer::descriptionRect(int index)
+{
+    const QRect tile = tileRect(index);
+    const int top = titleRect(index).bottom() + 4;
+    return QRect(tile.left() + 12, top, TileWidth - 24, tile.bottom() - 8 - top);
+}
+
+QImage HomePageRenderer::render(const QVector<HomePageTile> &tiles)
+{
+    QImage page(pageSize(tiles.size()), QImage::Format_ARGB32_Premultiplied);
+    page.fill(pageColor);
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    painter.fillRect(QRect(0, 0, page.width(), HeaderHeight), headerColor);
+    QFont headerFont = painter.font();
+    headerFont.setPixelSize(20);
+    headerFont.setBold(true);
+    painter.setFont(headerFont);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(Margin, 0, page.width() - 2 * Margin, HeaderHeight),
+                     Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Home"));
+
+    for (int index = 0; index < tiles.size(); ++index) {
+        const HomePageTile &tile = tiles[index];
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(tileRect(index)).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(outline, tileColor);
+        painter.setPen(borderColor);
+        painter.drawPath(outline);
+
+        const QImage image(tile.imageFile);
+        if (!image.isNull()) {
+            painter.drawImage(imageRect(index), image);
+        } else {
+            painter.setPen(QPen(missingImageColor, 2, Qt::DashLine));
+            painter.drawRoundedRect(imageRect(index).adjusted(1, 1, -1, -1), 8, 8);
+        }
+
+        QFont titleFont = painter.font();
+        titleFont.setPixelSize(18);
+        titleFont.setBold(true);
+        painter.setFont(titleFont);
+        painter.setPen(titleColor);
+        painter.drawText(titleRect(index), Qt::AlignCenter | Qt::TextSingleLine,
+                         painter.fontMetrics().elidedText(tile.title, Qt::ElideRight, titleRect(index).width()));
+
+        QFont descriptionFont = painter.font();
+        descriptionFont.setPixelSize(14);
+        descriptionFont.setBold(false);
+        painter.setFont(descriptionFont);
+        painter.setPen(descriptionColor);
+        painter.drawText(descriptionRect(index), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                         tile.description);
+    }
+    return page;
+}
+
+} // namespace LumoHost

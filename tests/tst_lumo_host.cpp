@@ -1,0 +1,241 @@
+// The reference host as a user runs it: its JSON and text reports, its translations,
+// its screenshot, and its errors for every kind of file it may be given.
+
+#include <QtTest>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+const char hostProgram[] = LUMO_HOST;
+const char modulePath[] = PLUGIN_FILE;
+const char fixtureDir[] = FIXTURE_DIR;
+const char skinImage[] = SKIN_IMAGE;
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runHost(const QStringList &arguments)
+{
+    QProcess host;
+    host.start(QString::fromUtf8(hostProgram), arguments);
+    Run run;
+    if (!host.waitForFinished(60000) || host.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = host.exitCode();
+    run.out = host.readAllStandardOutput();
+    run.err = host.readAllStandardError();
+    return run;
+}
+
+QJsonObject onlyPlugin(const Run &run)
+{
+    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
+    return plugins.size() == 1 ? plugins.first().toObject() : QJsonObject();
+}
+
+QString fixture(const char *name)
+{
+    return QString::fromUtf8(fixtureDir) + QLatin1Char('/') + QString::fromUtf8(name);
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+}
+
+} // namespace
+
+class TestLumoHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void jsonReport();
+    void translatedReport();
+    void textReportOfDefaultModule();
+    void errors_data();
+    void errors();
+    void oneFailureDoesNotStopOthers();
+    void screenshot();
+
+private:
+    QTemporaryDir m_scratch;
+};
+
+void TestLumoHost::jsonReport()
+{
+    const Run run = runHost({"--json", QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject document = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(document.value("ok").toBool(), true);
+    const QJsonObject plugin = onlyPlugin(run);
+    QCOMPARE(plugin.value("ok").toBool(), true);
+    QVERIFY(plugin.value("error").isNull());
+
+    const QJsonObject metadata = plugin.value("metadata").toObject();
+    QCOMPARE(metadata.value("IID").toString(), QString("org.qt-project.Qt.QStyleFactoryInterface"));
+    QCOMPARE(metadata.value("className").toString(), QString("CAlarmManagerUIPlugin"));
+    QCOMPARE(metadata.value("keys").toArray(), QJsonArray({"AlarmManagerUI"}));
+    QCOMPARE(metadata.value("qtVersion").toString(), QString("%1.%2.0").arg(QT_VERSION_MAJOR).arg(QT_VERSION_MINOR));
+    QCOMPARE(metadata.value("debug").toBool(), false);
+
+    const QJsonObject object = plugin.value("plugin").toObject();
+    QCOMPARE(object.value("name").toString(), QString("AlarmManagerUI"));
+    QCOMPARE(object.value("rightName").toString(), QString("Default Right"));
+    QCOMPARE(object.value("managersTaken").toInt(), 3);
+    QCOMPARE(object.value("mainManagerGetterCalls").toInt(), 45);
+
+    const QJsonObject entry = plugin.value("entry").toObject();
+    const QString image = "./Skin/theme1/homepage/alarmcfg.png";
+    QCOMPARE(entry.value("widgetName").toString(), QString("AlarmManagerUI"));
+    QCOMPARE(entry.value("title").toString(), QString("Event Config"));
+    QCOMPARE(entry.value("description").toString(), QString("alarm cfg details"));
+    QCOMPARE(entry.value("imagePath1").toString(), image);
+    QCOMPARE(entry.value("imagePath2").toString(), image);
+    QCOMPARE(entry.value("resolvedImage1").toString(), QFileInfo(skinImage).absoluteFilePath());
+    QCOMPARE(entry.value("auxText1").toString(), QString(""));
+    QCOMPARE(entry.value("auxText2").toString(), QString(""));
+    QCOMPARE(entry.value("auxData").toString(), QString("invalid"));
+    QCOMPARE(entry.value("auxFlag").toBool(), true);
+    QCOMPARE(entry.value("view").toBool(), false);
+    QCOMPARE(entry.value("icon").toBool(), false);
+    QCOMPARE(entry.value("auxIcon1").toBool(), false);
+    QCOMPARE(entry.value("auxIcon2").toBool(), false);
+}
+
+void TestLumoHost::translatedReport()
+{
+    const Run run = runHost({"--json", "--lang", "de", QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject entry = onlyPlugin(run).value("entry").toObject();
+    QCOMPARE(entry.value("title").toString(), QString("Ereigniskonfiguration"));
+    QCOMPARE(entry.value("description").toString(), QString("Details der Alarmkonfiguration"));
+
+    // A locale that the module does not ship keeps the source texts.
+    const Run untranslated = runHost({"--json", "--lang", "fr", QString::fromUtf8(modulePath)});
+    QCOMPARE(untranslated.exitCode, 0);
+    QCOMPARE(onlyPlugin(untranslated).value("entry").toObject().value("title").toString(), QString("Event Config"));
+}
+
+void TestLumoHost::textReportOfDefaultModule()
+{
+    // Without arguments the host loads the module of its own tree.
+    const Run run = runHost({});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("libAlarmManagerUI.so"));
+    QVERIFY(run.out.contains("Title:         \"Event Config\""));
+    QVERIFY(run.out.contains("Description:   \"alarm cfg details\""));
+    QVERIFY(run.out.contains("Qt version:      5."));
+}
+
+void TestLumoHost::errors_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+
+    QVERIFY(m_scratch.isValid());
+    const QString text = m_scratch.filePath("notes.so");
+    QFile notes(text);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("not a library\n");
+    notes.close();
+
+    const QString qtPlugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+    QTest::newRow("missing path") << m_scratch.filePath("missing.so") << "no such file or directory";
+    QTest::newRow("text file") << text << "not a Qt plug-in";
+    QTest::newRow("library, no plug-in") << QString::fromUtf8(GUI_LIBRARY) << "not a Qt plug-in";
+    QTest::newRow("Qt platform plug-in") << qtPlugins + "/platforms/libqminimal.so"
+                                         << "not a client-UI plug-in: its root object";
+    QTest::newRow("Qt image plug-in") << qtPlugins + "/imageformats/libqgif.so"
+                                      << "not a client-UI plug-in: its root object";
+    QTest::newRow("other Qt") << fixture("libforeign_qt_plugin.so") << "built for Qt 6.5.0, but this host runs Qt 5.";
+    QTest::newRow("no UI object") << fixture("libno_ui_plugin.so") << "the plug-in built no UI object";
+    QTest::newRow("no widget") << fixture("libno_widget_plugin.so") << "the plug-in's UI object has no widget";
+}
+
+void TestLumoHost::errors()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    if (file.contains("/platforms/") || file.contains("/imageformats/"))
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+
+    for (const bool json : {false, true}) {
+        QStringList arguments{file};
+        if (json)
+            arguments.prepend("--json");
+        const Run run = runHost(arguments);
+        QCOMPARE(run.exitCode, 1);
+        const QByteArray expected = "lumo-host: " + QFileInfo(file).absoluteFilePath().toUtf8() + ": " + message.toUtf8();
+        QVERIFY2(run.err.contains(expected), run.err.constData());
+        if (json) {
+            const QJsonObject plugin = onlyPlugin(run);
+            QCOMPARE(plugin.value("ok").toBool(), false);
+            QVERIFY(plugin.value("error").toString().startsWith(message));
+        }
+    }
+}
+
+void TestLumoHost::oneFailureDoesNotStopOthers()
+{
+    const QString module = QString::fromUtf8(modulePath);
+    const Run run = runHost({"--json", fixture("libno_ui_plugin.so"), module, m_scratch.filePath("gone.so")});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
+    QCOMPARE(plugins.size(), 3);
+    QCOMPARE(plugins[0].toObject().value("ok").toBool(), false);
+    QCOMPARE(plugins[1].toObject().value("ok").toBool(), true);
+    QCOMPARE(plugins[1].toObject().value("entry").toObject().value("title").toString(), QString("Event Config"));
+    QCOMPARE(plugins[2].toObject().value("ok").toBool(), false);
+
+    // A folder stands for the plug-ins in it.
+    const Run folder = runHost({"--json", QFileInfo(module).absolutePath()});
+    QCOMPARE(folder.exitCode, 0);
+    QCOMPARE(onlyPlugin(folder).value("file").toString(), QFileInfo(module).absoluteFilePath());
+}
+
+void TestLumoHost::screenshot()
+{
+    const QString png = m_scratch.filePath("home.png");
+    const Run run = runHost({"--screenshot", png, QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 0);
+    QImage page(png);
+    QVERIFY(!page.isNull());
+    page = page.convertToFormat(QImage::Format_RGB32);
+
+    // Layout of the host's page for one tile: 24 px margins, a 56 px header, a 280 x 220 tile.
+    QCOMPARE(page.size(), QSize(24 + 280 + 24, 56 + 24 + 220 + 24));
+    const QRect tile(24, 80, 280, 220);
+    const QRect image(tile.left() + 92, tile.top() + 16, 96, 96);
+    const QRect title(tile.left() + 12, image.bottom() + 12, 256, 30);
+
+    // The skin image is drawn where the tile's image goes.
+    const QImage skin = QImage(QString::fromUtf8(skinImage)).scaled(96, 96, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_RGB32);
+    for (const QPoint &at : {QPoint(12, 48), QPoint(48, 48), QPoint(84, 48), QPoint(48, 14)})
+        QVERIFY2(distance(page.pixel(image.topLeft() + at), skin.pixel(at)) < 40,
+                 qPrintable(QString("image pixel %1,%2").arg(at.x()).arg(at.y())));
+
+    // The title is dark text on the white tile.
+    int dark = 0;
+    for (int y = title.top(); y <= title.bottom(); ++y) {
+        for (int x = title.left(); x <= title.right(); ++x)
+            dark += qGray(page.pixel(x, y)) < 100 ? 1 : 0;
+    }
+    QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
+    QCOMPARE(page.pixel(tile.left() + 6, tile.bottom() - 6), qRgb(255, 255, 255));
+}
+
+QTEST_GUILESS_MAIN(TestLumoHost)
+#include "tst_lumo_host.moc"
