@@ -14,6 +14,9 @@
 // operations below: never reorder, insert or remove a declaration. The position of
 // each operation is noted beside it.
 //
+// The contract library carries DefaultRight and the type information of the
+// interfaces (GetRightName is their key function), so hosts link it as plug-ins do.
+//
 // Run-time type identity: the host's objects are converted inside the plug-in with
 // dynamic_cast. The Itanium C++ ABI runtime used by g++ and clang on Linux
 // (libstdc++) compares type_info by mangled name, so the conversion holds between a

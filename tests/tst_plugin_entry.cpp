@@ -158,6 +158,7 @@ void TestPluginEntry::metacast()
     void *expected = answer == "object" ? static_cast<void *>(root)
                    : answer == "interface" ? static_cast<void *>(api) : nullptr;
     QCOMPARE(root->qt_metacast(name.isNull() ? nullptr : name.constData()), expected);
+    api->Release();
     QVERIFY(loader.unload());
 }
 
@@ -179,6 +180,7 @@ void TestPluginEntry::instanceHolder()
     QVERIFY(api->AddResourceManager(&a));
     api->CreateUI();
     QVERIFY(api->GetUI());
+    api->Release();
 
     // Once the host deletes it, the next call makes a fresh object.
     QSignalSpy destroyed(first, &QObject::destroyed);
@@ -211,6 +213,7 @@ void TestPluginEntry::identity()
         api->HostHookC();
     }
     QCOMPARE(api->GetUI(), static_cast<IAbstractUI *>(nullptr));
+    api->Release();
     QVERIFY(loader.unload());
 }
 
@@ -277,6 +280,7 @@ void TestPluginEntry::unloadDestroysInstance()
     QObject *root = loader.instance();
     QVERIFY(root);
     QVERIFY(loader.isLoaded());
+    qobject_cast<IClientUIPluginAPI *>(root)->Release();
     QSignalSpy destroyed(root, &QObject::destroyed);
     QVERIFY(loader.unload());
     QCOMPARE(destroyed.count(), 1);

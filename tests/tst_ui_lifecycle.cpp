@@ -26,14 +26,17 @@ struct LoadedPlugin
         root = loader.instance();
         api = qobject_cast<IClientUIPluginAPI *>(root);
     }
+    // A host releases the plug-in object before it unloads it.
     ~LoadedPlugin()
     {
+        if (auto *current = qobject_cast<IClientUIPluginAPI *>(root.data()))
+            current->Release();
         if (loader.isLoaded())
             loader.unload();
     }
 
     QPluginLoader loader;
-    QObject *root = nullptr;
+    QPointer<QObject> root;
     IClientUIPluginAPI *api = nullptr;
 };
 
@@ -252,6 +255,7 @@ void TestUiLifecycle::createUiAfterReleaseIsRefused()
     delete plugin.root;
     plugin.root = plugin.loader.instance();
     auto *fresh = qobject_cast<IClientUIPluginAPI *>(plugin.root);
+    plugin.api = fresh;
     QVERIFY(fresh);
     fresh->CreateUI();
     QVERIFY(fresh->GetUI());

@@ -1,0 +1,149 @@
+// Real unload: the module is unmapped and mapped again on every cycle, and comes back
+// each time with a fresh plug-in object, an empty registry and an all-null table.
+
+#include "fake_host.h"
+#include "plugin_api.h"
+
+#include <QtTest>
+
+#include <QElapsedTimer>
+#include <QPluginLoader>
+#include <QProcess>
+
+#include <dlfcn.h>
+#include <malloc.h>
+
+#include <cstring>
+
+using namespace LumoPluginAPI;
+
+namespace {
+
+const char pluginFile[] = PLUGIN_FILE;
+
+bool mapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray path = QFileInfo(QString::fromUtf8(pluginFile)).canonicalFilePath().toUtf8();
+    return maps.readAll().contains(path);
+}
+
+// Where the module keeps its manager table, from its own symbol table: the table is
+// hidden, so a host can see it only this way.
+quintptr tableOffset()
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QString::fromUtf8(pluginFile)});
+    if (!nm.waitForFinished())
+        return 0;
+    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
+        if (line.endsWith("theTableE"))
+            return line.split(' ').first().toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+std::vector<void *> tableAt(quintptr address)
+{
+    std::vector<void *> table(64);
+    std::memcpy(table.data(), reinterpret_cast<const void *>(address), 64 * sizeof(void *));
+    return table;
+}
+
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+} // namespace
+
+class TestReload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reloadCycles();
+};
+
+void TestReload::reloadCycles()
+{
+    const quintptr offset = tableOffset();
+    QVERIFY2(offset != 0, "the module's symbol table names no manager table");
+    QVERIFY(!mapped());
+
+    FakeHost::TarnManager main("main");
+    FakeHost::Manager other("other", "Other");
+    std::vector<void *> filled(64, nullptr);
+    for (int position = 0; position < 64; ++position) {
+        const int source = FakeHost::tableSources()[std::size_t(position)];
+        filled[std::size_t(position)] = source < 0 ? nullptr : main.distinct(source);
+    }
+
+    const int maxCycles = 300;
+    const int warmUp = 10;
+    QElapsedTimer clock;
+    clock.start();
+    std::size_t heapAfterWarmUp = 0;
+    int cycle = 0;
+    for (; cycle < maxCycles && (cycle < 30 || clock.elapsed() < 20000); ++cycle) {
+        QPluginLoader loader(QString::fromUtf8(pluginFile));
+        loader.setLoadHints(QLibrary::LoadHints());
+        QVERIFY(!(loader.loadHints() & QLibrary::PreventUnloadHint));
+
+        QObject *root = loader.instance();
+        QVERIFY2(root, qPrintable(loader.errorString()));
+        QVERIFY(mapped());
+        Dl_info info;
+        QVERIFY(dladdr(root->metaObject(), &info) != 0);
+        const quintptr table = reinterpret_cast<quintptr>(info.dli_fbase) + offset;
+        QCOMPARE(tableAt(table), std::vector<void *>(64, nullptr));
+
+        auto *api = qobject_cast<IClientUIPluginAPI *>(root);
+        QVERIFY(api);
+        QCOMPARE(api->GetUI(), static_cast<IAbstractUI *>(nullptr));
+        // The registry is empty: managers of the last cycle are taken again.
+        QVERIFY(api->AddResourceManager(&other));
+        QVERIFY(api->AddResourceManager(&main));
+        api->CreateUI();
+        IAbstractWidget *widget = api->GetUI()->GetWidget();
+        QVERIFY(widget);
+        QCOMPARE(tableAt(table), filled);
+        QCOMPARE(widget->GetWidgetName(), std::string("AlarmManagerUI"));
+        QCOMPARE(widget->GetTitle(), QString("Event Config"));
+        QCOMPARE(widget->GetDescription(), QString("alarm cfg details"));
+        QCOMPARE(widget->GetImagePath1(), QString("./Skin/theme1/homepage/alarmcfg.png"));
+        QCOMPARE(widget->GetImagePath2(), QString("./Skin/theme1/homepage/alarmcfg.png"));
+        QVERIFY(widget->GetView() == nullptr && widget->GetIcon().isNull() && widget->GetAuxIcon1().isNull()
+                && widget->GetAuxIcon2().isNull() && !widget->GetAuxData().isValid() && widget->GetAuxFlag());
+        QVERIFY(widget->GetAuxText1().isEmpty() && !widget->GetAuxText2().isNull());
+        api->Release();
+        QCOMPARE(tableAt(table), filled);
+        QCOMPARE(main.getterCalls, FakeHost::fillOrder());
+        main.getterCalls.clear();
+
+        QSignalSpy destroyed(root, &QObject::destroyed);
+        QVERIFY(loader.unload());
+        QCOMPARE(destroyed.count(), 1);
+        QVERIFY2(!mapped(), qPrintable(QString("still mapped after cycle %1").arg(cycle)));
+
+        if (cycle == warmUp - 1)
+            heapAfterWarmUp = heapInUse();
+    }
+
+#if !defined(__SANITIZE_ADDRESS__)
+    // The heap in use does not grow from cycle to cycle once the first ones are done.
+    const std::size_t heapAtEnd = heapInUse();
+    const qint64 growth = qint64(heapAtEnd) - qint64(heapAfterWarmUp);
+    qInfo("%d reload cycles in %lld ms; heap in use after %d cycles %zu bytes, at the end %zu bytes",
+          cycle, clock.elapsed(), warmUp, heapAfterWarmUp, heapAtEnd);
+    QVERIFY2(growth < 16 * 1024, qPrintable(QString("heap grew by %1 bytes").arg(growth)));
+#else
+    Q_UNUSED(heapAfterWarmUp)
+    qInfo("%d reload cycles in %lld ms", cycle, clock.elapsed());
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestReload)
+#include "tst_reload.moc"
