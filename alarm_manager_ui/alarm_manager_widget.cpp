@@ -19,9 +19,11 @@ CAlarmManagerWidget::CAlarmManagerWidget(LumoPluginAPI::ResourceManagerRegistry 
 
 CAlarmManagerWidget::~CAlarmManagerWidget() = default;
 
+// The name is plain ASCII, so its UTF-8 form is the literal itself: no Qt string and
+// no conversion buffer are needed to make it.
 std::string CAlarmManagerWidget::GetWidgetName()
 {
-    return QStringLiteral("AlarmManagerUI").toStdString();
+    return std::string("AlarmManagerUI");
 }
 
 LumoPluginAPI::ViewHandle CAlarmManagerWidget::GetView()

@@ -3,11 +3,41 @@
 #include "manager_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace LumoPluginAPI {
 
-const char *const ResourceManagerRegistry::TarnManagerName = "TarnPluginManager";
-const char *const ResourceManagerRegistry::DeviceFunctionManagerName = "DeviceFunction";
+namespace {
+
+// The lookup itself, on bytes and a length, so that looking up one of the two built-in
+// names makes no string of its own: a fill makes 45 lookups.
+IAbstractResourceManager *findByName(const std::vector<IAbstractResourceManager *> &managers,
+                                     const char *name, std::size_t size)
+{
+    for (IAbstractResourceManager *manager : managers) {
+        if (!manager)
+            continue;
+        const std::string reported = manager->GetName();
+        if (reported.size() == size && std::memcmp(reported.data(), name, size) == 0)
+            return manager;
+    }
+    return nullptr;
+}
+
+template <std::size_t Size>
+IAbstractResourceManager *findByName(const std::vector<IAbstractResourceManager *> &managers,
+                                     const char (&name)[Size])
+{
+    return findByName(managers, name, Size - 1);
+}
+
+const char tarnManagerName[] = "TarnPluginManager";
+const char deviceFunctionManagerName[] = "DeviceFunction";
+
+} // namespace
+
+const char *const ResourceManagerRegistry::TarnManagerName = tarnManagerName;
+const char *const ResourceManagerRegistry::DeviceFunctionManagerName = deviceFunctionManagerName;
 
 bool ResourceManagerRegistry::AddUnique(IAbstractResourceManager *manager)
 {
@@ -19,11 +49,7 @@ bool ResourceManagerRegistry::AddUnique(IAbstractResourceManager *manager)
 
 IAbstractResourceManager *ResourceManagerRegistry::FindByName(const std::string &name) const
 {
-    for (IAbstractResourceManager *manager : m_managers) {
-        if (manager && manager->GetName() == name)
-            return manager;
-    }
-    return nullptr;
+    return findByName(m_managers, name.data(), name.size());
 }
 
 bool ResourceManagerRegistry::CopyTo(ManagerList &target) const
@@ -35,12 +61,12 @@ bool ResourceManagerRegistry::CopyTo(ManagerList &target) const
 DeviceFuncLogical::IDeviceFunctionManager *ResourceManagerRegistry::GetDeviceFunctionManager() const
 {
     return ConvertHostObject<DeviceFuncLogical::IDeviceFunctionManager>(
-        FindByName(DeviceFunctionManagerName));
+        findByName(m_managers, deviceFunctionManagerName));
 }
 
 ITarnManager *ResourceManagerRegistry::GetTarnManager() const
 {
-    return ConvertHostObject<ITarnManager>(FindByName(TarnManagerName));
+    return ConvertHostObject<ITarnManager>(findByName(m_managers, tarnManagerName));
 }
 
 namespace {

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstddef>
+
+namespace Bench {
+
+/** Heap allocations made through operator new in this process so far. */
+std::size_t allocations();
+
+} // namespace Bench

@@ -1,0 +1,148 @@
+// Repeats one scenario a given number of times, for instruction counts under callgrind:
+// the difference between two counts, divided by the difference in repeats, is the cost
+// of one repeat without the program's own start and end.
+// Usage: instruction_probe SCENARIO REPEATS [MANAGERS]
+//   scenarios: load-module load-empty load-empty-core sequence-module sequence-baseline fill fill-bare
+
+#include "bare_fill.h"
+#include "bench_managers.h"
+
+#include "manager_table.h"
+#include "plugin_api.h"
+#include "resource_manager_registry.h"
+
+#include <QCoreApplication>
+#include <QPluginLoader>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace LumoPluginAPI;
+
+namespace {
+
+struct HostManagers
+{
+    explicit HostManagers(int fillers)
+    {
+        for (int index = 0; index < fillers; ++index)
+            owned.push_back(std::make_unique<Bench::Manager>(Bench::fillerName(index)));
+        for (const auto &manager : owned)
+            list.push_back(manager.get());
+        list.push_back(&main);
+        list.push_back(&device);
+    }
+
+    std::vector<std::unique_ptr<Bench::Manager>> owned;
+    Bench::TarnManager main;
+    Bench::DeviceFunctionManager device;
+    std::vector<IAbstractResourceManager *> list;
+};
+
+volatile std::uintptr_t sink;
+
+void loadUnload(const char *file, int repeats)
+{
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        QPluginLoader loader(QString::fromUtf8(file));
+        loader.setLoadHints(QLibrary::LoadHints());
+        QObject *root = loader.instance();
+        sink = reinterpret_cast<std::uintptr_t>(qobject_cast<IClientUIPluginAPI *>(root));
+        loader.unload();
+    }
+}
+
+void sequence(int repeats)
+{
+    QPluginLoader loader(QString::fromUtf8(PLUGIN_FILE));
+    loader.load();
+    HostManagers managers(1);
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        QObject *root = loader.instance();
+        auto *api = qobject_cast<IClientUIPluginAPI *>(root);
+        for (IAbstractResourceManager *manager : managers.list)
+            api->AddResourceManager(manager);
+        api->CreateUI();
+        IAbstractWidget *widget = api->GetUI()->GetWidget();
+        sink = widget->GetWidgetName().size() + std::uintptr_t(widget->GetView() != nullptr)
+             + std::uintptr_t(widget->GetTitle().size()) + std::uintptr_t(widget->GetIcon().isNull())
+             + std::uintptr_t(widget->GetDescription().size()) + std::uintptr_t(widget->GetImagePath1().size())
+             + std::uintptr_t(widget->GetImagePath2().size()) + std::uintptr_t(widget->GetAuxText1().size())
+             + std::uintptr_t(widget->GetAuxIcon1().isNull()) + std::uintptr_t(widget->GetAuxText2().size())
+             + std::uintptr_t(widget->GetAuxIcon2().isNull()) + std::uintptr_t(widget->GetAuxData().isValid())
+             + std::uintptr_t(widget->GetAuxFlag());
+        api->Release();
+        delete root;
+    }
+    loader.unload();
+}
+
+void sequenceBaseline(int repeats)
+{
+    HostManagers managers(1);
+    const std::string name("TarnPluginManager");
+    ManagerTable table;
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        Bench::bareFill(managers.list, name, table);
+        sink = std::string("AlarmManagerUI").size()
+             + std::uintptr_t(QCoreApplication::translate("QObject", "Event Config").size())
+             + std::uintptr_t(QIcon().isNull())
+             + std::uintptr_t(QCoreApplication::translate("AlarmManagerUI::CAlarmManagerWidget", "alarm cfg details").size())
+             + std::uintptr_t(QString::fromUtf8("./Skin/theme1/homepage/alarmcfg.png").size())
+             + std::uintptr_t(QString::fromUtf8("./Skin/theme1/homepage/alarmcfg.png").size())
+             + std::uintptr_t(QString::fromUtf8("").size()) + std::uintptr_t(QIcon().isNull())
+             + std::uintptr_t(QString::fromUtf8("").size()) + std::uintptr_t(QIcon().isNull())
+             + std::uintptr_t(QVariant().isValid()) + 1;
+    }
+}
+
+void fill(int repeats, int fillers, bool bare)
+{
+    HostManagers managers(fillers);
+    ResourceManagerRegistry registry;
+    for (IAbstractResourceManager *manager : managers.list)
+        registry.AddUnique(manager);
+    const std::string name("TarnPluginManager");
+    ManagerTable table;
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        if (bare)
+            Bench::bareFill(managers.list, name, table);
+        else
+            registry.FillManagerTable(&table);
+        sink = reinterpret_cast<std::uintptr_t>(table.entry13);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fputs("usage: instruction_probe SCENARIO REPEATS [MANAGERS]\n", stderr);
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    const char *scenario = argv[1];
+    const int repeats = std::atoi(argv[2]);
+    const int managers = argc > 3 ? std::atoi(argv[3]) : 8;
+    if (std::strcmp(scenario, "load-module") == 0)
+        loadUnload(PLUGIN_FILE, repeats);
+    else if (std::strcmp(scenario, "load-empty") == 0)
+        loadUnload(EMPTY_PLUGIN_FILE, repeats);
+    else if (std::strcmp(scenario, "load-empty-core") == 0)
+        loadUnload(EMPTY_CORE_PLUGIN_FILE, repeats);
+    else if (std::strcmp(scenario, "sequence-module") == 0)
+        sequence(repeats);
+    else if (std::strcmp(scenario, "sequence-baseline") == 0)
+        sequenceBaseline(repeats);
+    else if (std::strcmp(scenario, "fill") == 0)
+        fill(repeats, managers, false);
+    else if (std::strcmp(scenario, "fill-bare") == 0)
+        fill(repeats, managers, true);
+    else
+        return 2;
+    return 0;
+}
