@@ -4,8 +4,12 @@
 
 #include "plugin_api.h"
 
+#include <QCoreApplication>
+
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Bench {
 
@@ -43,6 +47,51 @@ public:
 inline std::string fillerName(int index)
 {
     return "Filler" + std::to_string(index);
+}
+
+/** The host's managers: `fillers` managers before the main one, then a device-function manager. */
+struct HostManagers
+{
+    explicit HostManagers(int fillers)
+    {
+        for (int index = 0; index < fillers; ++index)
+            owned.push_back(std::make_unique<Manager>(fillerName(index)));
+        for (const auto &manager : owned)
+            list.push_back(manager.get());
+        list.push_back(&main);
+        list.push_back(&device);
+    }
+
+    std::vector<std::unique_ptr<Manager>> owned;
+    TarnManager main;
+    DeviceFunctionManager device;
+    std::vector<LumoPluginAPI::IAbstractResourceManager *> list;
+};
+
+/** Reads the 13 descriptor values, as a host showing the entry does; the sum keeps them used. */
+inline std::uintptr_t readEntry(LumoPluginAPI::IAbstractWidget *widget)
+{
+    return widget->GetWidgetName().size() + std::uintptr_t(widget->GetView() != nullptr)
+           + std::uintptr_t(widget->GetTitle().size()) + std::uintptr_t(widget->GetIcon().isNull())
+           + std::uintptr_t(widget->GetDescription().size()) + std::uintptr_t(widget->GetImagePath1().size())
+           + std::uintptr_t(widget->GetImagePath2().size()) + std::uintptr_t(widget->GetAuxText1().size())
+           + std::uintptr_t(widget->GetAuxIcon1().isNull()) + std::uintptr_t(widget->GetAuxText2().size())
+           + std::uintptr_t(widget->GetAuxIcon2().isNull()) + std::uintptr_t(widget->GetAuxData().isValid())
+           + std::uintptr_t(widget->GetAuxFlag());
+}
+
+/** The same 13 values made directly: the least that reading them can cost. */
+inline std::uintptr_t makeEntryValues()
+{
+    return std::string("AlarmManagerUI").size()
+           + std::uintptr_t(QCoreApplication::translate("QObject", "Event Config").size())
+           + std::uintptr_t(QIcon().isNull())
+           + std::uintptr_t(QCoreApplication::translate("AlarmManagerUI::CAlarmManagerWidget", "alarm cfg details").size())
+           + std::uintptr_t(QString::fromUtf8("./Skin/theme1/homepage/alarmcfg.png").size())
+           + std::uintptr_t(QString::fromUtf8("./Skin/theme1/homepage/alarmcfg.png").size())
+           + std::uintptr_t(QString::fromUtf8("").size()) + std::uintptr_t(QIcon().isNull())
+           + std::uintptr_t(QString::fromUtf8("").size()) + std::uintptr_t(QIcon().isNull())
+           + std::uintptr_t(QVariant().isValid()) + 1;
 }
 
 } // namespace Bench

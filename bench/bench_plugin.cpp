@@ -29,25 +29,6 @@ const char emptyFile[] = EMPTY_PLUGIN_FILE;
 const char emptyCoreFile[] = EMPTY_CORE_PLUGIN_FILE;
 const int managerCounts[] = {1, 8, 64, 512};
 
-// Host managers: `fillers` managers before the main one, and a device-function manager.
-struct HostManagers
-{
-    explicit HostManagers(int fillers)
-    {
-        for (int index = 0; index < fillers; ++index)
-            owned.push_back(std::make_unique<Bench::Manager>(Bench::fillerName(index)));
-        for (const auto &manager : owned)
-            list.push_back(manager.get());
-        list.push_back(&main);
-        list.push_back(&device);
-    }
-
-    std::vector<std::unique_ptr<Bench::Manager>> owned;
-    Bench::TarnManager main;
-    Bench::DeviceFunctionManager device;
-    std::vector<IAbstractResourceManager *> list;
-};
-
 void countAllocations(benchmark::State &state, std::size_t before)
 {
     state.counters["allocs"] =
@@ -69,7 +50,7 @@ void hostSequence(benchmark::State &state)
 {
     QPluginLoader loader(QString::fromUtf8(moduleFile));
     loader.load();
-    HostManagers managers(1);
+    Bench::HostManagers managers(1);
     const std::size_t before = Bench::allocations();
     for (auto _ : state) {
         QObject *root = loader.instance();
@@ -78,19 +59,7 @@ void hostSequence(benchmark::State &state)
             api->AddResourceManager(manager);
         api->CreateUI();
         IAbstractWidget *widget = api->GetUI()->GetWidget();
-        benchmark::DoNotOptimize(widget->GetWidgetName());
-        benchmark::DoNotOptimize(widget->GetView());
-        benchmark::DoNotOptimize(widget->GetTitle());
-        benchmark::DoNotOptimize(widget->GetIcon());
-        benchmark::DoNotOptimize(widget->GetDescription());
-        benchmark::DoNotOptimize(widget->GetImagePath1());
-        benchmark::DoNotOptimize(widget->GetImagePath2());
-        benchmark::DoNotOptimize(widget->GetAuxText1());
-        benchmark::DoNotOptimize(widget->GetAuxIcon1());
-        benchmark::DoNotOptimize(widget->GetAuxText2());
-        benchmark::DoNotOptimize(widget->GetAuxIcon2());
-        benchmark::DoNotOptimize(widget->GetAuxData());
-        benchmark::DoNotOptimize(widget->GetAuxFlag());
+        benchmark::DoNotOptimize(Bench::readEntry(widget));
         api->Release();
         delete root;
     }
@@ -101,25 +70,13 @@ void hostSequence(benchmark::State &state)
 // The values the sequence must produce, made directly, and the fill it must make.
 void hostSequenceBaseline(benchmark::State &state)
 {
-    HostManagers managers(1);
+    Bench::HostManagers managers(1);
     const std::string name("TarnPluginManager");
     ManagerTable table;
     const std::size_t before = Bench::allocations();
     for (auto _ : state) {
         Bench::bareFill(managers.list, name, table);
-        benchmark::DoNotOptimize(std::string("AlarmManagerUI"));
-        benchmark::DoNotOptimize(static_cast<void *>(nullptr));
-        benchmark::DoNotOptimize(QCoreApplication::translate("QObject", "Event Config"));
-        benchmark::DoNotOptimize(QIcon());
-        benchmark::DoNotOptimize(QCoreApplication::translate("AlarmManagerUI::CAlarmManagerWidget", "alarm cfg details"));
-        benchmark::DoNotOptimize(QString::fromUtf8("./Skin/theme1/homepage/alarmcfg.png"));
-        benchmark::DoNotOptimize(QString::fromUtf8("./Skin/theme1/homepage/alarmcfg.png"));
-        benchmark::DoNotOptimize(QString::fromUtf8(""));
-        benchmark::DoNotOptimize(QIcon());
-        benchmark::DoNotOptimize(QString::fromUtf8(""));
-        benchmark::DoNotOptimize(QIcon());
-        benchmark::DoNotOptimize(QVariant());
-        benchmark::DoNotOptimize(true);
+        benchmark::DoNotOptimize(Bench::makeEntryValues());
     }
     countAllocations(state, before);
 }
@@ -132,19 +89,7 @@ void descriptorReads(benchmark::State &state)
     IAbstractWidget *widget = api->GetUI()->GetWidget();
     const std::size_t before = Bench::allocations();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(widget->GetWidgetName());
-        benchmark::DoNotOptimize(widget->GetView());
-        benchmark::DoNotOptimize(widget->GetTitle());
-        benchmark::DoNotOptimize(widget->GetIcon());
-        benchmark::DoNotOptimize(widget->GetDescription());
-        benchmark::DoNotOptimize(widget->GetImagePath1());
-        benchmark::DoNotOptimize(widget->GetImagePath2());
-        benchmark::DoNotOptimize(widget->GetAuxText1());
-        benchmark::DoNotOptimize(widget->GetAuxIcon1());
-        benchmark::DoNotOptimize(widget->GetAuxText2());
-        benchmark::DoNotOptimize(widget->GetAuxIcon2());
-        benchmark::DoNotOptimize(widget->GetAuxData());
-        benchmark::DoNotOptimize(widget->GetAuxFlag());
+        benchmark::DoNotOptimize(Bench::readEntry(widget));
     }
     countAllocations(state, before);
     api->Release();
@@ -155,26 +100,14 @@ void descriptorValues(benchmark::State &state)
 {
     const std::size_t before = Bench::allocations();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(std::string("AlarmManagerUI"));
-        benchmark::DoNotOptimize(static_cast<void *>(nullptr));
-        benchmark::DoNotOptimize(QCoreApplication::translate("QObject", "Event Config"));
-        benchmark::DoNotOptimize(QIcon());
-        benchmark::DoNotOptimize(QCoreApplication::translate("AlarmManagerUI::CAlarmManagerWidget", "alarm cfg details"));
-        benchmark::DoNotOptimize(QString::fromUtf8("./Skin/theme1/homepage/alarmcfg.png"));
-        benchmark::DoNotOptimize(QString::fromUtf8("./Skin/theme1/homepage/alarmcfg.png"));
-        benchmark::DoNotOptimize(QString::fromUtf8(""));
-        benchmark::DoNotOptimize(QIcon());
-        benchmark::DoNotOptimize(QString::fromUtf8(""));
-        benchmark::DoNotOptimize(QIcon());
-        benchmark::DoNotOptimize(QVariant());
-        benchmark::DoNotOptimize(true);
+        benchmark::DoNotOptimize(Bench::makeEntryValues());
     }
     countAllocations(state, before);
 }
 
 void fill(benchmark::State &state, int fillers)
 {
-    HostManagers managers(fillers);
+    Bench::HostManagers managers(fillers);
     ResourceManagerRegistry registry;
     for (IAbstractResourceManager *manager : managers.list)
         registry.AddUnique(manager);
@@ -189,7 +122,7 @@ void fill(benchmark::State &state, int fillers)
 
 void fillBare(benchmark::State &state, int fillers)
 {
-    HostManagers managers(fillers);
+    Bench::HostManagers managers(fillers);
     const std::string name("TarnPluginManager");
     ManagerTable table;
     const std::size_t before = Bench::allocations();
@@ -202,7 +135,7 @@ void fillBare(benchmark::State &state, int fillers)
 
 void find(benchmark::State &state, int fillers)
 {
-    HostManagers managers(fillers);
+    Bench::HostManagers managers(fillers);
     ResourceManagerRegistry registry;
     for (IAbstractResourceManager *manager : managers.list)
         registry.AddUnique(manager);
@@ -213,7 +146,7 @@ void find(benchmark::State &state, int fillers)
 
 void findBare(benchmark::State &state, int fillers)
 {
-    HostManagers managers(fillers);
+    Bench::HostManagers managers(fillers);
     const std::string name("TarnPluginManager");
     for (auto _ : state)
         benchmark::DoNotOptimize(Bench::bareFind(managers.list, name));

@@ -24,24 +24,6 @@ using namespace LumoPluginAPI;
 
 namespace {
 
-struct HostManagers
-{
-    explicit HostManagers(int fillers)
-    {
-        for (int index = 0; index < fillers; ++index)
-            owned.push_back(std::make_unique<Bench::Manager>(Bench::fillerName(index)));
-        for (const auto &manager : owned)
-            list.push_back(manager.get());
-        list.push_back(&main);
-        list.push_back(&device);
-    }
-
-    std::vector<std::unique_ptr<Bench::Manager>> owned;
-    Bench::TarnManager main;
-    Bench::DeviceFunctionManager device;
-    std::vector<IAbstractResourceManager *> list;
-};
-
 volatile std::uintptr_t sink;
 
 void loadUnload(const char *file, int repeats)
@@ -59,7 +41,7 @@ void sequence(int repeats)
 {
     QPluginLoader loader(QString::fromUtf8(PLUGIN_FILE));
     loader.load();
-    HostManagers managers(1);
+    Bench::HostManagers managers(1);
     for (int repeat = 0; repeat < repeats; ++repeat) {
         QObject *root = loader.instance();
         auto *api = qobject_cast<IClientUIPluginAPI *>(root);
@@ -67,13 +49,7 @@ void sequence(int repeats)
             api->AddResourceManager(manager);
         api->CreateUI();
         IAbstractWidget *widget = api->GetUI()->GetWidget();
-        sink = widget->GetWidgetName().size() + std::uintptr_t(widget->GetView() != nullptr)
-             + std::uintptr_t(widget->GetTitle().size()) + std::uintptr_t(widget->GetIcon().isNull())
-             + std::uintptr_t(widget->GetDescription().size()) + std::uintptr_t(widget->GetImagePath1().size())
-             + std::uintptr_t(widget->GetImagePath2().size()) + std::uintptr_t(widget->GetAuxText1().size())
-             + std::uintptr_t(widget->GetAuxIcon1().isNull()) + std::uintptr_t(widget->GetAuxText2().size())
-             + std::uintptr_t(widget->GetAuxIcon2().isNull()) + std::uintptr_t(widget->GetAuxData().isValid())
-             + std::uintptr_t(widget->GetAuxFlag());
+        sink = Bench::readEntry(widget);
         api->Release();
         delete root;
     }
@@ -82,26 +58,18 @@ void sequence(int repeats)
 
 void sequenceBaseline(int repeats)
 {
-    HostManagers managers(1);
+    Bench::HostManagers managers(1);
     const std::string name("TarnPluginManager");
     ManagerTable table;
     for (int repeat = 0; repeat < repeats; ++repeat) {
         Bench::bareFill(managers.list, name, table);
-        sink = std::string("AlarmManagerUI").size()
-             + std::uintptr_t(QCoreApplication::translate("QObject", "Event Config").size())
-             + std::uintptr_t(QIcon().isNull())
-             + std::uintptr_t(QCoreApplication::translate("AlarmManagerUI::CAlarmManagerWidget", "alarm cfg details").size())
-             + std::uintptr_t(QString::fromUtf8("./Skin/theme1/homepage/alarmcfg.png").size())
-             + std::uintptr_t(QString::fromUtf8("./Skin/theme1/homepage/alarmcfg.png").size())
-             + std::uintptr_t(QString::fromUtf8("").size()) + std::uintptr_t(QIcon().isNull())
-             + std::uintptr_t(QString::fromUtf8("").size()) + std::uintptr_t(QIcon().isNull())
-             + std::uintptr_t(QVariant().isValid()) + 1;
+        sink = Bench::makeEntryValues();
     }
 }
 
 void fill(int repeats, int fillers, bool bare)
 {
-    HostManagers managers(fillers);
+    Bench::HostManagers managers(fillers);
     ResourceManagerRegistry registry;
     for (IAbstractResourceManager *manager : managers.list)
         registry.AddUnique(manager);

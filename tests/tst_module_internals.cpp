@@ -6,25 +6,16 @@
 #include "alarm_manager_widget.h"
 #include "fake_host.h"
 #include "manager_table.h"
+#include "table_image.h"
 #include "resource_manager_registry.h"
 
 #include <QtTest>
 
-#include <array>
 #include <cstring>
 
 using namespace LumoPluginAPI;
 
 namespace {
-
-using TableImage = std::array<void *, ManagerTablePositions>;
-
-TableImage imageOf(const ManagerTable &table)
-{
-    TableImage image;
-    std::memcpy(image.data(), &table, sizeof table);
-    return image;
-}
 
 TableImage expectedImage(const FakeHost::TarnManager *main)
 {

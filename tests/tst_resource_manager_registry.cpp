@@ -2,11 +2,11 @@
 
 #include "fake_host.h"
 #include "manager_table.h"
+#include "table_image.h"
 #include "resource_manager_registry.h"
 
 #include <QtTest>
 
-#include <array>
 #include <cstring>
 #include <memory>
 
@@ -15,15 +15,6 @@ using FakeHost::Manager;
 using FakeHost::TarnManager;
 
 namespace {
-
-using TableImage = std::array<void *, ManagerTablePositions>;
-
-TableImage imageOf(const ManagerTable &table)
-{
-    TableImage image;
-    std::memcpy(image.data(), &table, sizeof table);
-    return image;
-}
 
 void *sentinel(int position)
 {
