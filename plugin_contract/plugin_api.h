@@ -14,8 +14,8 @@
 // operations below: never reorder, insert or remove a declaration. The position of
 // each operation is noted beside it.
 //
-// The contract library carries DefaultRight and the type information of the
-// interfaces (GetRightName is their key function), so hosts link it as plug-ins do.
+// The contract library carries DefaultRight and the vtable and type information of
+// IClientUIPluginAPI (GetRightName is its key function), so hosts link it as plug-ins do.
 //
 // Run-time type identity: the host's objects are converted inside the plug-in with
 // dynamic_cast. The Itanium C++ ABI runtime used by g++ and clang on Linux
@@ -197,6 +197,7 @@ public:
  * The positions of the 55 getters of ITarnManager, for code that handles them
  * one by one: LUMO_TARN_GETTER_POSITIONS(X) expands X(N) for each, in order.
  */
+// clang-format off
 #define LUMO_TARN_GETTER_POSITIONS(X) \
     X(2) X(3) X(4) X(5) X(6) X(7) X(8) \
     X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) \
@@ -204,6 +205,7 @@ public:
     X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(40) X(41) \
     X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(50) X(51) \
     X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59)
+// clang-format on
 
 /** TarnGetter<N>::get is the getter at position N; undefined for positions that hold no getter. */
 template <int Position>

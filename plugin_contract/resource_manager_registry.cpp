@@ -88,6 +88,7 @@ struct FillEntry
 };
 
 // The fill in step order: (step, getter position, table position).
+// clang-format off
 constexpr FillEntry fillSteps[] = {
     {1, fill<2, &ManagerTable::entry19>},
     {2, fill<3, &ManagerTable::entry20>},
@@ -135,6 +136,7 @@ constexpr FillEntry fillSteps[] = {
     {44, fill<56, &ManagerTable::entry14>},
     {45, fill<55, &ManagerTable::entry13>},
 };
+// clang-format on
 
 constexpr bool stepsInOrder()
 {
