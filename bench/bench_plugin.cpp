@@ -2,7 +2,7 @@
 // Usage: bench_plugin [--report=FILE.md] [Google Benchmark flags]
 
 #include "bare_fill.h"
-#include "bench_managers.h"
+#include "bench_host.h"
 #include "counting_allocator.h"
 
 #include "manager_table.h"
@@ -37,13 +37,8 @@ void countAllocations(benchmark::State &state, std::size_t before)
 
 void loadUnload(benchmark::State &state, const char *file)
 {
-    for (auto _ : state) {
-        QPluginLoader loader(QString::fromUtf8(file));
-        loader.setLoadHints(QLibrary::LoadHints());
-        QObject *root = loader.instance();
-        benchmark::DoNotOptimize(qobject_cast<IClientUIPluginAPI *>(root));
-        loader.unload();
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Bench::loadConvertUnload(file));
 }
 
 void hostSequence(benchmark::State &state)
@@ -52,17 +47,8 @@ void hostSequence(benchmark::State &state)
     loader.load();
     Bench::HostManagers managers(1);
     const std::size_t before = Bench::allocations();
-    for (auto _ : state) {
-        QObject *root = loader.instance();
-        auto *api = qobject_cast<IClientUIPluginAPI *>(root);
-        for (IAbstractResourceManager *manager : managers.list)
-            api->AddResourceManager(manager);
-        api->CreateUI();
-        IAbstractWidget *widget = api->GetUI()->GetWidget();
-        benchmark::DoNotOptimize(Bench::readEntry(widget));
-        api->Release();
-        delete root;
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Bench::hostSequence(loader, managers));
     countAllocations(state, before);
     loader.unload();
 }
@@ -71,7 +57,7 @@ void hostSequence(benchmark::State &state)
 void hostSequenceBaseline(benchmark::State &state)
 {
     Bench::HostManagers managers(1);
-    const std::string name("TarnPluginManager");
+    const std::string &name = Bench::mainManagerName();
     ManagerTable table;
     const std::size_t before = Bench::allocations();
     for (auto _ : state) {
@@ -108,9 +94,7 @@ void descriptorValues(benchmark::State &state)
 void fill(benchmark::State &state, int fillers)
 {
     Bench::HostManagers managers(fillers);
-    ResourceManagerRegistry registry;
-    for (IAbstractResourceManager *manager : managers.list)
-        registry.AddUnique(manager);
+    const ResourceManagerRegistry registry = managers.registry();
     ManagerTable table;
     const std::size_t before = Bench::allocations();
     for (auto _ : state) {
@@ -123,7 +107,7 @@ void fill(benchmark::State &state, int fillers)
 void fillBare(benchmark::State &state, int fillers)
 {
     Bench::HostManagers managers(fillers);
-    const std::string name("TarnPluginManager");
+    const std::string &name = Bench::mainManagerName();
     ManagerTable table;
     const std::size_t before = Bench::allocations();
     for (auto _ : state) {
@@ -136,10 +120,8 @@ void fillBare(benchmark::State &state, int fillers)
 void find(benchmark::State &state, int fillers)
 {
     Bench::HostManagers managers(fillers);
-    ResourceManagerRegistry registry;
-    for (IAbstractResourceManager *manager : managers.list)
-        registry.AddUnique(manager);
-    const std::string name("TarnPluginManager");
+    const ResourceManagerRegistry registry = managers.registry();
+    const std::string &name = Bench::mainManagerName();
     for (auto _ : state)
         benchmark::DoNotOptimize(registry.FindByName(name));
 }
@@ -147,7 +129,7 @@ void find(benchmark::State &state, int fillers)
 void findBare(benchmark::State &state, int fillers)
 {
     Bench::HostManagers managers(fillers);
-    const std::string name("TarnPluginManager");
+    const std::string &name = Bench::mainManagerName();
     for (auto _ : state)
         benchmark::DoNotOptimize(Bench::bareFind(managers.list, name));
 }
@@ -157,7 +139,7 @@ void nameComparison(benchmark::State &state)
 {
     Bench::Manager filler(Bench::fillerName(0));
     IAbstractResourceManager *manager = &filler;
-    const std::string name("TarnPluginManager");
+    const std::string &name = Bench::mainManagerName();
     for (auto _ : state)
         benchmark::DoNotOptimize(manager->GetName() == name);
 }

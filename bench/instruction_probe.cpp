@@ -5,7 +5,7 @@
 //   scenarios: load-module load-empty load-empty-core sequence-module sequence-baseline fill fill-bare
 
 #include "bare_fill.h"
-#include "bench_managers.h"
+#include "bench_host.h"
 
 #include "manager_table.h"
 #include "plugin_api.h"
@@ -28,13 +28,8 @@ volatile std::uintptr_t sink;
 
 void loadUnload(const char *file, int repeats)
 {
-    for (int repeat = 0; repeat < repeats; ++repeat) {
-        QPluginLoader loader(QString::fromUtf8(file));
-        loader.setLoadHints(QLibrary::LoadHints());
-        QObject *root = loader.instance();
-        sink = reinterpret_cast<std::uintptr_t>(qobject_cast<IClientUIPluginAPI *>(root));
-        loader.unload();
-    }
+    for (int repeat = 0; repeat < repeats; ++repeat)
+        sink = Bench::loadConvertUnload(file);
 }
 
 void sequence(int repeats)
@@ -42,24 +37,15 @@ void sequence(int repeats)
     QPluginLoader loader(QString::fromUtf8(PLUGIN_FILE));
     loader.load();
     Bench::HostManagers managers(1);
-    for (int repeat = 0; repeat < repeats; ++repeat) {
-        QObject *root = loader.instance();
-        auto *api = qobject_cast<IClientUIPluginAPI *>(root);
-        for (IAbstractResourceManager *manager : managers.list)
-            api->AddResourceManager(manager);
-        api->CreateUI();
-        IAbstractWidget *widget = api->GetUI()->GetWidget();
-        sink = Bench::readEntry(widget);
-        api->Release();
-        delete root;
-    }
+    for (int repeat = 0; repeat < repeats; ++repeat)
+        sink = Bench::hostSequence(loader, managers);
     loader.unload();
 }
 
 void sequenceBaseline(int repeats)
 {
     Bench::HostManagers managers(1);
-    const std::string name("TarnPluginManager");
+    const std::string &name = Bench::mainManagerName();
     ManagerTable table;
     for (int repeat = 0; repeat < repeats; ++repeat) {
         Bench::bareFill(managers.list, name, table);
@@ -70,10 +56,8 @@ void sequenceBaseline(int repeats)
 void fill(int repeats, int fillers, bool bare)
 {
     Bench::HostManagers managers(fillers);
-    ResourceManagerRegistry registry;
-    for (IAbstractResourceManager *manager : managers.list)
-        registry.AddUnique(manager);
-    const std::string name("TarnPluginManager");
+    const ResourceManagerRegistry registry = managers.registry();
+    const std::string &name = Bench::mainManagerName();
     ManagerTable table;
     for (int repeat = 0; repeat < repeats; ++repeat) {
         if (bare)

@@ -2,6 +2,7 @@
 
 // The manager table as 64 pointers in position order, for comparing whole tables.
 
+#include "fake_host.h"
 #include "manager_table.h"
 
 #include <array>
@@ -13,5 +14,16 @@ inline TableImage imageOf(const LumoPluginAPI::ManagerTable &table)
 {
     TableImage image;
     std::memcpy(image.data(), &table, sizeof table);
+    return image;
+}
+
+/** The table after a fill from main, or after a fill without one: what the layout names for each position. */
+inline TableImage expectedImage(const FakeHost::TarnManager *main)
+{
+    TableImage image;
+    for (int position = 0; position < LumoPluginAPI::ManagerTablePositions; ++position) {
+        const int source = FakeHost::tableSources()[std::size_t(position)];
+        image[std::size_t(position)] = source < 0 || !main ? nullptr : main->results[source];
+    }
     return image;
 }

@@ -48,14 +48,13 @@ void TestHardening::binaries()
     for (const QByteArray &line : segments.split('\n')) {
         if (line.contains("GNU_STACK")) {
             stackSeen = true;
-            QVERIFY2(!line.simplified().endsWith("RWE 0x10") && !line.contains(" RWE "), line.constData());
+            QVERIFY2(!line.contains(" RWE "), line.constData());
         }
     }
     QVERIFY2(stackSeen, "no GNU_STACK segment");
 
     const QByteArray dynamic = readelf({"-d", "-W", file});
     QVERIFY2(dynamic.contains("(BIND_NOW)") || dynamic.contains("Flags: NOW"), "not bound immediately");
-    QVERIFY2(dynamic.contains("NOW"), "not bound immediately");
 
     const QByteArray symbols = readelf({"--dyn-syms", "-W", file});
     QVERIFY2(symbols.contains("__stack_chk_fail"), "no stack protection");

@@ -15,20 +15,6 @@
 
 using namespace LumoPluginAPI;
 
-namespace {
-
-TableImage expectedImage(const FakeHost::TarnManager *main)
-{
-    TableImage image;
-    for (int position = 0; position < ManagerTablePositions; ++position) {
-        const int source = FakeHost::tableSources()[std::size_t(position)];
-        image[std::size_t(position)] = source < 0 || !main ? nullptr : main->results[source];
-    }
-    return image;
-}
-
-} // namespace
-
 class TestModuleInternals : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 
 #include "fake_host.h"
 #include "plugin_api.h"
+#include "table_image.h"
 
 #include <QtTest>
 
@@ -13,7 +14,6 @@
 #include <dlfcn.h>
 #include <malloc.h>
 
-#include <cstring>
 
 using namespace LumoPluginAPI;
 
@@ -45,11 +45,9 @@ quintptr tableOffset()
     return 0;
 }
 
-std::vector<void *> tableAt(quintptr address)
+TableImage tableAt(quintptr address)
 {
-    std::vector<void *> table(64);
-    std::memcpy(table.data(), reinterpret_cast<const void *>(address), 64 * sizeof(void *));
-    return table;
+    return imageOf(*reinterpret_cast<const ManagerTable *>(address));
 }
 
 std::size_t heapInUse()
@@ -75,11 +73,7 @@ void TestReload::reloadCycles()
 
     FakeHost::TarnManager main("main");
     FakeHost::Manager other("other", "Other");
-    std::vector<void *> filled(64, nullptr);
-    for (int position = 0; position < 64; ++position) {
-        const int source = FakeHost::tableSources()[std::size_t(position)];
-        filled[std::size_t(position)] = source < 0 ? nullptr : main.distinct(source);
-    }
+    const TableImage filled = expectedImage(&main);
 
     const int maxCycles = 300;
     const int warmUp = 10;
@@ -98,7 +92,7 @@ void TestReload::reloadCycles()
         Dl_info info;
         QVERIFY(dladdr(root->metaObject(), &info) != 0);
         const quintptr table = reinterpret_cast<quintptr>(info.dli_fbase) + offset;
-        QCOMPARE(tableAt(table), std::vector<void *>(64, nullptr));
+        QCOMPARE(tableAt(table), expectedImage(nullptr));
 
         auto *api = qobject_cast<IClientUIPluginAPI *>(root);
         QVERIFY(api);

@@ -346,12 +346,7 @@ void TestResourceManagerRegistry::fillOverwritesWithNewResults()
     main.results[46] = nullptr;
     QVERIFY(registry.FillManagerTable(&table));
 
-    const TableImage image = imageOf(table);
-    for (int position = 0; position < ManagerTablePositions; ++position) {
-        const int source = FakeHost::tableSources()[std::size_t(position)];
-        void *expected = source < 0 ? nullptr : main.results[source];
-        QCOMPARE(image[std::size_t(position)], expected);
-    }
+    QCOMPARE(imageOf(table), expectedImage(&main));
     QCOMPARE(table.entry4, static_cast<TarnPart<46> *>(nullptr));
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
-// Host objects for benchmarks: as cheap as a host's can be, and counting nothing.
+// The host side of the benchmarks: managers as cheap as a host's can be, counting
+// nothing, and the host's steps that several benchmarks share.
 
 #include "plugin_api.h"
+#include "resource_manager_registry.h"
 
 #include <QCoreApplication>
+#include <QPluginLoader>
 
 #include <cstdint>
 #include <memory>
@@ -62,11 +65,27 @@ struct HostManagers
         list.push_back(&device);
     }
 
+    /** A registry that holds the managers in order, as the plug-in's does after AddResourceManager. */
+    LumoPluginAPI::ResourceManagerRegistry registry() const
+    {
+        LumoPluginAPI::ResourceManagerRegistry registry;
+        for (LumoPluginAPI::IAbstractResourceManager *manager : list)
+            registry.AddUnique(manager);
+        return registry;
+    }
+
     std::vector<std::unique_ptr<Manager>> owned;
     TarnManager main;
     DeviceFunctionManager device;
     std::vector<LumoPluginAPI::IAbstractResourceManager *> list;
 };
+
+/** The name that every lookup of the fill asks for. */
+inline const std::string &mainManagerName()
+{
+    static const std::string name("TarnPluginManager");
+    return name;
+}
 
 /** Reads the 13 descriptor values, as a host showing the entry does; the sum keeps them used. */
 inline std::uintptr_t readEntry(LumoPluginAPI::IAbstractWidget *widget)
@@ -78,6 +97,34 @@ inline std::uintptr_t readEntry(LumoPluginAPI::IAbstractWidget *widget)
            + std::uintptr_t(widget->GetAuxIcon1().isNull()) + std::uintptr_t(widget->GetAuxText2().size())
            + std::uintptr_t(widget->GetAuxIcon2().isNull()) + std::uintptr_t(widget->GetAuxData().isValid())
            + std::uintptr_t(widget->GetAuxFlag());
+}
+
+/** Loads file for real (unload hints cleared), converts its root object and unloads it. */
+inline std::uintptr_t loadConvertUnload(const char *file)
+{
+    QPluginLoader loader(QString::fromUtf8(file));
+    loader.setLoadHints(QLibrary::LoadHints());
+    const auto converted = reinterpret_cast<std::uintptr_t>(
+        qobject_cast<LumoPluginAPI::IClientUIPluginAPI *>(loader.instance()));
+    loader.unload();
+    return converted;
+}
+
+/**
+ * The host's whole sequence on a fresh plug-in object of the loaded module: managers,
+ * CreateUI, GetWidget (with the fill), the 13 reads, Release, and deleting the object.
+ */
+inline std::uintptr_t hostSequence(QPluginLoader &loader, const HostManagers &managers)
+{
+    QObject *root = loader.instance();
+    auto *api = qobject_cast<LumoPluginAPI::IClientUIPluginAPI *>(root);
+    for (LumoPluginAPI::IAbstractResourceManager *manager : managers.list)
+        api->AddResourceManager(manager);
+    api->CreateUI();
+    const std::uintptr_t read = readEntry(api->GetUI()->GetWidget());
+    api->Release();
+    delete root;
+    return read;
 }
 
 /** The same 13 values made directly: the least that reading them can cost. */
