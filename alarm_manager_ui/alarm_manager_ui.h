@@ -12,7 +12,14 @@ namespace AlarmManagerUI {
 
 class CAlarmManagerWidget;
 
-/** The module's UI object: builds the home-page entry widget on first request and keeps it. */
+/**
+ * The module's UI object: builds the home-page entry widget on first request and keeps it.
+ *
+ * Building the widget fills the manager table, which calls the host's managers, and a
+ * host object may call back into the plug-in from there. While the widget is being
+ * built, GetWidget and FindWidget answer null (it is listed only once built), and the
+ * plug-in's Release takes effect when the construction returns.
+ */
 class CAlarmManagerUI final : public LumoPluginAPI::IAbstractUI
 {
 public:
@@ -25,15 +32,31 @@ public:
     CAlarmManagerUI &operator=(const CAlarmManagerUI &) = delete;
 
     // IAbstractUI
+    /**
+     * The widget, built on the first call. Null when called again while it is being
+     * built, and when the plug-in was released during its construction.
+     */
     LumoPluginAPI::IAbstractWidget *GetWidget() override;
     LumoPluginAPI::IAbstractWidget *FindWidget(const std::string &name) override;
 
     /** Deletes every widget built so far and empties the list. */
     void DestroyWidgets();
 
+    /**
+     * The plug-in's teardown: deletes the widgets, this UI object and then registry,
+     * which it takes over. Called while the widget is being built, it does so when
+     * that construction has returned, so nothing that the fill uses goes under it.
+     */
+    void Dispose(LumoPluginAPI::ResourceManagerRegistry *registry);
+
 private:
+    void disposeNow();
+
     QVector<CAlarmManagerWidget *> m_widgets;
     LumoPluginAPI::ResourceManagerRegistry *m_registry;
+    bool m_buildingWidget = false;
+    bool m_disposePending = false;
+    LumoPluginAPI::ResourceManagerRegistry *m_disposedRegistry = nullptr;
 };
 
 } // namespace AlarmManagerUI

@@ -3,7 +3,49 @@
 #include "alarm_manager_ui.h"
 #include "resource_manager_registry.h"
 
+#include <atomic>
+#include <memory>
+
 namespace AlarmManagerUI {
+
+namespace {
+
+// Serialises qt_plugin_instance's test and creation. Constant-initialised, so it costs
+// the module no load-time initialiser; the wait is a spin because the section it
+// guards is one allocation long and runs once per plug-in object.
+std::atomic_flag instanceBusy = ATOMIC_FLAG_INIT;
+
+struct InstanceLock
+{
+    InstanceLock()
+    {
+        while (instanceBusy.test_and_set(std::memory_order_acquire)) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    }
+    ~InstanceLock() { instanceBusy.clear(std::memory_order_release); }
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+};
+
+} // namespace
+
+QObject *CAlarmManagerUIPlugin::Instance(QPointer<QObject> &holder)
+{
+    const InstanceLock lock;
+    if (QObject *existing = holder.data())
+        return existing;
+    std::unique_ptr<CAlarmManagerUIPlugin> fresh(new CAlarmManagerUIPlugin);
+    try {
+        holder = fresh.get(); // tracking the object allocates
+    } catch (...) {
+        fresh->Release(); // the registry, which the destructor leaves alone
+        throw;
+    }
+    return fresh.release();
+}
 
 CAlarmManagerUIPlugin::CAlarmManagerUIPlugin(QObject *parent)
     : QObject(parent)
@@ -55,14 +97,16 @@ void CAlarmManagerUIPlugin::CreateUI()
 
 void CAlarmManagerUIPlugin::Release()
 {
-    if (m_ui) {
-        // The UI object's destructor leaves its widgets alone.
-        m_ui->DestroyWidgets();
-        delete m_ui;
-        m_ui = nullptr;
-    }
-    delete m_registry;
+    // Released from here on, whatever a host object calls while the teardown waits for
+    // the widget's construction to return (see CAlarmManagerUI::Dispose).
+    CAlarmManagerUI *ui = m_ui;
+    LumoPluginAPI::ResourceManagerRegistry *registry = m_registry;
+    m_ui = nullptr;
     m_registry = nullptr;
+    if (ui)
+        ui->Dispose(registry); // the widgets, the UI object, then the registry
+    else
+        delete registry;
 }
 
 LumoPluginAPI::IAbstractUI *CAlarmManagerUIPlugin::GetUI()

@@ -3,6 +3,7 @@
 #include "plugin_api.h"
 
 #include <QObject>
+#include <QPointer>
 
 namespace LumoPluginAPI {
 class ResourceManagerRegistry;
@@ -40,9 +41,26 @@ public:
     void Release() override;
     LumoPluginAPI::IAbstractUI *GetUI() override;
 
+    /**
+     * qt_plugin_instance's body: the object that holder tracks, or a new one stored in
+     * it when it tracks none. Safe for concurrent callers: they all get one object. An
+     * allocation failure leaves holder as it was and leaks nothing.
+     */
+    static QObject *Instance(QPointer<QObject> &holder);
+
 private:
     LumoPluginAPI::ResourceManagerRegistry *m_registry;
     CAlarmManagerUI *m_ui;
 };
 
 } // namespace AlarmManagerUI
+
+// moc writes qt_plugin_instance from Q_PLUGIN_METADATA with this macro. Qt's own tests
+// and sets its holder unguarded, and leaks the object when tracking it fails; ours keeps
+// the function-local guarded holder and hands the rest to CAlarmManagerUIPlugin::Instance.
+#undef Q_PLUGIN_INSTANCE
+#define Q_PLUGIN_INSTANCE(IMPLEMENTATION) \
+    { \
+        static QPointer<QObject> _instance; \
+        return IMPLEMENTATION::Instance(_instance); \
+    }

@@ -23,6 +23,11 @@ ManagerTable::ManagerTable()
 ManagerTable::~ManagerTable()
 {
     clear();
+    // The object's life ends here, so the optimizer would drop the stores above as
+    // dead (GCC's lifetime-based dead store elimination). The module stays mapped while
+    // its destructors run and a reader of its memory must then find nulls: tell the
+    // compiler that the table's memory is read after the stores.
+    __asm__ __volatile__("" : : "r"(this) : "memory");
 }
 
 void ManagerTable::clear()

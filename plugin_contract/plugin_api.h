@@ -6,6 +6,8 @@
 #include <QtPlugin>
 
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 /** Identity string by which a host converts a plug-in's root object to IClientUIPluginAPI. */
 #define LUMO_CLIENT_UI_PLUGIN_IID "com.LumoPluginAPI.IClientUIPluginAPI(1.0)"
@@ -17,11 +19,49 @@
 // The contract library carries DefaultRight and the vtable and type information of
 // IClientUIPluginAPI (GetRightName is its key function), so hosts link it as plug-ins do.
 //
-// Run-time type identity: the host's objects are converted inside the plug-in with
-// dynamic_cast. The Itanium C++ ABI runtime used by g++ and clang on Linux
-// (libstdc++) compares type_info by mangled name, so the conversion holds between a
-// host and a plug-in loaded with local symbol binding and hidden visibility, as long
-// as both declare these classes identically. No interface symbol is exported.
+// Run-time type identity: the host's objects are converted inside the plug-in by the
+// run-time checked conversion of the Itanium C++ ABI (see ConvertHostObject). Its
+// runtime (libstdc++, libc++abi) compares type_info by mangled name, so the conversion
+// holds between a host and a plug-in loaded with local symbol binding and hidden
+// visibility. No interface symbol is exported.
+//
+// Threads: a host calls a plug-in object, its UI object and its widget from one thread,
+// the one that created the plug-in object. The module's qt_plugin_instance is safe to
+// call from several threads at once; the rest of the contract takes no lock.
+//
+// What a host declares. Host and plug-in declare the three host-side interfaces apart,
+// and the module calls them by vtable slot (Itanium C++ ABI: a virtual destructor takes
+// two slots, every other operation one). The module serves a host whose declarations
+// keep these rules:
+//  - IAbstractResourceManager: GetName, with no parameter and returning std::string,
+//    is its first virtual operation (slot 0). Nothing after it is called.
+//  - ITarnManager: positions 0 and 1 are one virtual destructor and one other operation,
+//    in either order, declared in ITarnManager itself or inherited from
+//    IAbstractResourceManager; positions 2 to 59 follow, and the getter at position N
+//    (all but 9, 20 and 21) takes no parameter and returns a pointer. The getter at
+//    position N is then slot N + 1 of the ITarnManager part. Allowed forms:
+//
+//      // beside IAbstractResourceManager (a sibling base), destructor first ...
+//      class ITarnManager { public: virtual ~ITarnManager(); virtual X *Op1(); virtual A *Get2(); ... };
+//      // ... or the other operation first
+//      class ITarnManager { public: virtual X *Op0(); virtual ~ITarnManager(); virtual A *Get2(); ... };
+//      // derived: GetName and the destructor inherited as positions 0 and 1
+//      class IAbstractResourceManager { public: virtual std::string GetName() = 0; virtual ~IAbstractResourceManager(); };
+//      class ITarnManager : public IAbstractResourceManager { public: virtual A *Get2(); ... };
+//      // derived from a base that has GetName only: the destructor is position 1
+//      class IAbstractResourceManager { public: virtual std::string GetName() = 0; };
+//      class ITarnManager : public IAbstractResourceManager { public: virtual ~ITarnManager(); virtual A *Get2(); ... };
+//
+//    Not served: positions 0 and 1 without a virtual destructor, or with more than two
+//    operations before the first getter (the getters would stand one slot off).
+//  - IDeviceFunctionManager: any polymorphic class; it is only converted and handed on.
+//  - The host's concrete class may combine these interfaces in any way that C++ allows,
+//    virtual bases and deeper hierarchies included: the conversion follows the complete
+//    object's own run-time type information. Each target interface must be a public,
+//    unambiguous base of it; otherwise the conversion answers null, as it does for an
+//    object that is not of the target interface whatever name it reports.
+//  - The class names are exactly those of the contract (LumoPluginAPI::ITarnManager, ...):
+//    type identity is by name.
 
 namespace LumoPluginAPI {
 
@@ -121,12 +161,12 @@ struct TarnPart;
 
 /**
  * The host's main manager, found as the resource manager "TarnPluginManager" and
- * reached by a checked conversion from it. It has no base, so a host's concrete
- * manager derives from IAbstractResourceManager and ITarnManager side by side and
- * the conversion is a cross-cast. Position 0 is its virtual destructor; positions
- * 1, 9, 20 and 21 are operations of the host that plug-ins never call, reserved
- * here with bodies so that a host need not implement them. Each getter at position
- * N takes nothing and returns a TarnPart<N> pointer.
+ * reached by a checked conversion from it. The module declares it without a base
+ * (the sibling form), with its virtual destructor at position 0; positions 1, 9, 20
+ * and 21 are operations of the host that plug-ins never call, reserved here with
+ * bodies so that a host need not implement them. Each getter at position N takes
+ * nothing and returns a TarnPart<N> pointer. A host may declare it in any of the
+ * forms listed at the top of this file, the derived form included.
  */
 class ITarnManager
 {
@@ -238,14 +278,24 @@ Q_DECLARE_INTERFACE(LumoPluginAPI::IClientUIPluginAPI, LUMO_CLIENT_UI_PLUGIN_IID
 namespace LumoPluginAPI {
 
 /**
+ * The run-time checked conversion behind ConvertHostObject: object, whose static type
+ * is source, converted to target, or null. Asks the run-time with no hint taken from
+ * how this library declares the two classes.
+ */
+void *ConvertHostObjectByType(void *object, const std::type_info &source, const std::type_info &target);
+
+/**
  * The checked conversion of a host object from one host-side interface to another:
  * null for null, the target part when the complete object implements the target
- * (derived class or sibling base), null otherwise.
+ * (derived class or sibling base), null otherwise. The answer depends only on the
+ * host's own class hierarchy, never on how the plug-in declares these interfaces.
  */
 template <typename Target, typename Source>
 Target *ConvertHostObject(Source *object)
 {
-    return dynamic_cast<Target *>(object);
+    static_assert(std::is_polymorphic<Source>::value && std::is_polymorphic<Target>::value,
+                  "host objects are converted between polymorphic interfaces");
+    return static_cast<Target *>(ConvertHostObjectByType(object, typeid(Source), typeid(Target)));
 }
 
 } // namespace LumoPluginAPI

@@ -10,11 +10,14 @@ namespace LumoPluginAPI {
 namespace {
 
 // The lookup itself, on bytes and a length, so that looking up one of the two built-in
-// names makes no string of its own: a fill makes 45 lookups.
+// names makes no string of its own: a fill makes 45 lookups. It walks by index and reads
+// the size anew at every step, because a host's GetName may call back into the plug-in
+// and add a manager, which can move the list's storage.
 IAbstractResourceManager *findByName(const std::vector<IAbstractResourceManager *> &managers,
                                      const char *name, std::size_t size)
 {
-    for (IAbstractResourceManager *manager : managers) {
+    for (std::size_t index = 0; index < managers.size(); ++index) {
+        IAbstractResourceManager *const manager = managers[index];
         if (!manager)
             continue;
         const std::string reported = manager->GetName();

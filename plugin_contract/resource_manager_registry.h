@@ -29,7 +29,8 @@ public:
 
     /**
      * The first non-null entry whose GetName equals name byte for byte, or null.
-     * Entries after the match are not asked.
+     * Entries after the match are not asked. A manager added from within a GetName
+     * of this walk (a host calling back) is appended and asked in its turn.
      */
     IAbstractResourceManager *FindByName(const std::string &name) const;
 

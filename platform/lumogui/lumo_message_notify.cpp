@@ -36,9 +36,21 @@ void LumoMessageNotify::Clear()
     m_notifications.clear();
 }
 
+namespace {
+
+// A QString made from a literal (QStringLiteral) shares text that lives in the file of
+// the plug-in that made it, and a copy of the QString still points there. The service
+// outlives the plug-ins that notify, so it keeps texts of its own.
+QString ownCopy(const QString &text)
+{
+    return text.isNull() ? QString() : QString(text.constData(), text.size());
+}
+
+} // namespace
+
 void LumoMessageNotify::add(Kind kind, const QString &lead, const QString &message)
 {
-    const Notification notification{kind, lead, message};
+    const Notification notification{kind, ownCopy(lead), ownCopy(message)};
     {
         QMutexLocker lock(&m_mutex);
         m_notifications.append(notification);

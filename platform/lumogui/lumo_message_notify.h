@@ -13,7 +13,8 @@ namespace LUMOGUI {
 
 /**
  * The message notification service: keeps every notification it is given, in
- * order, and announces each new one. Reached through
+ * order, with texts of its own (never shared with the caller's, which may live in a
+ * plug-in that is unloaded later), and announces each new one. Reached through
  * LumoSingleton<LumoMessageNotify>::Instance(). Safe to call from any thread;
  * notificationAdded is emitted on the caller's thread.
  */
