@@ -3,6 +3,7 @@
 // Host objects for tests: resource managers that record what is called on them,
 // in order, into a shared log, and return distinct pointers of their own.
 
+#include "expected_table.h"
 #include "plugin_api.h"
 
 #include <cstdint>
@@ -127,28 +128,7 @@ public:
     }
 };
 
-/** The 45 getter positions in the order the fill calls them. */
-inline const std::vector<int> &fillOrder()
-{
-    static const std::vector<int> order = {2,  3,  4,  5,  6,  7,  8,  28, 29, 22, 23, 33,
-                                           34, 24, 25, 37, 35, 36, 38, 39, 26, 27, 40, 41,
-                                           30, 31, 32, 42, 43, 44, 10, 14, 15, 18, 19, 13,
-                                           11, 12, 16, 46, 51, 50, 17, 56, 55};
-    return order;
-}
-
-/** For each table position, the getter position that fills it, or -1. */
-inline const std::vector<int> &tableSources()
-{
-    static const std::vector<int> sources = {
-        -1, -1, -1, -1, 46, -1, -1, -1, 50, 51, // 0-9
-        -1, -1, -1, 55, 56, -1, -1, -1, -1, 2,  // 10-19
-        3,  4,  5,  6,  7,  8,  -1, 28, 29, 22, // 20-29
-        23, 33, 34, 24, 25, 37, 35, 36, 38, 39, // 30-39
-        26, 27, 40, 41, 30, 31, 32, 42, 43, 44, // 40-49
-        10, 14, 15, 18, 19, 13, -1, -1, 11, 12, // 50-59
-        16, 17, -1, -1};                        // 60-63
-    return sources;
-}
+using ExpectedTable::fillOrder;
+using ExpectedTable::tableSources;
 
 } // namespace FakeHost

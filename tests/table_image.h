@@ -9,6 +9,7 @@
 #include <cstring>
 
 using TableImage = std::array<void *, LumoPluginAPI::ManagerTablePositions>;
+static_assert(ExpectedTable::Positions == LumoPluginAPI::ManagerTablePositions, "one table size");
 
 inline TableImage imageOf(const LumoPluginAPI::ManagerTable &table)
 {

@@ -2,6 +2,7 @@
 // each time with a fresh plug-in object, an empty registry and an all-null table.
 
 #include "fake_host.h"
+#include "module_memory.h"
 #include "plugin_api.h"
 #include "table_image.h"
 
@@ -9,7 +10,6 @@
 
 #include <QElapsedTimer>
 #include <QPluginLoader>
-#include <QProcess>
 
 #include <dlfcn.h>
 #include <malloc.h>
@@ -23,31 +23,12 @@ const char pluginFile[] = PLUGIN_FILE;
 
 bool mapped()
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray path = QFileInfo(QString::fromUtf8(pluginFile)).canonicalFilePath().toUtf8();
-    return maps.readAll().contains(path);
-}
-
-// Where the module keeps its manager table, from its own symbol table: the table is
-// hidden, so a host can see it only this way.
-quintptr tableOffset()
-{
-    QProcess nm;
-    nm.start(QStringLiteral("nm"), {QString::fromUtf8(pluginFile)});
-    if (!nm.waitForFinished())
-        return 0;
-    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
-        if (line.endsWith("theTableE"))
-            return line.split(' ').first().toULongLong(nullptr, 16);
-    }
-    return 0;
+    return ModuleMemory::mapped(pluginFile);
 }
 
 TableImage tableAt(quintptr address)
 {
-    return imageOf(*reinterpret_cast<const ManagerTable *>(address));
+    return ModuleMemory::readTable(address);
 }
 
 std::size_t heapInUse()
@@ -67,7 +48,7 @@ private slots:
 
 void TestReload::reloadCycles()
 {
-    const quintptr offset = tableOffset();
+    const quintptr offset = ModuleMemory::tableOffset(pluginFile);
     QVERIFY2(offset != 0, "the module's symbol table names no manager table");
     QVERIFY(!mapped());
 
@@ -89,9 +70,8 @@ void TestReload::reloadCycles()
         QObject *root = loader.instance();
         QVERIFY2(root, qPrintable(loader.errorString()));
         QVERIFY(mapped());
-        Dl_info info;
-        QVERIFY(dladdr(root->metaObject(), &info) != 0);
-        const quintptr table = reinterpret_cast<quintptr>(info.dli_fbase) + offset;
+        const quintptr table = ModuleMemory::tableAddress(root->metaObject(), offset);
+        QVERIFY(table != 0);
         QCOMPARE(tableAt(table), expectedImage(nullptr));
 
         auto *api = qobject_cast<IClientUIPluginAPI *>(root);
