@@ -7,6 +7,7 @@
 #include "plugin_api.h"
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ public:
         ++nameCalls;
         if (m_log)
             m_log->push_back({m_id, GetNameCall});
+        if (onGetName)
+            onGetName();
         if (throwOnName)
             throw HostError();
         return m_name;
@@ -56,6 +59,8 @@ public:
 
     int nameCalls = 0;
     bool throwOnName = false;
+    /** Called from within every GetName: a host object that calls back into the plug-in. */
+    std::function<void()> onGetName;
 
 protected:
     std::string m_id;
@@ -103,6 +108,8 @@ public:
     void *results[60];
     std::vector<int> getterCalls;
     int throwAt = -1;
+    /** Called from within every getter, with its position. */
+    std::function<void(int)> onGetter;
 
 private:
     void *record(int position)
@@ -110,6 +117,8 @@ private:
         getterCalls.push_back(position);
         if (m_log)
             m_log->push_back({m_id, position});
+        if (onGetter)
+            onGetter(position);
         if (position == throwAt)
             throw HostError();
         return results[position];

@@ -2,6 +2,7 @@
 // GetWidget, FindWidget, the descriptor values with their translations, Release, unload.
 
 #include "fake_host.h"
+#include "loaded_plugin.h"
 #include "plugin_api.h"
 
 #include <QtTest>
@@ -15,30 +16,6 @@ using namespace LumoPluginAPI;
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-const char pluginFile[] = PLUGIN_FILE;
-
-// A plug-in loaded for one test, unloaded at the end of it.
-struct LoadedPlugin
-{
-    LoadedPlugin() : loader(QString::fromUtf8(pluginFile))
-    {
-        root = loader.instance();
-        api = qobject_cast<IClientUIPluginAPI *>(root);
-    }
-    // A host releases the plug-in object before it unloads it.
-    ~LoadedPlugin()
-    {
-        if (auto *current = qobject_cast<IClientUIPluginAPI *>(root.data()))
-            current->Release();
-        if (loader.isLoaded())
-            loader.unload();
-    }
-
-    QPluginLoader loader;
-    QPointer<QObject> root;
-    IClientUIPluginAPI *api = nullptr;
-};
 
 QObject *objectOf(IAbstractWidget *widget)
 {
