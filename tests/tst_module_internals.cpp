@@ -25,6 +25,7 @@ private slots:
     void widgetOverEmptyRegistry();
     void deletingWidgetKeepsTable();
     void pluginDestructorReleasesNothing();
+    void deletingUiLeavesWidget();
 };
 
 void TestModuleInternals::init()
@@ -92,6 +93,22 @@ void TestModuleInternals::pluginDestructorReleasesNothing()
     static_cast<AlarmManagerUI::CAlarmManagerUI *>(ui)->DestroyWidgets();
     delete ui;
     QCOMPARE(widgetDestroyed.count(), 1);
+}
+
+void TestModuleInternals::deletingUiLeavesWidget()
+{
+    // The UI object's destructor frees its list only; the widget stays whole, and deleting
+    // it through its QObject part destroys all of it (the sanitizer build checks the size).
+    ResourceManagerRegistry registry;
+    auto *ui = new AlarmManagerUI::CAlarmManagerUI(&registry);
+    IAbstractWidget *widget = ui->GetWidget();
+    auto *widgetObject = dynamic_cast<QObject *>(widget);
+    QSignalSpy destroyed(widgetObject, &QObject::destroyed);
+    delete static_cast<IAbstractUI *>(ui);
+    QCOMPARE(destroyed.count(), 0);
+    QCOMPARE(widget->GetWidgetName(), std::string("AlarmManagerUI"));
+    delete widgetObject;
+    QCOMPARE(destroyed.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestModuleInternals)

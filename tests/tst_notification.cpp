@@ -1,11 +1,14 @@
 // The notification helper over the GUI library's message notification service.
 
+#include "module_memory.h"
 #include "notification.h"
+#include "plugin_api.h"
 
 #include <lumo_message_notify.h>
 
 #include <QtTest>
 
+#include <QPluginLoader>
 #include <QThread>
 
 #include <atomic>
@@ -30,6 +33,7 @@ private slots:
     void kinds();
     void emptyTextsStillNotify();
     void notificationsKeepTheirOrder();
+    void textsOutliveTheNotifyingPlugin();
 };
 
 void TestNotification::initTestCase()
@@ -128,6 +132,29 @@ void TestNotification::notificationsKeepTheirOrder()
     QCOMPARE(notifications[1].message, QString("second"));
     QCOMPARE(notifications[1].kind, LumoMessageNotify::Kind::Text);
     QCOMPARE(notifications[2].lead, QString("c"));
+}
+
+void TestNotification::textsOutliveTheNotifyingPlugin()
+{
+    // The plug-in's texts live in its file, which is unmapped before they are read; the
+    // service's own copies are read here and freed at the process's exit.
+    QPluginLoader loader(QString::fromUtf8(NOTIFYING_PLUGIN));
+    loader.setLoadHints(QLibrary::LoadHints());
+    auto *plugin = qobject_cast<IClientUIPluginAPI *>(loader.instance());
+    QVERIFY2(plugin, qPrintable(loader.errorString()));
+    plugin->HostHookC();
+    plugin->Release();
+    QVERIFY(loader.unload());
+    QVERIFY(!ModuleMemory::mapped(NOTIFYING_PLUGIN));
+
+    const QVector<LumoMessageNotify::Notification> notifications = Service::Instance().Notifications();
+    QCOMPARE(notifications.size(), 4);
+    QCOMPARE(notifications[0].kind, LumoMessageNotify::Kind::Text);
+    QCOMPARE(notifications[0].message, QString("text from the plug-in"));
+    QCOMPARE(notifications[1].lead, QString("picture lead"));
+    QCOMPARE(notifications[1].message, QString("picture message"));
+    QCOMPARE(notifications[2].lead, QString("record lead"));
+    QCOMPARE(notifications[3].message, QString("file message"));
 }
 
 QTEST_GUILESS_MAIN(TestNotification)

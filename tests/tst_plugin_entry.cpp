@@ -10,6 +10,10 @@
 #include <QLibrary>
 #include <QPluginLoader>
 #include <QProcess>
+#include <QThread>
+
+#include <atomic>
+#include <vector>
 
 using namespace LumoPluginAPI;
 
@@ -61,6 +65,7 @@ private slots:
     void metacast_data();
     void metacast();
     void instanceHolder();
+    void concurrentFirstCallers();
     void identity();
     void addResourceManager();
     void managersAreHostObjects();
@@ -284,6 +289,40 @@ void TestPluginEntry::unloadDestroysInstance()
     QSignalSpy destroyed(root, &QObject::destroyed);
     QVERIFY(loader.unload());
     QCOMPARE(destroyed.count(), 1);
+}
+
+void TestPluginEntry::concurrentFirstCallers()
+{
+    // Threads that make the first call at once, again after each deletion, all get one
+    // object; an orphan would show as a leak in the sanitizer build.
+    QLibrary library(QString::fromUtf8(pluginFile));
+    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
+    QVERIFY(instance);
+    constexpr int callers = 8;
+    for (int round = 0; round < 100; ++round) {
+        std::atomic<int> ready{0};
+        std::vector<QObject *> seen(callers, nullptr);
+        std::vector<QThread *> threads;
+        for (int caller = 0; caller < callers; ++caller) {
+            threads.push_back(QThread::create([&, caller] {
+                ready.fetch_add(1);
+                while (ready.load() < callers)
+                    QThread::yieldCurrentThread();
+                seen[std::size_t(caller)] = instance();
+            }));
+            threads.back()->start();
+        }
+        for (QThread *thread : threads) {
+            QVERIFY(thread->wait(10000));
+            delete thread;
+        }
+        QVERIFY(seen[0]);
+        for (QObject *object : seen)
+            QCOMPARE(object, seen[0]);
+        qobject_cast<IClientUIPluginAPI *>(seen[0])->Release();
+        delete seen[0];
+    }
+    QVERIFY(library.unload());
 }
 
 QTEST_APPLESS_MAIN(TestPluginEntry)

@@ -44,6 +44,7 @@ class TestReload : public QObject
 
 private slots:
     void reloadCycles();
+    void closingTheLibraryLeavesThePluginObject();
 };
 
 void TestReload::reloadCycles()
@@ -117,6 +118,29 @@ void TestReload::reloadCycles()
     Q_UNUSED(heapAfterWarmUp)
     qInfo("%d reload cycles in %lld ms", cycle, clock.elapsed());
 #endif
+}
+
+void TestReload::closingTheLibraryLeavesThePluginObject()
+{
+    // A host that closes the library itself rather than through QPluginLoader: the
+    // holder's clean-up lets go of the plug-in object and does not delete it. Its code
+    // went with the library, so the host can only leave it be; it stays reachable here.
+    static QObject *leftBehind = nullptr;
+    static bool destroyed = false;
+    QVERIFY(!mapped());
+    void *library = dlopen(pluginFile, RTLD_NOW | RTLD_LOCAL);
+    QVERIFY2(library, dlerror());
+    using InstanceFunction = QObject *(*)();
+    auto instance = reinterpret_cast<InstanceFunction>(dlsym(library, "qt_plugin_instance"));
+    QVERIFY(instance);
+    leftBehind = instance();
+    QVERIFY(leftBehind);
+    QObject::connect(leftBehind, &QObject::destroyed, [] { destroyed = true; });
+    qobject_cast<IClientUIPluginAPI *>(leftBehind)->Release();
+
+    QCOMPARE(dlclose(library), 0);
+    QVERIFY(!mapped());
+    QVERIFY(!destroyed);
 }
 
 QTEST_GUILESS_MAIN(TestReload)

@@ -322,6 +322,13 @@ void TestUiLifecycle::translations_data()
     QTest::newRow("description under widget")
         << "description_widget" << "Event Config" << "Description under widget";
     QTest::newRow("description under QObject") << "description_qobject" << "Event Config" << "alarm cfg details";
+    // The lookups pass no disambiguation and no count, yet these entries apply: lrelease
+    // keeps no disambiguation in a .qm file by default, and Qt answers a lookup without
+    // a count with a plural entry's first form. Translators must know both.
+    QTest::newRow("title with a disambiguation")
+        << "title_disambiguated" << "Title with a disambiguation" << "alarm cfg details";
+    QTest::newRow("description as a plural form")
+        << "description_plural" << "Event Config" << "Description in the singular";
 }
 
 void TestUiLifecycle::translations()

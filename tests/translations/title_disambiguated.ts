@@ -1,0 +1,12 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="xx">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Event Config</source>
+        <comment>menu entry</comment>
+        <translation>Title with a disambiguation</translation>
+    </message>
+</context>
+</TS>
