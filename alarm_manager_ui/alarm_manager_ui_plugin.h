@@ -32,13 +32,25 @@ public:
     std::string GetPluginName() override;
 
     // IClientUIPluginAPI
+    //
+    // A host object may call back into the plug-in while the widget's construction
+    // fills the manager table (from GetName or a getter). Each operation then does as
+    // noted beside it; the widget's own operations are noted in CAlarmManagerUI.
     std::string GetRightName() override;
+    /** During the fill too: taken, and asked by the fill's later lookups in its turn. False after Release. */
     bool AddResourceManager(LumoPluginAPI::IAbstractResourceManager *manager) override;
     bool HostHookA() override;
     bool HostHookB() override;
     void HostHookC() override;
+    /** Nothing when a UI object exists (so nothing during the fill) or after Release. */
     void CreateUI() override;
+    /**
+     * Called during the fill, the plug-in is released at once (GetUI answers null,
+     * AddResourceManager false); the widgets, the UI object and the registry go when the
+     * widget's construction returns, and that GetWidget answers null.
+     */
     void Release() override;
+    /** The UI object; during the fill the same one, null once Release was called. */
     LumoPluginAPI::IAbstractUI *GetUI() override;
 
     /**

@@ -19,7 +19,9 @@ namespace AlarmManagerUI {
 
 /**
  * The "Event Config" home-page entry: constant descriptor values, no window of its
- * own. Building it fills the process-wide manager table from the registry.
+ * own. Building it fills the process-wide manager table from the registry. The
+ * descriptor values touch no state, so they may be read at any time; while the widget
+ * is being built, no host can reach it (GetWidget and FindWidget answer null).
  */
 class CAlarmManagerWidget final : public QObject, public LumoPluginAPI::IAbstractWidget
 {
