@@ -2,8 +2,6 @@
 
 #include "plugin_api.h"
 
-#include <QVector>
-
 namespace LumoPluginAPI {
 class ResourceManagerRegistry;
 }
@@ -39,7 +37,7 @@ public:
     LumoPluginAPI::IAbstractWidget *GetWidget() override;
     LumoPluginAPI::IAbstractWidget *FindWidget(const std::string &name) override;
 
-    /** Deletes every widget built so far and empties the list. */
+    /** Deletes the widget, if one was built. */
     void DestroyWidgets();
 
     /**
@@ -50,9 +48,12 @@ public:
     void Dispose(LumoPluginAPI::ResourceManagerRegistry *registry);
 
 private:
+    friend class WidgetConstruction;
     void disposeNow();
 
-    QVector<CAlarmManagerWidget *> m_widgets;
+    // The widget list: it never holds more than the one widget, so one pointer, null
+    // until the widget is built.
+    CAlarmManagerWidget *m_widget = nullptr;
     LumoPluginAPI::ResourceManagerRegistry *m_registry;
     bool m_buildingWidget = false;
     bool m_disposePending = false;

@@ -30,6 +30,16 @@ struct InstanceLock
     InstanceLock &operator=(const InstanceLock &) = delete;
 };
 
+// Frees a plug-in object that was never handed out, registry included.
+struct DiscardPlugin
+{
+    void operator()(CAlarmManagerUIPlugin *plugin) const
+    {
+        plugin->Release();
+        delete plugin;
+    }
+};
+
 } // namespace
 
 QObject *CAlarmManagerUIPlugin::Instance(QPointer<QObject> &holder)
@@ -37,13 +47,8 @@ QObject *CAlarmManagerUIPlugin::Instance(QPointer<QObject> &holder)
     const InstanceLock lock;
     if (QObject *existing = holder.data())
         return existing;
-    std::unique_ptr<CAlarmManagerUIPlugin> fresh(new CAlarmManagerUIPlugin);
-    try {
-        holder = fresh.get(); // tracking the object allocates
-    } catch (...) {
-        fresh->Release(); // the registry, which the destructor leaves alone
-        throw;
-    }
+    std::unique_ptr<CAlarmManagerUIPlugin, DiscardPlugin> fresh(new CAlarmManagerUIPlugin);
+    holder = fresh.get(); // tracking the object allocates, and may throw
     return fresh.release();
 }
 
@@ -65,7 +70,9 @@ std::string CAlarmManagerUIPlugin::GetPluginName()
 // that hosts grant by default rather than one that no host knows of.
 std::string CAlarmManagerUIPlugin::GetRightName()
 {
-    return LumoPluginAPI::DefaultRight;
+    // DefaultRight's text, made from the literal: copying the string object would make
+    // the library import the standard library's allocating copy.
+    return std::string("Default Right");
 }
 
 bool CAlarmManagerUIPlugin::AddResourceManager(LumoPluginAPI::IAbstractResourceManager *manager)

@@ -26,7 +26,6 @@ namespace {
 
 const char moduleFile[] = PLUGIN_FILE;
 const char emptyFile[] = EMPTY_PLUGIN_FILE;
-const char emptyCoreFile[] = EMPTY_CORE_PLUGIN_FILE;
 const int managerCounts[] = {1, 8, 64, 512};
 
 void countAllocations(benchmark::State &state, std::size_t before)
@@ -199,7 +198,6 @@ void writeReport(const std::string &path, const ReportCollector &collector)
         out << line;
     };
     row("Load, instance, convert, unload (baseline: empty plug-in on Qt Core and Gui)", "load/module", "load/empty");
-    row("Load, instance, convert, unload (baseline: empty plug-in on Qt Core alone)", "load/module", "load/empty_core");
     row("Host sequence (baseline: the fill's least work and the 13 values)", "sequence/module", "sequence/baseline");
     row("13 descriptor reads (baseline: the 13 values made directly)", "reads/module", "reads/baseline");
     for (int count : managerCounts) {
@@ -263,7 +261,6 @@ int main(int argc, char **argv)
 
     benchmark::RegisterBenchmark("load/module", loadUnload, moduleFile);
     benchmark::RegisterBenchmark("load/empty", loadUnload, emptyFile);
-    benchmark::RegisterBenchmark("load/empty_core", loadUnload, emptyCoreFile);
     benchmark::RegisterBenchmark("sequence/module", hostSequence);
     benchmark::RegisterBenchmark("sequence/baseline", hostSequenceBaseline);
     benchmark::RegisterBenchmark("reads/module", descriptorReads);

@@ -1,8 +1,13 @@
 // Repeats one scenario a given number of times, for instruction counts under callgrind:
 // the difference between two counts, divided by the difference in repeats, is the cost
 // of one repeat without the program's own start and end.
-// Usage: instruction_probe SCENARIO REPEATS [MANAGERS]
-//   scenarios: load-module load-empty load-empty-core sequence-module sequence-baseline fill fill-bare
+// Usage: instruction_probe SCENARIO REPEATS [ARGUMENT]
+//   load FILE            load, instance, convert and unload the plug-in FILE
+//   sequence-module      the host's whole sequence on the module
+//   sequence-baseline    the least work that the sequence can do
+//   fill MANAGERS        one fill with MANAGERS managers before the main one
+//   fill-bare MANAGERS   the same with a bare loop
+//   register MANAGERS    MANAGERS registrations into a fresh registry
 
 #include "bare_fill.h"
 #include "bench_host.h"
@@ -68,24 +73,32 @@ void fill(int repeats, int fillers, bool bare)
     }
 }
 
+// Registering the host's managers one by one, each checked against those before it.
+void registration(int repeats, int managers)
+{
+    Bench::HostManagers host(managers - 2);
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        ResourceManagerRegistry registry;
+        for (IAbstractResourceManager *manager : host.list)
+            sink = registry.AddUnique(manager);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fputs("usage: instruction_probe SCENARIO REPEATS [MANAGERS]\n", stderr);
+        std::fputs("usage: instruction_probe SCENARIO REPEATS [ARGUMENT]\n", stderr);
         return 2;
     }
     QCoreApplication app(argc, argv);
     const char *scenario = argv[1];
     const int repeats = std::atoi(argv[2]);
-    const int managers = argc > 3 ? std::atoi(argv[3]) : 8;
-    if (std::strcmp(scenario, "load-module") == 0)
-        loadUnload(PLUGIN_FILE, repeats);
-    else if (std::strcmp(scenario, "load-empty") == 0)
-        loadUnload(EMPTY_PLUGIN_FILE, repeats);
-    else if (std::strcmp(scenario, "load-empty-core") == 0)
-        loadUnload(EMPTY_CORE_PLUGIN_FILE, repeats);
+    const char *argument = argc > 3 ? argv[3] : "";
+    const int managers = argc > 3 ? std::atoi(argument) : 8;
+    if (std::strcmp(scenario, "load") == 0 && argc > 3)
+        loadUnload(argument, repeats);
     else if (std::strcmp(scenario, "sequence-module") == 0)
         sequence(repeats);
     else if (std::strcmp(scenario, "sequence-baseline") == 0)
@@ -94,6 +107,8 @@ int main(int argc, char **argv)
         fill(repeats, managers, false);
     else if (std::strcmp(scenario, "fill-bare") == 0)
         fill(repeats, managers, true);
+    else if (std::strcmp(scenario, "register") == 0 && managers >= 2)
+        registration(repeats, managers);
     else
         return 2;
     return 0;

@@ -42,6 +42,13 @@ function(lumo_add_client_ui_plugin)
     set(exports "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_exports.map")
     file(WRITE "${exports}" "{\n  global: qt_plugin_query_metadata; qt_plugin_instance;\n  local: *;\n};\n")
     target_link_options(${ARG_NAME} PRIVATE "LINKER:--version-script=${exports}")
+    # A host loads every plug-in at start-up: leave out what the plug-in never calls, so
+    # that the loader neither resolves its imports nor relocates its tables.
+    target_compile_options(${ARG_NAME} PRIVATE -ffunction-sections -fdata-sections)
+    # Qt tags each plug-in with the Qt version it needs through a reference that nothing
+    # else uses, which section collection would drop: keep it, so that an older Qt still
+    # refuses to load the plug-in.
+    target_link_options(${ARG_NAME} PRIVATE "LINKER:--gc-sections" "LINKER:--undefined=qt_version_tag")
     set_property(TARGET ${ARG_NAME} APPEND PROPERTY LINK_DEPENDS "${exports}")
     if(ARG_OUTPUT_DIRECTORY)
         set_target_properties(${ARG_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")

@@ -1,7 +1,5 @@
 #include "manager_table.h"
 
-#include "static_init_order.h"
-
 #include <type_traits>
 
 namespace LumoPluginAPI {
@@ -11,14 +9,10 @@ static_assert(sizeof(ManagerTable) == ManagerTablePositions * sizeof(void *),
               "64 pointer fields and nothing else");
 
 namespace {
-// Built at load after DefaultRight, destroyed at unload before it.
-LUMO_INIT_ORDER(LUMO_INIT_MANAGER_TABLE) ManagerTable theTable;
+// Constant-initialised, so null from the moment the library is mapped; its destructor
+// is registered at load and runs at unload.
+ManagerTable theTable;
 } // namespace
-
-ManagerTable::ManagerTable()
-{
-    clear();
-}
 
 ManagerTable::~ManagerTable()
 {

@@ -1,15 +1,14 @@
 #include "plugin_api.h"
 
-#include "static_init_order.h"
-
 #if defined(__GXX_ABI_VERSION)
 #include <cxxabi.h>
 #endif
 
 namespace LumoPluginAPI {
 
-// Built when the library is loaded, before the manager table, so that unload destroys it last.
-LUMO_INIT_ORDER(LUMO_INIT_DEFAULT_RIGHT) const std::string DefaultRight("Default Right");
+// Built when the library is loaded, ahead of the plug-in's own load-time objects (which
+// may read it), and so destroyed after them at unload.
+__attribute__((init_priority(1001))) const std::string DefaultRight("Default Right");
 
 std::string IClientUIPluginAPI::GetRightName()
 {

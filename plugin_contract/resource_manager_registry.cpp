@@ -3,7 +3,6 @@
 #include "manager_table.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace LumoPluginAPI {
 
@@ -13,15 +12,24 @@ namespace {
 // names makes no string of its own: a fill makes 45 lookups. It walks by index and reads
 // the size anew at every step, because a host's GetName may call back into the plug-in
 // and add a manager, which can move the list's storage.
-IAbstractResourceManager *findByName(const std::vector<IAbstractResourceManager *> &managers,
-                                     const char *name, std::size_t size)
+//
+// Flattened, and comparing byte by byte, so that a plug-in's library imports neither the
+// standard library's out-of-line string destructor nor memcmp: every import costs the
+// host a symbol lookup when it loads the plug-in. Names are short.
+__attribute__((flatten)) IAbstractResourceManager *
+findByName(const std::vector<IAbstractResourceManager *> &managers, const char *name, std::size_t size)
 {
     for (std::size_t index = 0; index < managers.size(); ++index) {
         IAbstractResourceManager *const manager = managers[index];
         if (!manager)
             continue;
         const std::string reported = manager->GetName();
-        if (reported.size() == size && std::memcmp(reported.data(), name, size) == 0)
+        if (reported.size() != size)
+            continue;
+        std::size_t same = 0;
+        while (same < size && reported[same] == name[same])
+            ++same;
+        if (same == size)
             return manager;
     }
     return nullptr;
@@ -74,90 +82,96 @@ ITarnManager *ResourceManagerRegistry::GetTarnManager() const
 
 namespace {
 
-using FillStep = void (*)(const ResourceManagerRegistry &, ManagerTable &);
-
 // One step of the fill: the getter at Position into Field. The field's type must be
 // the getter's result type, so a field paired with the wrong getter does not compile.
-template <int Position, TarnPart<Position> *ManagerTable::*Field>
-void fill(const ResourceManagerRegistry &registry, ManagerTable &table)
+template <int Number, int Position, TarnPart<Position> *ManagerTable::*Field>
+struct FillStep
 {
-    table.*Field = registry.GetTarnManagerPart<Position>();
-}
+    static constexpr int number = Number;
+    static void run(const ResourceManagerRegistry &registry, ManagerTable &table)
+    {
+        table.*Field = registry.GetTarnManagerPart<Position>();
+    }
+};
 
-struct FillEntry
+// The steps, run in order by a fold: no table of function pointers for the loader to
+// relocate.
+template <typename... Steps>
+struct Fill
 {
-    int step;
-    FillStep run;
+    static constexpr bool inOrder()
+    {
+        const int numbers[] = {Steps::number...};
+        int expected = 1;
+        for (int number : numbers) {
+            if (number != expected++)
+                return false;
+        }
+        return expected == 46;
+    }
+    static_assert(inOrder(), "the fill runs steps 1 to 45, each once, in order");
+
+    static void run(const ResourceManagerRegistry &registry, ManagerTable &table)
+    {
+        (Steps::run(registry, table), ...);
+    }
 };
 
 // The fill in step order: (step, getter position, table position).
 // clang-format off
-constexpr FillEntry fillSteps[] = {
-    {1, fill<2, &ManagerTable::entry19>},
-    {2, fill<3, &ManagerTable::entry20>},
-    {3, fill<4, &ManagerTable::entry21>},
-    {4, fill<5, &ManagerTable::entry22>},
-    {5, fill<6, &ManagerTable::entry23>},
-    {6, fill<7, &ManagerTable::entry24>},
-    {7, fill<8, &ManagerTable::entry25>},
-    {8, fill<28, &ManagerTable::entry27>},
-    {9, fill<29, &ManagerTable::entry28>},
-    {10, fill<22, &ManagerTable::entry29>},
-    {11, fill<23, &ManagerTable::entry30>},
-    {12, fill<33, &ManagerTable::entry31>},
-    {13, fill<34, &ManagerTable::entry32>},
-    {14, fill<24, &ManagerTable::entry33>},
-    {15, fill<25, &ManagerTable::entry34>},
-    {16, fill<37, &ManagerTable::entry35>},
-    {17, fill<35, &ManagerTable::entry36>},
-    {18, fill<36, &ManagerTable::entry37>},
-    {19, fill<38, &ManagerTable::entry38>},
-    {20, fill<39, &ManagerTable::entry39>},
-    {21, fill<26, &ManagerTable::entry40>},
-    {22, fill<27, &ManagerTable::entry41>},
-    {23, fill<40, &ManagerTable::entry42>},
-    {24, fill<41, &ManagerTable::entry43>},
-    {25, fill<30, &ManagerTable::entry44>},
-    {26, fill<31, &ManagerTable::entry45>},
-    {27, fill<32, &ManagerTable::entry46>},
-    {28, fill<42, &ManagerTable::entry47>},
-    {29, fill<43, &ManagerTable::entry48>},
-    {30, fill<44, &ManagerTable::entry49>},
-    {31, fill<10, &ManagerTable::entry50>},
-    {32, fill<14, &ManagerTable::entry51>},
-    {33, fill<15, &ManagerTable::entry52>},
-    {34, fill<18, &ManagerTable::entry53>},
-    {35, fill<19, &ManagerTable::entry54>},
-    {36, fill<13, &ManagerTable::entry55>},
-    {37, fill<11, &ManagerTable::entry58>},
-    {38, fill<12, &ManagerTable::entry59>},
-    {39, fill<16, &ManagerTable::entry60>},
-    {40, fill<46, &ManagerTable::entry4>},
-    {41, fill<51, &ManagerTable::entry9>},
-    {42, fill<50, &ManagerTable::entry8>},
-    {43, fill<17, &ManagerTable::entry61>},
-    {44, fill<56, &ManagerTable::entry14>},
-    {45, fill<55, &ManagerTable::entry13>},
-};
+using ManagerTableFill = Fill<
+    FillStep<1, 2, &ManagerTable::entry19>,
+    FillStep<2, 3, &ManagerTable::entry20>,
+    FillStep<3, 4, &ManagerTable::entry21>,
+    FillStep<4, 5, &ManagerTable::entry22>,
+    FillStep<5, 6, &ManagerTable::entry23>,
+    FillStep<6, 7, &ManagerTable::entry24>,
+    FillStep<7, 8, &ManagerTable::entry25>,
+    FillStep<8, 28, &ManagerTable::entry27>,
+    FillStep<9, 29, &ManagerTable::entry28>,
+    FillStep<10, 22, &ManagerTable::entry29>,
+    FillStep<11, 23, &ManagerTable::entry30>,
+    FillStep<12, 33, &ManagerTable::entry31>,
+    FillStep<13, 34, &ManagerTable::entry32>,
+    FillStep<14, 24, &ManagerTable::entry33>,
+    FillStep<15, 25, &ManagerTable::entry34>,
+    FillStep<16, 37, &ManagerTable::entry35>,
+    FillStep<17, 35, &ManagerTable::entry36>,
+    FillStep<18, 36, &ManagerTable::entry37>,
+    FillStep<19, 38, &ManagerTable::entry38>,
+    FillStep<20, 39, &ManagerTable::entry39>,
+    FillStep<21, 26, &ManagerTable::entry40>,
+    FillStep<22, 27, &ManagerTable::entry41>,
+    FillStep<23, 40, &ManagerTable::entry42>,
+    FillStep<24, 41, &ManagerTable::entry43>,
+    FillStep<25, 30, &ManagerTable::entry44>,
+    FillStep<26, 31, &ManagerTable::entry45>,
+    FillStep<27, 32, &ManagerTable::entry46>,
+    FillStep<28, 42, &ManagerTable::entry47>,
+    FillStep<29, 43, &ManagerTable::entry48>,
+    FillStep<30, 44, &ManagerTable::entry49>,
+    FillStep<31, 10, &ManagerTable::entry50>,
+    FillStep<32, 14, &ManagerTable::entry51>,
+    FillStep<33, 15, &ManagerTable::entry52>,
+    FillStep<34, 18, &ManagerTable::entry53>,
+    FillStep<35, 19, &ManagerTable::entry54>,
+    FillStep<36, 13, &ManagerTable::entry55>,
+    FillStep<37, 11, &ManagerTable::entry58>,
+    FillStep<38, 12, &ManagerTable::entry59>,
+    FillStep<39, 16, &ManagerTable::entry60>,
+    FillStep<40, 46, &ManagerTable::entry4>,
+    FillStep<41, 51, &ManagerTable::entry9>,
+    FillStep<42, 50, &ManagerTable::entry8>,
+    FillStep<43, 17, &ManagerTable::entry61>,
+    FillStep<44, 56, &ManagerTable::entry14>,
+    FillStep<45, 55, &ManagerTable::entry13>>;
 // clang-format on
-
-constexpr bool stepsInOrder()
-{
-    int expected = 1;
-    for (const FillEntry &entry : fillSteps) {
-        if (entry.step != expected++)
-            return false;
-    }
-    return expected == 46;
-}
-static_assert(stepsInOrder(), "the fill runs steps 1 to 45, each once, in order");
 
 } // namespace
 
 bool ResourceManagerRegistry::FillManagerTable(ManagerTable *table) const
 {
-    for (const FillEntry &entry : fillSteps)
-        entry.run(*this, *table);
+    ManagerTableFill::run(*this, *table);
     return true;
 }
 

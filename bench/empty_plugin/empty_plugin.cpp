@@ -1,12 +1,17 @@
-// The baseline plug-in: the same kind of metadata as the module, and no code of its own.
+// The baseline plug-in: the module's exact metadata (the same class name, IID and key),
+// built by the same helper with the same flags, and no code of its own.
 
 #include <QObject>
 #include <QtPlugin>
 
-class EmptyPlugin : public QObject
+namespace EmptyBaseline {
+
+class CAlarmManagerUIPlugin : public QObject
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QStyleFactoryInterface" FILE "empty_plugin.json")
 };
+
+} // namespace EmptyBaseline
 
 #include "empty_plugin.moc"
