@@ -5,6 +5,7 @@
 // results stored in the table's positions.
 
 #include "manager_table.h"
+#include "host_interfaces.h"
 #include "plugin_api.h"
 
 #include <string>

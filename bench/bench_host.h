@@ -3,6 +3,7 @@
 // The host side of the benchmarks: managers as cheap as a host's can be, counting
 // nothing, and the host's steps that several benchmarks share.
 
+#include "host_interfaces.h"
 #include "plugin_api.h"
 #include "resource_manager_registry.h"
 

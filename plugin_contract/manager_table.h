@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin_api.h"
+#include "host_interfaces.h"
 
 namespace LumoPluginAPI {
 

@@ -4,6 +4,7 @@
 // in order, into a shared log, and return distinct pointers of their own.
 
 #include "expected_table.h"
+#include "host_interfaces.h"
 #include "plugin_api.h"
 
 #include <cstdint>

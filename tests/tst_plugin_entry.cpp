@@ -127,6 +127,13 @@ void TestPluginEntry::exportsOnlyEntryPoints()
     }
     functions.sort();
     QCOMPARE(functions, QStringList({"qt_plugin_instance", "qt_plugin_query_metadata"}));
+
+    // Qt's version tag: the module needs the Qt it was built with, so an older Qt refuses it.
+    QProcess undefined;
+    undefined.start("nm", {"-D", "--undefined-only", QString::fromUtf8(pluginFile)});
+    QVERIFY(undefined.waitForFinished());
+    const QByteArray tag = QByteArray("qt_version_tag@Qt_5.") + QByteArray::number(QT_VERSION_MINOR);
+    QVERIFY2(undefined.readAllStandardOutput().contains(tag), tag.constData());
 }
 
 void TestPluginEntry::metacast_data()

@@ -7,14 +7,19 @@
 //   2  ITarnManager beside IAbstractResourceManager, ITarnManager first; its destructor
 //      second, and IAbstractResourceManager without a virtual destructor
 //   3  ITarnManager derived from IAbstractResourceManager, which brings GetName and the
-//      destructor as positions 0 and 1
+//      destructor as positions 0 and 1; the plug-in side from the contract's plugin_api.h
 //   4  derived through a virtual base, shared with the class that implements GetName
 //   5  a deeper hierarchy: the interface a non-primary base, two levels below the
 //      concrete class, with the destructor declared in ITarnManager as position 1
 
-#include <QtPlugin>
-
 #include <string>
+
+#if HOST_FORM == 3
+// This host takes the plug-in side from the contract's header, which declares nothing
+// of the host side, and links the contract library as hosts do.
+#include "plugin_api.h"
+#else
+#include <QtPlugin>
 
 namespace LumoPluginAPI {
 
@@ -60,6 +65,7 @@ public:
 } // namespace LumoPluginAPI
 
 Q_DECLARE_INTERFACE(LumoPluginAPI::IClientUIPluginAPI, "com.LumoPluginAPI.IClientUIPluginAPI(1.0)")
+#endif
 
 // ITarnManager's positions 2 to 59: G(N) for a getter, O(N) for the host's own
 // operations at 9, 20 and 21, which plug-ins never call.
