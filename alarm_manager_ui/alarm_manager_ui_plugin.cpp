@@ -110,6 +110,10 @@ void CAlarmManagerUIPlugin::Release()
     LumoPluginAPI::ResourceManagerRegistry *registry = m_registry;
     m_ui = nullptr;
     m_registry = nullptr;
+    // Nothing of the host is asked again, even by a fill under way: the host may free
+    // its managers as soon as Release returns.
+    if (registry)
+        registry->ForgetManagers();
     if (ui)
         ui->Dispose(registry); // the widgets, the UI object, then the registry
     else

@@ -45,9 +45,10 @@ public:
     /** Nothing when a UI object exists (so nothing during the fill) or after Release. */
     void CreateUI() override;
     /**
-     * Called during the fill, the plug-in is released at once (GetUI answers null,
-     * AddResourceManager false); the widgets, the UI object and the registry go when the
-     * widget's construction returns, and that GetWidget answers null.
+     * Called during the fill, the plug-in is released at once: it asks nothing more of
+     * the host's managers (the fill's remaining steps find no main manager), GetUI
+     * answers null and AddResourceManager false. The widgets, the UI object and the
+     * registry go when the widget's construction returns, and that GetWidget answers null.
      */
     void Release() override;
     /** The UI object; during the fill the same one, null once Release was called. */
@@ -55,8 +56,9 @@ public:
 
     /**
      * qt_plugin_instance's body: the object that holder tracks, or a new one stored in
-     * it when it tracks none. Safe for concurrent callers: they all get one object. An
-     * allocation failure leaves holder as it was and leaks nothing.
+     * it when it tracks none. Safe for concurrent callers: they all get one object (a
+     * deletion of that object must not overlap with them). An allocation failure leaves
+     * holder as it was and leaks nothing.
      */
     static QObject *Instance(QPointer<QObject> &holder);
 
@@ -70,6 +72,9 @@ private:
 // moc writes qt_plugin_instance from Q_PLUGIN_METADATA with this macro. Qt's own tests
 // and sets its holder unguarded, and leaks the object when tracking it fails; ours keeps
 // the function-local guarded holder and hands the rest to CAlarmManagerUIPlugin::Instance.
+#if defined(QT_STATICPLUGIN)
+#error "the module is built as a shared plug-in only"
+#endif
 #undef Q_PLUGIN_INSTANCE
 #define Q_PLUGIN_INSTANCE(IMPLEMENTATION) \
     { \

@@ -24,6 +24,9 @@ findByName(const std::vector<IAbstractResourceManager *> &managers, const char *
         if (!manager)
             continue;
         const std::string reported = manager->GetName();
+        // Forgotten meanwhile (the host released the plug-in from within GetName).
+        if (index >= managers.size())
+            return nullptr;
         if (reported.size() != size)
             continue;
         std::size_t same = 0;
@@ -61,6 +64,11 @@ bool ResourceManagerRegistry::AddUnique(IAbstractResourceManager *manager)
 IAbstractResourceManager *ResourceManagerRegistry::FindByName(const std::string &name) const
 {
     return findByName(m_managers, name.data(), name.size());
+}
+
+void ResourceManagerRegistry::ForgetManagers()
+{
+    m_managers.clear();
 }
 
 bool ResourceManagerRegistry::CopyTo(ManagerList &target) const

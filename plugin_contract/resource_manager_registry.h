@@ -34,6 +34,13 @@ public:
      */
     IAbstractResourceManager *FindByName(const std::string &name) const;
 
+    /**
+     * Forgets every manager, for a plug-in's Release: the managers are left untouched,
+     * and a lookup under way (a host object that called Release from within it) asks
+     * none of them again and finds nothing.
+     */
+    void ForgetManagers();
+
     /** Overwrites target with the entries, in order; always true. target must not be the registry's own list. */
     bool CopyTo(ManagerList &target) const;
 

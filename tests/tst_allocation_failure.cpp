@@ -19,6 +19,8 @@ namespace {
 
 // Allocations left before the one that fails on this thread; -1: none fails.
 thread_local long allocationsBeforeFailure = -1;
+// Blocks allocated by operator new and not yet freed, to see a leak in any build.
+long liveAllocations = 0;
 
 } // namespace
 
@@ -26,19 +28,23 @@ void *operator new(std::size_t size)
 {
     if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0)
         throw std::bad_alloc();
-    if (void *memory = std::malloc(size ? size : 1))
+    if (void *memory = std::malloc(size ? size : 1)) {
+        ++liveAllocations;
         return memory;
+    }
     throw std::bad_alloc();
 }
 
 void operator delete(void *memory) noexcept
 {
+    if (memory)
+        --liveAllocations;
     std::free(memory);
 }
 
 void operator delete(void *memory, std::size_t) noexcept
 {
-    std::free(memory);
+    operator delete(memory);
 }
 
 using namespace LumoPluginAPI;
@@ -87,20 +93,31 @@ void TestAllocationFailure::pluginInstance()
     auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
     QVERIFY(instance);
 
+    // Once, so that what Qt sets up for the first object of a thread is in place.
+    QObject *warmUp = instance();
+    qobject_cast<IClientUIPluginAPI *>(warmUp)->Release();
+    delete warmUp;
+
     QObject *made = nullptr;
-    const int failures = failEachAllocation([&] { made = instance(); },
-                                            [&] {
-                                                // The holder stayed empty: the next call makes an object.
-                                                QObject *fresh = instance();
-                                                auto *api = qobject_cast<IClientUIPluginAPI *>(fresh);
-                                                if (!api || instance() != fresh || api->GetUI())
-                                                    return false;
-                                                api->Release();
-                                                delete fresh;
-                                                return true;
-                                            });
+    long liveAtStart = 0;
+    const int failures = failEachAllocation(
+        [&] {
+            liveAtStart = liveAllocations;
+            made = instance();
+        },
+        [&] {
+            // The holder stayed empty: the next call makes an object.
+            QObject *fresh = instance();
+            auto *api = qobject_cast<IClientUIPluginAPI *>(fresh);
+            if (!api || instance() != fresh || api->GetUI())
+                return false;
+            api->Release();
+            delete fresh;
+            // Nothing of the failed attempt is left.
+            return liveAllocations == liveAtStart;
+        });
     // The object, its QObject part, the registry and the holder's tracking of it.
-    QVERIFY2(failures >= 4, "an allocation of qt_plugin_instance left the holder changed");
+    QVERIFY2(failures >= 4, "an allocation of qt_plugin_instance left the holder changed or leaked");
     QVERIFY(made);
     QCOMPARE(instance(), made);
     qobject_cast<IClientUIPluginAPI *>(made)->Release();

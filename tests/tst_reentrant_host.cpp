@@ -1,7 +1,9 @@
 // Host objects that call back into the plug-in while the widget's construction fills
-// the manager table: from GetName and from a getter, on every call. Each row checks
-// what the call answers inside the fill and what the host sees once the outermost
-// GetWidget has returned; the sanitizer build checks that no row touches freed memory.
+// the manager table, on every call: from the main manager's GetName, from the GetName of
+// a manager listed before it (so the lookup goes on after the call), and from a getter.
+// Each row checks what the call answers inside the fill and what the host sees once the
+// outermost GetWidget has returned; the sanitizer build checks that no row touches
+// freed memory.
 
 #include "fake_host.h"
 #include "loaded_plugin.h"
@@ -23,70 +25,83 @@ private slots:
 void TestReentrantHost::callBackDuringFill_data()
 {
     QTest::addColumn<QString>("call");
-    QTest::addColumn<bool>("fromGetter");
+    QTest::addColumn<QString>("from");
 
     const char *const calls[] = {"AddResourceManager", "CreateUI", "Release", "GetUI",
                                  "GetWidget", "FindWidget", "plug-in answers"};
+    const char *const sources[] = {"the main manager's GetName", "an earlier manager's GetName", "a getter"};
     for (const char *call : calls) {
-        QTest::newRow(qPrintable(QString("%1 from GetName").arg(call))) << QString(call) << false;
-        QTest::newRow(qPrintable(QString("%1 from a getter").arg(call))) << QString(call) << true;
+        for (const char *source : sources)
+            QTest::newRow(qPrintable(QString("%1 from %2").arg(call, source))) << QString(call) << QString(source);
     }
 }
 
 void TestReentrantHost::callBackDuringFill()
 {
     QFETCH(QString, call);
-    QFETCH(bool, fromGetter);
+    QFETCH(QString, from);
 
     LoadedPlugin plugin;
     IClientUIPluginAPI *api = plugin.api;
     QVERIFY(api);
+    FakeHost::Manager earlier("earlier", "Earlier");
     FakeHost::TarnManager main("main");
     FakeHost::Manager extra("extra", "Extra");
+    QVERIFY(api->AddResourceManager(&earlier));
     QVERIFY(api->AddResourceManager(&main));
     api->CreateUI();
     IAbstractUI *ui = api->GetUI();
+    auto hostCalls = [&] { return earlier.nameCalls + main.nameCalls + int(main.getterCalls.size()); };
 
     // Every answer the call gave from inside the fill, in order.
     QVector<quintptr> answers;
+    int callsAtRelease = -1;
     auto callBack = [&] {
-        if (call == "AddResourceManager")
+        if (call == "AddResourceManager") {
             answers << quintptr(api->AddResourceManager(&extra));
-        else if (call == "CreateUI")
+        } else if (call == "CreateUI") {
             api->CreateUI();
-        else if (call == "Release")
+        } else if (call == "Release") {
             api->Release();
-        else if (call == "GetUI")
+            if (callsAtRelease < 0)
+                callsAtRelease = hostCalls();
+        } else if (call == "GetUI") {
             answers << quintptr(api->GetUI());
-        else if (call == "GetWidget")
+        } else if (call == "GetWidget") {
             answers << quintptr(ui->GetWidget());
-        else if (call == "FindWidget")
+        } else if (call == "FindWidget") {
             answers << quintptr(ui->FindWidget("AlarmManagerUI"));
-        else if (call == "plug-in answers")
+        } else if (call == "plug-in answers") {
             answers << quintptr(plugin.loader.instance() == plugin.root && api->GetPluginName() == "AlarmManagerUI"
                                 && api->GetRightName() == "Default Right" && api->HostHookA() && api->HostHookB());
+        }
     };
-    if (fromGetter)
+    if (from == "a getter")
         main.onGetter = [&](int) { callBack(); };
-    else
+    else if (from == "the main manager's GetName")
         main.onGetName = callBack;
+    else
+        earlier.onGetName = callBack;
 
     IAbstractWidget *widget = ui->GetWidget();
     main.onGetter = nullptr;
     main.onGetName = nullptr;
-
-    // Whatever was called, the fill ran once and whole.
-    QCOMPARE(main.getterCalls, FakeHost::fillOrder());
-    QCOMPARE(main.nameCalls, 45);
+    earlier.onGetName = nullptr;
 
     if (call == "Release") {
-        // The teardown waited for the construction and then took the widget with it.
+        // The plug-in asked the host nothing once released (a host may free its managers
+        // then); the teardown waited for the construction and took the widget with it.
+        QCOMPARE(hostCalls(), callsAtRelease);
         QCOMPARE(widget, static_cast<IAbstractWidget *>(nullptr));
         QCOMPARE(api->GetUI(), static_cast<IAbstractUI *>(nullptr));
         QVERIFY(!api->AddResourceManager(&extra));
         return;
     }
 
+    // Whatever else was called, the fill ran once and whole.
+    QCOMPARE(main.getterCalls, FakeHost::fillOrder());
+    QCOMPARE(main.nameCalls, 45);
+    QCOMPARE(earlier.nameCalls, 45);
     QVERIFY(widget);
     QCOMPARE(api->GetUI(), ui);
     QCOMPARE(ui->GetWidget(), widget);
@@ -96,7 +111,7 @@ void TestReentrantHost::callBackDuringFill()
 
     QVector<quintptr> expected(45, 0);
     if (call == "AddResourceManager") {
-        // Taken once, then known; never asked, as the walk stops at the main manager.
+        // Taken once, then known; never asked, as every lookup stops at the main manager.
         expected[0] = 1;
         QCOMPARE(extra.nameCalls, 0);
     } else if (call == "GetUI") {

@@ -40,6 +40,7 @@ for file in \
     "usr/$libdir/libLumoGui.so.1" \
     "usr/$libdir/cmake/LumoPluginContract/LumoPluginContractConfig.cmake" \
     usr/include/LumoPluginContract/plugin_api.h \
+    usr/include/LumoPluginContract/host_interfaces.h \
     usr/share/lumo-host/Skin/theme1/homepage/alarmcfg.png
 do
     [ -e "$root/$file" ] || fail "/$file is not in the package"

@@ -26,6 +26,7 @@ for file in \
     "$libdir/cmake/LumoPluginContract/LumoPluginContractTargets.cmake" \
     "$libdir/cmake/LumoPluginContract/LumoPluginContractMacros.cmake" \
     include/LumoPluginContract/plugin_api.h \
+    include/LumoPluginContract/host_interfaces.h \
     include/LumoPluginContract/resource_manager_registry.h \
     include/LumoPluginContract/manager_table.h \
     include/LumoPluginContract/notification.h \
