@@ -10,9 +10,10 @@ namespace AlarmManagerUI {
 
 namespace {
 
-// Serialises qt_plugin_instance's test and creation. Constant-initialised, so it costs
-// the module no load-time initialiser; the wait is a spin because the section it
-// guards is one allocation long and runs once per plug-in object.
+// Serialises qt_plugin_instance's test and creation. Constant-initialised, and it
+// imports nothing: a std::mutex would add three imports, which cost every host about
+// 1 % of the module's load. The wait is a spin because the section it guards is a few
+// allocations long and contended only by simultaneous first callers.
 std::atomic_flag instanceBusy = ATOMIC_FLAG_INIT;
 
 struct InstanceLock

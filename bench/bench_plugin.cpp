@@ -1,5 +1,5 @@
 // What the module costs its host, side by side with a baseline measured in the same run.
-// Usage: bench_plugin [--report=FILE.md] [Google Benchmark flags]
+// Usage: bench_plugin [--report=FILE.md] [--module=FILE] [--empty=FILE] [Google Benchmark flags]
 
 #include "bare_fill.h"
 #include "bench_host.h"
@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QPluginLoader>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -24,8 +25,10 @@ using namespace LumoPluginAPI;
 
 namespace {
 
-const char moduleFile[] = PLUGIN_FILE;
-const char emptyFile[] = EMPTY_PLUGIN_FILE;
+// The files that the load benchmarks load; scripts/bench.sh passes copies at paths of
+// equal length, so that the loader's path handling costs both the same.
+std::string moduleFile = PLUGIN_FILE;
+std::string emptyFile = EMPTY_PLUGIN_FILE;
 const int managerCounts[] = {1, 8, 64, 512};
 
 void countAllocations(benchmark::State &state, std::size_t before)
@@ -34,15 +37,15 @@ void countAllocations(benchmark::State &state, std::size_t before)
         benchmark::Counter(double(Bench::allocations() - before), benchmark::Counter::kAvgIterations);
 }
 
-void loadUnload(benchmark::State &state, const char *file)
+void loadUnload(benchmark::State &state, const std::string *file)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(Bench::loadConvertUnload(file));
+        benchmark::DoNotOptimize(Bench::loadConvertUnload(file->c_str()));
 }
 
 void hostSequence(benchmark::State &state)
 {
-    QPluginLoader loader(QString::fromUtf8(moduleFile));
+    QPluginLoader loader(QString::fromStdString(moduleFile));
     loader.load();
     Bench::HostManagers managers(1);
     const std::size_t before = Bench::allocations();
@@ -68,7 +71,7 @@ void hostSequenceBaseline(benchmark::State &state)
 
 void descriptorReads(benchmark::State &state)
 {
-    QPluginLoader loader(QString::fromUtf8(moduleFile));
+    QPluginLoader loader(QString::fromStdString(moduleFile));
     auto *api = qobject_cast<IClientUIPluginAPI *>(loader.instance());
     api->CreateUI();
     IAbstractWidget *widget = api->GetUI()->GetWidget();
@@ -133,37 +136,36 @@ void findBare(benchmark::State &state, int fillers)
         benchmark::DoNotOptimize(Bench::bareFind(managers.list, name));
 }
 
-// One name comparison: what each manager before the match costs a lookup.
-void nameComparison(benchmark::State &state)
-{
-    Bench::Manager filler(Bench::fillerName(0));
-    IAbstractResourceManager *manager = &filler;
-    const std::string &name = Bench::mainManagerName();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(manager->GetName() == name);
-}
-
 // Keeps each run's time per iteration and its allocation counter for the report.
 class ReportCollector : public benchmark::ConsoleReporter
 {
 public:
+    // The median over the repetitions, with the lowest and highest repetition beside it.
     struct Figure
     {
         double nanoseconds = 0;
+        double lowest = 0;
+        double highest = 0;
         double allocations = -1;
     };
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median")
+            if (run.run_type != Run::RT_Aggregate)
                 continue;
-            Figure figure;
-            figure.nanoseconds = run.GetAdjustedRealTime() * multiplier(run.time_unit);
-            const auto allocs = run.counters.find("allocs");
-            if (allocs != run.counters.end())
-                figure.allocations = allocs->second.value;
-            figures[run.run_name.str()] = figure;
+            Figure &figure = figures[run.run_name.str()];
+            const double nanoseconds = run.GetAdjustedRealTime() * multiplier(run.time_unit);
+            if (run.aggregate_name == "median") {
+                figure.nanoseconds = nanoseconds;
+                const auto allocs = run.counters.find("allocs");
+                if (allocs != run.counters.end())
+                    figure.allocations = allocs->second.value;
+            } else if (run.aggregate_name == "min") {
+                figure.lowest = nanoseconds;
+            } else if (run.aggregate_name == "max") {
+                figure.highest = nanoseconds;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -189,44 +191,35 @@ void writeReport(const std::string &path, const ReportCollector &collector)
         return found == collector.figures.end() ? ReportCollector::Figure() : found->second;
     };
     std::ofstream out(path);
-    char line[256];
+    char line[512];
     out << "## Wall time (Google Benchmark, this machine)\n\n"
-        << "| Figure | Module | Baseline | Ratio |\n|---|---:|---:|---:|\n";
-    auto row = [&](const char *label, const std::string &module, const std::string &baseline) {
-        const double a = figure(module).nanoseconds, b = figure(baseline).nanoseconds;
-        std::snprintf(line, sizeof line, "| %s | %.0f ns | %.0f ns | %.2f |\n", label, a, b, b > 0 ? a / b : 0.0);
+        << "Medians over the repetitions, with the lowest and the highest repetition in brackets:\n"
+        << "wall time varies from run to run, so read the ratios together with the spread.\n\n"
+        << "| Figure | Module | Baseline | Ratio of medians |\n|---|---:|---:|---:|\n";
+    auto cell = [&](const ReportCollector::Figure &f) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%.0f ns (%.0f to %.0f)", f.nanoseconds, f.lowest, f.highest);
+        return std::string(text);
+    };
+    auto row = [&](const std::string &label, const std::string &module, const std::string &baseline) {
+        const ReportCollector::Figure a = figure(module), b = figure(baseline);
+        std::snprintf(line, sizeof line, "| %s | %s | %s | %.2f |\n", label.c_str(), cell(a).c_str(),
+                      cell(b).c_str(), b.nanoseconds > 0 ? a.nanoseconds / b.nanoseconds : 0.0);
         out << line;
     };
-    row("Load, instance, convert, unload (baseline: empty plug-in on Qt Core and Gui)", "load/module", "load/empty");
+    row("Load, instance, convert, unload (baseline: empty plug-in, the module's metadata)", "load/module",
+        "load/empty");
     row("Host sequence (baseline: the fill's least work and the 13 values)", "sequence/module", "sequence/baseline");
     row("13 descriptor reads (baseline: the 13 values made directly)", "reads/module", "reads/baseline");
     for (int count : managerCounts) {
         const std::string n = std::to_string(count);
-        row(("FillManagerTable, " + n + " managers before the main one (baseline: bare loop)").c_str(),
-            "fill/" + n, "fill_bare/" + n);
+        row("FillManagerTable, " + n + " managers before the main one (baseline: bare loop)", "fill/" + n,
+            "fill_bare/" + n);
     }
     for (int count : managerCounts) {
         const std::string n = std::to_string(count);
-        row(("FindByName, " + n + " managers before the main one (baseline: bare loop)").c_str(),
-            "find/" + n, "find_bare/" + n);
-    }
-
-    const double compare = figure("compare/one").nanoseconds;
-    auto slope = [&](const char *kind, int from, int to, double lookups) {
-        const double t1 = figure(std::string(kind) + "/" + std::to_string(from)).nanoseconds;
-        const double t2 = figure(std::string(kind) + "/" + std::to_string(to)).nanoseconds;
-        return (t2 - t1) / (double(to - from) * lookups);
-    };
-    out << "\n### Growth with the registry\n\n"
-        << "Cost per manager before the main one, per lookup, between two registry sizes, beside\n"
-        << "the cost of one name comparison (a `GetName` call and a compare).\n\n"
-        << "| Operation | 1 to 8 | 8 to 64 | 64 to 512 | One comparison |\n|---|---:|---:|---:|---:|\n";
-    for (const auto &kind : {std::make_pair("fill", 45.0), std::make_pair("find", 1.0)}) {
-        std::snprintf(line, sizeof line, "| %s | %.2f ns | %.2f ns | %.2f ns | %.2f ns |\n",
-                      kind.first == std::string("fill") ? "FillManagerTable" : "FindByName",
-                      slope(kind.first, 1, 8, kind.second), slope(kind.first, 8, 64, kind.second),
-                      slope(kind.first, 64, 512, kind.second), compare);
-        out << line;
+        row("FindByName, " + n + " managers before the main one (baseline: bare loop)", "find/" + n,
+            "find_bare/" + n);
     }
 
     const double fillAllocations = figure("fill/8").allocations;
@@ -253,27 +246,35 @@ int main(int argc, char **argv)
     for (int index = 0; index < argc; ++index) {
         if (std::strncmp(argv[index], "--report=", 9) == 0)
             report = argv[index] + 9;
+        else if (std::strncmp(argv[index], "--module=", 9) == 0)
+            moduleFile = argv[index] + 9;
+        else if (std::strncmp(argv[index], "--empty=", 8) == 0)
+            emptyFile = argv[index] + 8;
         else
             arguments.push_back(argv[index]);
     }
     int count = int(arguments.size());
     QCoreApplication app(count, arguments.data());
 
-    benchmark::RegisterBenchmark("load/module", loadUnload, moduleFile);
-    benchmark::RegisterBenchmark("load/empty", loadUnload, emptyFile);
-    benchmark::RegisterBenchmark("sequence/module", hostSequence);
-    benchmark::RegisterBenchmark("sequence/baseline", hostSequenceBaseline);
-    benchmark::RegisterBenchmark("reads/module", descriptorReads);
-    benchmark::RegisterBenchmark("reads/baseline", descriptorValues);
-    benchmark::RegisterBenchmark("compare/one", nameComparison);
+    std::vector<benchmark::internal::Benchmark *> registered;
+    registered.push_back(benchmark::RegisterBenchmark("load/module", loadUnload, &moduleFile));
+    registered.push_back(benchmark::RegisterBenchmark("load/empty", loadUnload, &emptyFile));
+    registered.push_back(benchmark::RegisterBenchmark("sequence/module", hostSequence));
+    registered.push_back(benchmark::RegisterBenchmark("sequence/baseline", hostSequenceBaseline));
+    registered.push_back(benchmark::RegisterBenchmark("reads/module", descriptorReads));
+    registered.push_back(benchmark::RegisterBenchmark("reads/baseline", descriptorValues));
     for (int managers : managerCounts) {
         const std::string n = std::to_string(managers);
-        benchmark::RegisterBenchmark(("fill/" + n).c_str(), fill, managers);
-        benchmark::RegisterBenchmark(("fill_bare/" + n).c_str(), fillBare, managers);
-        benchmark::RegisterBenchmark(("find/" + n).c_str(), find, managers);
-        benchmark::RegisterBenchmark(("find_bare/" + n).c_str(), findBare, managers);
+        registered.push_back(benchmark::RegisterBenchmark(("fill/" + n).c_str(), fill, managers));
+        registered.push_back(benchmark::RegisterBenchmark(("fill_bare/" + n).c_str(), fillBare, managers));
+        registered.push_back(benchmark::RegisterBenchmark(("find/" + n).c_str(), find, managers));
+        registered.push_back(benchmark::RegisterBenchmark(("find_bare/" + n).c_str(), findBare, managers));
     }
 
+    for (benchmark::internal::Benchmark *bench : registered) {
+        bench->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
+        bench->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
+    }
     benchmark::Initialize(&count, arguments.data());
     ReportCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);

@@ -73,14 +73,16 @@ void fill(int repeats, int fillers, bool bare)
     }
 }
 
-// Registering the host's managers one by one, each checked against those before it.
+// Registering managers one by one into a fresh registry, each checked against those before it.
 void registration(int repeats, int managers)
 {
-    Bench::HostManagers host(managers - 2);
+    std::vector<std::unique_ptr<Bench::Manager>> owned;
+    for (int index = 0; index < managers; ++index)
+        owned.push_back(std::make_unique<Bench::Manager>(Bench::fillerName(index)));
     for (int repeat = 0; repeat < repeats; ++repeat) {
         ResourceManagerRegistry registry;
-        for (IAbstractResourceManager *manager : host.list)
-            sink = registry.AddUnique(manager);
+        for (const auto &manager : owned)
+            sink = registry.AddUnique(manager.get());
     }
 }
 
@@ -107,7 +109,7 @@ int main(int argc, char **argv)
         fill(repeats, managers, false);
     else if (std::strcmp(scenario, "fill-bare") == 0)
         fill(repeats, managers, true);
-    else if (std::strcmp(scenario, "register") == 0 && managers >= 2)
+    else if (std::strcmp(scenario, "register") == 0 && managers >= 1)
         registration(repeats, managers);
     else
         return 2;

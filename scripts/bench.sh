@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs every benchmark and writes bench/RESULTS.md: wall times from Google Benchmark, and
-# instruction counts from valgrind's callgrind, each beside its baseline from the same run.
+# Runs every benchmark and writes bench/RESULTS.md: instruction counts from valgrind's
+# callgrind (repeatable) and wall times from Google Benchmark (with their spread), each
+# beside its baseline from the same run.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh --tests
@@ -11,16 +12,29 @@ results=bench/RESULTS.md
 wall="$(mktemp)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$wall" "$scratch"' EXIT
-build-bench/bench/bench_plugin --report="$wall" --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true
+
+# The module and the empty baseline under one file name, in folders of equal name length,
+# so that the loader's work on their paths is the same.
+module="$scratch/module/libAlarmManagerUI.so"
+empty="$scratch/empty0/libAlarmManagerUI.so"
+mkdir -p "$(dirname "$module")" "$(dirname "$empty")"
+cp "$(find build-bench -path '*/lumo/plugins/libAlarmManagerUI.so' | head -n 1)" "$module"
+cp build-bench/bench/plugins/empty_plugin/libempty_plugin.so "$empty"
+metadata() { objcopy -O binary --only-section=.qtmetadata "$1" "$2"; }
+metadata "$module" "$scratch/module.meta"
+metadata "$empty" "$scratch/empty.meta"
+cmp -s "$scratch/module.meta" "$scratch/empty.meta" || { echo "the baseline's metadata differs" >&2; exit 1; }
+
+build-bench/bench/bench_plugin --report="$wall" --module="$module" --empty="$empty" \
+    --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 
 probe=build-bench/bench/instruction_probe
 # Instructions of one repeat: the count for `many` repeats less the count for one, over the difference.
 instructions() {
-    scenario="$1" many="$2" managers="${3:-8}"
+    scenario="$1" many="$2" argument="${3:-8}"
     for repeats in 1 "$many"; do
         valgrind --tool=callgrind --callgrind-out-file="$scratch/out.$repeats" \
-            "$probe" "$scenario" "$repeats" "$managers" >/dev/null 2>&1
+            "$probe" "$scenario" "$repeats" "$argument" >/dev/null 2>&1
     done
     one="$(awk '/^summary:/ {print $2}' "$scratch/out.1")"
     all="$(awk '/^summary:/ {print $2}' "$scratch/out.$many")"
@@ -36,6 +50,14 @@ row() {
     }'
 }
 
+# What the loader does for a file: imported symbols, dynamic relocations, load-time initialisers.
+imports() { nm -D --undefined-only "$1" | wc -l; }
+relocations() { readelf -rW "$1" | grep -c ' R_'; }
+initialisers() {
+    size="$(readelf -SW "$1" | awk '$2 == ".init_array" {print $6}')"
+    echo $(( 0x${size:-0} / 8 ))
+}
+
 {
     echo "# What the module costs its host"
     echo
@@ -45,34 +67,61 @@ row() {
     echo
     echo "## Instructions (valgrind's callgrind: repeatable, unlike wall time)"
     echo
+    echo "### Load"
+    echo
+    echo "One cycle: load with the unload hints cleared, instance, convert to the contract, unload."
+    echo "The baseline is an empty plug-in with the module's exact metadata (checked byte for byte),"
+    echo "built by the same helper with the same flags (full RELRO, immediate binding) and linked"
+    echo "to Qt Core and Gui, as every client-UI plug-in is; both files are loaded under one name"
+    echo "from folders of equal name length."
+    echo
+    echo "| Plug-in | Instructions a cycle | Imported symbols | Dynamic relocations | Load-time initialisers |"
+    echo "|---|---:|---:|---:|---:|"
+    module_load="$(instructions load 21 "$module")"
+    empty_load="$(instructions load 21 "$empty")"
+    echo "| The module | $module_load | $(imports "$module") | $(relocations "$module") | $(initialisers "$module") |"
+    echo "| Empty plug-in | $empty_load | $(imports "$empty") | $(relocations "$empty") | $(initialisers "$empty") |"
+    echo
     echo "| Figure | Module | Baseline | Ratio | Goal |"
     echo "|---|---:|---:|---:|---|"
-    module_load="$(instructions load-module 21)"
-    row "Load, instance, convert, unload (baseline: empty plug-in on Qt Core and Gui)" \
-        "$module_load" "$(instructions load-empty 21)" 1.05
-    row "Load, instance, convert, unload (baseline: empty plug-in on Qt Core alone)" \
-        "$module_load" "$(instructions load-empty-core 21)" ""
+    row "Load, instance, convert, unload (baseline: the empty plug-in)" "$module_load" "$empty_load" 1.02
     row "Host sequence (baseline: the fill's least work and the 13 values)" \
         "$(instructions sequence-module 201)" "$(instructions sequence-baseline 201)" ""
-    for managers in 1 8 64 512; do
-        fill="$(instructions fill 51 "$managers")"
-        echo "$managers $fill" >> "$scratch/fills"
-        row "FillManagerTable, $managers managers before the main one (baseline: bare loop)" \
-            "$fill" "$(instructions fill-bare 51 "$managers")" 1.2
+    echo
+    echo "Imports the module has beyond the empty plug-in's, each resolved by the loader at load:"
+    echo
+    nm -D --undefined-only "$empty" | awk '{print $2}' | sort > "$scratch/empty.imports"
+    nm -D --undefined-only "$module" | awk '{print $2}' | sort > "$scratch/module.imports"
+    comm -13 "$scratch/empty.imports" "$scratch/module.imports" | c++filt | sed 's/^/- `/; s/$/`/'
+    echo
+    echo "### The fill and registration as the registry grows"
+    echo
+    echo "Instructions for one fill with N managers before the main one, beside a bare loop that"
+    echo "does the least the contract allows, and for registering N managers one by one into a"
+    echo "fresh registry (each checked against those before it, so the whole registration grows"
+    echo "with the square of N)."
+    echo
+    echo "| N | Fill | Bare fill | Ratio | Fill per lookup and manager | Registering N | Per registration |"
+    echo "|---:|---:|---:|---:|---:|---:|---:|"
+    for managers in 1 10 100 1000 10000; do
+        case "$managers" in
+            10000) many=2 ;;
+            1000) many=3 ;;
+            *) many=21 ;;
+        esac
+        fill="$(instructions fill "$many" "$managers")"
+        bare="$(instructions fill-bare "$many" "$managers")"
+        register="$(instructions register "$many" "$managers")"
+        awk -v n="$managers" -v f="$fill" -v b="$bare" -v r="$register" 'BEGIN {
+            printf "| %d | %d | %d | %.3f | %.1f | %d | %.1f |\n", n, f, b, f / b, f / (45 * n), r, r / n
+        }'
     done
     echo
-    echo "Instructions of a fill per manager before the main one, per lookup (45 lookups a fill),"
-    echo "between two registry sizes: a constant slope is linear growth, and its size is that of"
-    echo "one name comparison (a \`GetName\` call, a length and byte compare, the name's release)."
-    echo
-    awk 'NR > 1 { printf "- %d to %d managers: %.1f instructions\n", m, $1, ($2 - f) / (($1 - m) * 45) }
-         { m = $1; f = $2 }' "$scratch/fills"
-    echo
-    echo "The load figure stays above its goal: the module imports 24 more symbols than the empty"
-    echo "plug-in (QString, QVector, QIcon, std::string, dynamic_cast and exception support), and"
-    echo "the dynamic linker resolves each of them at load, because the module is linked for"
-    echo "immediate binding (full RELRO). In a trial, lazy binding cut the module's load by about"
-    echo "17,000 instructions and the empty plug-in's by about 5,000, at the price of that hardening."
+    echo "A fill makes 45 lookups by name, and each asks every manager before the main one for"
+    echo "its name: past a few managers, its cost per lookup and manager is one name comparison"
+    echo "(a \`GetName\` call, a length and byte compare, the name's release). Registration"
+    echo "compares pointers only, so each registration costs a few instructions per manager"
+    echo "already registered."
     echo
     cat "$wall"
 } > "$results"

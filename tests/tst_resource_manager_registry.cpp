@@ -53,6 +53,7 @@ private slots:
     void findByName();
     void findByNameEmptyRegistry();
     void copyTo();
+    void forgetManagers();
     void deviceFunctionManager();
     void accessorsCallTheirGetter();
     void accessorsWithoutMainManager_data();
@@ -169,6 +170,27 @@ void TestResourceManagerRegistry::copyTo()
     list = {&other};
     QVERIFY(registry.CopyTo(list));
     QCOMPARE(list, (ResourceManagerRegistry::ManagerList{&b, nullptr, &a}));
+}
+
+void TestResourceManagerRegistry::forgetManagers()
+{
+    // A lookup under way when the managers are forgotten (from within a GetName) asks
+    // no one after and finds nothing; the managers themselves are left alone.
+    Manager first("first", "First");
+    FakeHost::TarnManager main("main");
+    ResourceManagerRegistry registry;
+    registry.AddUnique(&first);
+    registry.AddUnique(&main);
+    first.onGetName = [&] { registry.ForgetManagers(); };
+    QCOMPARE(registry.FindByName("TarnPluginManager"), static_cast<IAbstractResourceManager *>(nullptr));
+    QCOMPARE(first.nameCalls, 1);
+    QCOMPARE(main.nameCalls, 0);
+
+    ResourceManagerRegistry::ManagerList list{&first};
+    QVERIFY(registry.CopyTo(list));
+    QVERIFY(list.empty());
+    QVERIFY(registry.AddUnique(&main));
+    QCOMPARE(registry.FindByName("TarnPluginManager"), static_cast<IAbstractResourceManager *>(&main));
 }
 
 void TestResourceManagerRegistry::deviceFunctionManager()
