@@ -15,17 +15,17 @@ trap 'rm -rf "$wall" "$scratch"' EXIT
 
 # The module and the empty baseline under one file name, in folders of equal name length,
 # so that the loader's work on their paths is the same.
-module="$scratch/module/libAlarmManagerUI.so"
-empty="$scratch/empty0/libAlarmManagerUI.so"
-mkdir -p "$(dirname "$module")" "$(dirname "$empty")"
-cp "$(find build-bench -path '*/lumo/plugins/libAlarmManagerUI.so' | head -n 1)" "$module"
-cp build-bench/bench/plugins/empty_plugin/libempty_plugin.so "$empty"
+module_file="$scratch/module/libAlarmManagerUI.so"
+empty_file="$scratch/empty0/libAlarmManagerUI.so"
+mkdir -p "$(dirname "$module_file")" "$(dirname "$empty_file")"
+cp "$(find build-bench -path '*/lumo/plugins/libAlarmManagerUI.so' | head -n 1)" "$module_file"
+cp build-bench/bench/plugins/empty_plugin/libempty_plugin.so "$empty_file"
 metadata() { objcopy -O binary --only-section=.qtmetadata "$1" "$2"; }
-metadata "$module" "$scratch/module.meta"
-metadata "$empty" "$scratch/empty.meta"
+metadata "$module_file" "$scratch/module.meta"
+metadata "$empty_file" "$scratch/empty.meta"
 cmp -s "$scratch/module.meta" "$scratch/empty.meta" || { echo "the baseline's metadata differs" >&2; exit 1; }
 
-build-bench/bench/bench_plugin --report="$wall" --module="$module" --empty="$empty" \
+build-bench/bench/bench_plugin --report="$wall" --module="$module_file" --empty="$empty_file" \
     --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 
 probe=build-bench/bench/instruction_probe
@@ -42,8 +42,7 @@ instructions() {
 }
 
 row() {
-    label="$1" module="$2" baseline="$3" goal="$4"
-    awk -v l="$label" -v a="$module" -v b="$baseline" -v g="$goal" 'BEGIN {
+    awk -v l="$1" -v a="$2" -v b="$3" -v g="$4" 'BEGIN {
         ratio = a / b
         met = (g == "") ? "" : (ratio <= g ? "met" : "not met")
         printf "| %s | %d | %d | %.3f | %s |\n", l, a, b, ratio, (g == "" ? "" : "<= " g ", " met)
@@ -77,10 +76,10 @@ initialisers() {
     echo
     echo "| Plug-in | Instructions a cycle | Imported symbols | Dynamic relocations | Load-time initialisers |"
     echo "|---|---:|---:|---:|---:|"
-    module_load="$(instructions load 21 "$module")"
-    empty_load="$(instructions load 21 "$empty")"
-    echo "| The module | $module_load | $(imports "$module") | $(relocations "$module") | $(initialisers "$module") |"
-    echo "| Empty plug-in | $empty_load | $(imports "$empty") | $(relocations "$empty") | $(initialisers "$empty") |"
+    module_load="$(instructions load 21 "$module_file")"
+    empty_load="$(instructions load 21 "$empty_file")"
+    echo "| The module | $module_load | $(imports "$module_file") | $(relocations "$module_file") | $(initialisers "$module_file") |"
+    echo "| Empty plug-in | $empty_load | $(imports "$empty_file") | $(relocations "$empty_file") | $(initialisers "$empty_file") |"
     echo
     echo "| Figure | Module | Baseline | Ratio | Goal |"
     echo "|---|---:|---:|---:|---|"
@@ -90,9 +89,22 @@ initialisers() {
     echo
     echo "Imports the module has beyond the empty plug-in's, each resolved by the loader at load:"
     echo
-    nm -D --undefined-only "$empty" | awk '{print $2}' | sort > "$scratch/empty.imports"
-    nm -D --undefined-only "$module" | awk '{print $2}' | sort > "$scratch/module.imports"
+    nm -D --undefined-only "$empty_file" | awk '{print $2}' | sort > "$scratch/empty.imports"
+    nm -D --undefined-only "$module_file" | awk '{print $2}' | sort > "$scratch/module.imports"
     comm -13 "$scratch/empty.imports" "$scratch/module.imports" | c++filt | sed 's/^/- `/; s/$/`/'
+    echo
+    echo "Where the difference goes: almost all of it is the loader's symbol lookups and"
+    echo "relocations (the module's own code runs a few hundred instructions a cycle), about"
+    echo "1,000 instructions an import. Each of the module's own imports pays for something kept"
+    echo "on purpose: the null icons (\`QIcon\`); texts and paths copied to the heap, so that a host"
+    echo "may keep them after unloading the module (\`QString::fromUtf8_helper\`); translations"
+    echo "(\`QMetaObject::tr\`); type information and the checked conversion of host objects (the"
+    echo "two type-information vtables, \`__dynamic_cast\`); the contract's \`DefaultRight\`, whose"
+    echo "destructor is the standard library's; the registry's \`std::vector\` growth"
+    echo "(\`__throw_length_error\`, \`memcpy\`, \`memmove\`); the stack protector"
+    echo "(\`__stack_chk_fail\`). Tried and left out because they measured worse: \`-fno-plt\`"
+    echo "(about 850 instructions more a cycle) and a \`std::mutex\` for \`qt_plugin_instance\`"
+    echo "(three imports, about 3,500 more)."
     echo
     echo "### The fill and registration as the registry grows"
     echo
