@@ -76,7 +76,8 @@ QImage HomePageRenderer::render(const QVector<HomePageTile> &tiles)
         painter.setPen(borderColor);
         painter.drawPath(outline);
 
-        const QImage image(tile.imageFile);
+        // An entry without an image in the skin has no file name to open.
+        const QImage image = tile.imageFile.isEmpty() ? QImage() : QImage(tile.imageFile);
         if (!image.isNull()) {
             painter.drawImage(imageRect(index), image);
         } else {

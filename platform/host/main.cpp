@@ -1,34 +1,85 @@
 // lumo-host: loads client-UI plug-ins as the suite's desktop client does, prints what
-// each offers, and draws the home page with their entries.
+// each offers, and draws the home page with their entries. Each plug-in file is
+// inspected in a child process of its own, so that no plug-in can take the report down.
 
 #include "home_page_renderer.h"
+#include "isolated_inspector.h"
+#include "logging.h"
 #include "plugin_inspector.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLibrary>
+#include <QSaveFile>
 #include <QScrollArea>
+#include <QSet>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 enum ExitCode { AllSucceeded = 0, SomeFailed = 1, UsageError = 2 };
 
-bool wantsWindow(int argc, char **argv)
+constexpr int DefaultTimeoutSeconds = 20;
+
+bool hasArgument(int argc, char **argv, const char *wanted)
 {
     for (int index = 1; index < argc; ++index) {
-        if (std::strcmp(argv[index], "--show") == 0)
+        if (std::strcmp(argv[index], wanted) == 0)
             return true;
     }
     return false;
+}
+
+// Qt ends the process (qFatal) when its platform cannot start: no display, an unknown
+// -platform. Until the application stands, keep Qt's platform messages and, if it gives
+// up, say in one line what went wrong and exit as a usage error.
+bool startingPlatform = true;
+QString platformProblem;
+QtMessageHandler qtHandler = nullptr;
+
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (startingPlatform && type == QtFatalMsg) {
+        QString cause = platformProblem.isEmpty() ? message : platformProblem;
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            cause += QStringLiteral(" (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        std::fprintf(stderr, "lumo-host: cannot start the window system: %s\n", cause.trimmed().toLocal8Bit().constData());
+        std::fflush(stderr);
+        _exit(UsageError);
+    }
+    if (startingPlatform && context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) {
+        if (platformProblem.isEmpty())
+            platformProblem = message;
+        return;
+    }
+    qtHandler(type, context, message);
+}
+
+// Qt warns on every start when XDG_RUNTIME_DIR is unset (as for root); give it the
+// private folder it would fall back to, made the way it expects.
+void provideRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(uint(getuid()));
+    mkdir(dir.constData(), 0700);
+    struct stat status;
+    if (stat(dir.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid()
+        && (status.st_mode & 0777) == 0700)
+        qputenv("XDG_RUNTIME_DIR", dir);
 }
 
 QString fromExecutable(const char *relative)
@@ -37,40 +88,102 @@ QString fromExecutable(const char *relative)
                            + QString::fromUtf8(relative));
 }
 
-// A directory stands for the plug-in files in it.
-QStringList expand(const QStringList &paths)
+// The files to inspect: each file given, and the plug-in files in each folder given,
+// each once however it was named. A folder that cannot be read is a failed report.
+QStringList expand(const QStringList &paths, QVector<LumoHost::PluginReport> &folderErrors)
 {
     QStringList files;
+    QSet<QString> seen;
+    auto add = [&](const QString &file) {
+        const QFileInfo info(file);
+        const QString key = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            files << file;
+        }
+    };
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (!info.isDir()) {
-            files << path;
+            add(path);
+            continue;
+        }
+        if (!info.isReadable() || !info.isExecutable()) {
+            LumoHost::PluginReport report;
+            report.file = info.absoluteFilePath();
+            report.fail(LumoHost::Reason::Unreadable, QStringLiteral("cannot read the folder: permission denied"));
+            folderErrors << report;
             continue;
         }
         const QDir dir(path);
         for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
             if (QLibrary::isLibrary(name))
-                files << dir.filePath(name);
+                add(dir.filePath(name));
         }
     }
     return files;
+}
+
+// The locale of the plug-ins' texts: --lang, else the system's, as Qt applications do.
+// "C" and English need no translation, the source texts being English.
+bool needsTranslation(const QString &locale)
+{
+    return !locale.isEmpty() && locale != QLatin1String("C") && QLocale(locale).language() != QLocale::English;
+}
+
+int usageError(const QString &message)
+{
+    QTextStream(stderr) << "lumo-host: " << message << "\nTry 'lumo-host --help' for more information.\n";
+    return UsageError;
+}
+
+// Writes the page to file in the format that its suffix names; an error text, empty on
+// success. A regular file is replaced whole or not at all; a link is written through,
+// and a device or pipe (which cannot be replaced) is written to directly.
+QString savePage(const QImage &page, const QString &file, const QByteArray &format)
+{
+    const QFileInfo info(file);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : file;
+    struct stat status;
+    if (stat(QFile::encodeName(target).constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly))
+            return out.errorString();
+        QImageWriter writer(&out, format);
+        if (!writer.write(page))
+            return writer.errorString();
+        if (!out.flush() || out.error() != QFileDevice::NoError)
+            return out.errorString();
+        out.close();
+        return out.error() == QFileDevice::NoError ? QString() : out.errorString();
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    QImageWriter writer(&out, format);
+    if (!writer.write(page)) {
+        out.cancelWriting();
+        return writer.errorString();
+    }
+    if (!out.commit())
+        return out.errorString();
+    return QString();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const bool child = hasArgument(argc, argv, "--inspect-child");
+    const bool show = !child && hasArgument(argc, argv, "--show");
     // Without --show the host draws off screen and needs no display.
-    const bool show = wantsWindow(argc, argv);
     if (!show && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (show && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fputs("lumo-host: --show needs a display (DISPLAY or WAYLAND_DISPLAY)\n", stderr);
-        return UsageError;
-    }
+    provideRuntimeDir();
+    qtHandler = qInstallMessageHandler(messageHandler);
 
     QApplication app(argc, argv);
+    startingPlatform = false;
     QCoreApplication::setApplicationName(QStringLiteral("lumo-host"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMO_HOST_VERSION));
 
@@ -78,55 +191,154 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "Loads client-UI plug-ins as the suite's desktop client does: reads each one's metadata, "
         "loads it, hands it the host's resource managers, builds its UI and prints its "
-        "home-page entry."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+        "home-page entry. Each plug-in is inspected in a process of its own. Exit status: 0 when "
+        "every plug-in was reported fine, 1 when any failed, 2 for a usage error."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("plugins"),
                                  QStringLiteral("Plug-in files or folders of them (default: %1).")
                                      .arg(fromExecutable(LUMO_HOST_PLUGIN_DIR)),
                                  QStringLiteral("[PLUGIN_FILE_OR_DIR ...]"));
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print one JSON document."));
-    const QCommandLineOption langOption(QStringLiteral("lang"),
-                                        QStringLiteral("Install the plug-ins' translations for LOCALE."),
-                                        QStringLiteral("LOCALE"));
-    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
-                                              QStringLiteral("Draw the home page into FILE.png."),
-                                              QStringLiteral("FILE.png"));
+    const QCommandLineOption langOption(
+        QStringLiteral("lang"), QStringLiteral("Install the plug-ins' translations for LOCALE (default: the system's)."),
+        QStringLiteral("LOCALE"));
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Draw the home page into FILE, in the image format that its suffix names."),
+        QStringLiteral("FILE"));
     const QCommandLineOption showOption(QStringLiteral("show"), QStringLiteral("Show the home page in a window."));
+    const QCommandLineOption quitAfterOption(
+        QStringLiteral("quit-after"), QStringLiteral("With --show, close the window after MS milliseconds (for tests)."),
+        QStringLiteral("MS"));
     const QCommandLineOption skinOption(QStringLiteral("skin-root"),
                                         QStringLiteral("Resolve skin paths against DIR (default: %1).")
                                             .arg(fromExecutable(LUMO_HOST_SKIN_ROOT)),
                                         QStringLiteral("DIR"));
-    parser.addOptions({jsonOption, langOption, screenshotOption, showOption, skinOption});
-    parser.process(app);
+    const QCommandLineOption timeoutOption(
+        QStringLiteral("timeout"),
+        QStringLiteral("Give up on a plug-in after SECONDS (default: %1).").arg(DefaultTimeoutSeconds),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption inProcessOption(
+        QStringLiteral("in-process"),
+        QStringLiteral("Inspect every plug-in in this process (for debugging: a plug-in that crashes ends the run)."));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                           QStringLiteral("Print the host's diagnostics (category lumo.host)."));
+    QCommandLineOption childOption(QStringLiteral("inspect-child"), QStringLiteral("Inspect one file for the parent."));
+    childOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({jsonOption, langOption, screenshotOption, showOption, quitAfterOption, skinOption,
+                       timeoutOption, inProcessOption, verboseOption, childOption});
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(helpOption))
+        parser.showHelp(AllSucceeded);
+    if (parser.isSet(versionOption))
+        parser.showVersion();
+    if (parser.isSet(verboseOption))
+        QLoggingCategory::setFilterRules(QStringLiteral("lumo.host.debug=true"));
+
+    const QString skinRoot = parser.isSet(skinOption) ? parser.value(skinOption)
+                                                      : fromExecutable(LUMO_HOST_SKIN_ROOT);
+    const QString locale = parser.isSet(langOption) ? parser.value(langOption) : QLocale::system().name();
+    const QString translationLocale = needsTranslation(locale) ? locale : QString();
+
+    if (child) {
+        // The protocol goes to the parent on a descriptor of its own; what the plug-in
+        // writes to its standard output goes to standard error.
+        const int protocol = dup(STDOUT_FILENO);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        auto send = [protocol](const QByteArray &line) {
+            for (qsizetype sent = 0; sent < line.size();) {
+                const ssize_t written = write(protocol, line.constData() + sent, size_t(line.size() - sent));
+                if (written <= 0)
+                    return;
+                sent += written;
+            }
+        };
+        const QStringList files = parser.positionalArguments();
+        if (files.size() != 1)
+            return usageError(QStringLiteral("--inspect-child takes one file"));
+        const LumoHost::PluginInspector inspector(skinRoot, translationLocale, [&](const char *step) {
+            send(LumoHost::IsolatedInspector::stepLine(step));
+        });
+        send(LumoHost::IsolatedInspector::reportLine(inspector.inspect(files.first())));
+        return AllSucceeded;
+    }
+
+    if (show) {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+            return usageError(QStringLiteral("--show needs a platform with windows, and '%1' has none").arg(platform));
+    } else if (parser.isSet(quitAfterOption)) {
+        return usageError(QStringLiteral("--quit-after goes with --show"));
+    }
+    int quitAfter = -1;
+    if (parser.isSet(quitAfterOption)) {
+        bool number = false;
+        quitAfter = parser.value(quitAfterOption).toInt(&number);
+        if (!number || quitAfter < 0)
+            return usageError(QStringLiteral("--quit-after wants milliseconds, not '%1'").arg(parser.value(quitAfterOption)));
+    }
+    int timeoutSeconds = DefaultTimeoutSeconds;
+    if (parser.isSet(timeoutOption)) {
+        bool number = false;
+        timeoutSeconds = parser.value(timeoutOption).toInt(&number);
+        if (!number || timeoutSeconds <= 0)
+            return usageError(QStringLiteral("--timeout wants a number of seconds, not '%1'").arg(parser.value(timeoutOption)));
+    }
+    QByteArray imageFormat;
+    if (parser.isSet(screenshotOption)) {
+        const QString target = parser.value(screenshotOption);
+        imageFormat = QFileInfo(target).suffix().toLower().toLatin1();
+        if (!QImageWriter::supportedImageFormats().contains(imageFormat)) {
+            QStringList formats;
+            for (const QByteArray &format : QImageWriter::supportedImageFormats())
+                formats << QString::fromLatin1(format);
+            return usageError(QStringLiteral("cannot write %1: no image format for its suffix (supported: %2)")
+                                  .arg(target, formats.join(QStringLiteral(", "))));
+        }
+    }
 
     QStringList paths = parser.positionalArguments();
     if (paths.isEmpty())
         paths << fromExecutable(LUMO_HOST_PLUGIN_DIR);
-    const QStringList files = expand(paths);
+    QVector<LumoHost::PluginReport> reports;
+    const QStringList files = expand(paths, reports);
     QTextStream err(stderr);
-    if (files.isEmpty()) {
+    if (files.isEmpty() && reports.isEmpty()) {
         err << "lumo-host: no plug-in files in " << paths.join(", ") << "\n";
         return UsageError;
     }
 
-    const QString skinRoot = parser.isSet(skinOption) ? parser.value(skinOption)
-                                                      : fromExecutable(LUMO_HOST_SKIN_ROOT);
-    const LumoHost::PluginInspector inspector(skinRoot, parser.value(langOption));
+    QStringList childArguments{QStringLiteral("--skin-root"), skinRoot, QStringLiteral("--lang"), locale};
+    if (parser.isSet(verboseOption))
+        childArguments << QStringLiteral("--verbose");
+    const LumoHost::IsolatedInspector isolated(QCoreApplication::applicationFilePath(), childArguments,
+                                               timeoutSeconds * 1000);
+    const LumoHost::PluginInspector inProcess(skinRoot, translationLocale);
+    for (const QString &file : files) {
+        qCDebug(lcHost, "inspecting %s %s", qPrintable(file),
+                parser.isSet(inProcessOption) ? "in this process" : "in a child process");
+        reports << (parser.isSet(inProcessOption) ? inProcess.inspect(file) : isolated.inspect(file));
+    }
 
     bool allSucceeded = true;
-    QJsonArray reports;
+    QJsonArray json;
     QVector<LumoHost::HomePageTile> tiles;
     QTextStream out(stdout);
-    for (const QString &file : files) {
-        const LumoHost::PluginReport report = inspector.inspect(file);
+    for (const LumoHost::PluginReport &report : qAsConst(reports)) {
         allSucceeded = allSucceeded && report.ok;
         if (!report.ok)
-            err << "lumo-host: " << report.file << ": " << report.error << "\n";
+            err << "lumo-host: " << LumoHost::escapeControls(report.file) << ": "
+                << LumoHost::escapeControls(report.error) << "\n";
+        if (report.ok && !translationLocale.isEmpty() && report.translation.isEmpty())
+            err << "lumo-host: " << LumoHost::escapeControls(report.file) << ": no translation for " << locale
+                << ", showing the source texts\n";
         if (report.ok)
             tiles.append({report.title, report.description, report.resolvedImage1});
         if (parser.isSet(jsonOption))
-            reports.append(report.toJson());
+            json.append(report.toJson());
         else
             out << report.toText() << "\n";
     }
@@ -136,17 +348,22 @@ int main(int argc, char **argv)
                                                        {"version", LUMO_HOST_VERSION},
                                                        {"qtVersion", qVersion()},
                                                        {"skinRoot", QDir::cleanPath(QFileInfo(skinRoot).absoluteFilePath())}}},
-                                   {"plugins", reports},
+                                   {"plugins", json},
                                    {"ok", allSucceeded}};
         out << QJsonDocument(document).toJson(QJsonDocument::Indented);
     }
     out.flush();
+    err.flush();
+
+    if (!parser.isSet(screenshotOption) && !show)
+        return allSucceeded ? AllSucceeded : SomeFailed;
 
     const QImage page = LumoHost::HomePageRenderer::render(tiles);
     if (parser.isSet(screenshotOption)) {
         const QString target = parser.value(screenshotOption);
-        if (!page.save(target, "PNG")) {
-            err << "lumo-host: cannot write the screenshot " << target << "\n";
+        const QString failure = savePage(page, target, imageFormat);
+        if (!failure.isEmpty()) {
+            err << "lumo-host: cannot write the screenshot " << target << ": " << failure << "\n";
             return SomeFailed;
         }
     }
@@ -158,6 +375,8 @@ int main(int argc, char **argv)
         window.setWindowTitle(QStringLiteral("lumo-host: home page"));
         window.resize(page.size() + QSize(4, 4));
         window.show();
+        if (quitAfter >= 0)
+            QTimer::singleShot(quitAfter, &window, &QWidget::close);
         app.exec();
     }
     return allSucceeded ? AllSucceeded : SomeFailed;

@@ -3,6 +3,7 @@
 #include "host_device_function_manager.h"
 #include "host_resource_manager.h"
 #include "host_tarn_manager.h"
+#include "logging.h"
 
 #include <plugin_api.h>
 
@@ -10,7 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLibrary>
 #include <QPluginLoader>
+#include <QRegularExpression>
 #include <QTranslator>
 
 #include <exception>
@@ -33,10 +36,16 @@ QString describeVariant(const QVariant &value)
     return QStringLiteral("%1 %2").arg(QString::fromLatin1(value.typeName()), value.toString());
 }
 
-// Reads the entry and everything else the plug-in object answers. Returns an error
-// text, empty on success.
-QString drive(LumoPluginAPI::IClientUIPluginAPI *api, const PluginInspector &inspector,
-              PluginReport &report)
+// A text of the plug-in's, copied: a QString made from a literal points into the
+// plug-in's file, which the host may unload.
+QString own(const QString &text)
+{
+    return text.isNull() ? QString() : QString(text.constData(), text.size());
+}
+
+// Reads the entry and everything else the plug-in object answers. Marks report failed
+// when the plug-in gives no UI object or widget.
+void drive(LumoPluginAPI::IClientUIPluginAPI *api, const PluginInspector &inspector, PluginReport &report)
 {
     HostTarnManager mainManager;
     HostDeviceFunctionManager deviceFunctions;
@@ -45,52 +54,96 @@ QString drive(LumoPluginAPI::IClientUIPluginAPI *api, const PluginInspector &ins
                                                                          &deviceFunctions};
 
     report.converted = true;
+    inspector.step("GetPluginName");
     report.pluginName = QString::fromStdString(api->GetPluginName());
+    inspector.step("GetRightName");
     report.rightName = QString::fromStdString(api->GetRightName());
+    inspector.step("AddResourceManager");
     for (LumoPluginAPI::IAbstractResourceManager *manager : managers)
         report.managersTaken += api->AddResourceManager(manager) ? 1 : 0;
 
+    inspector.step("CreateUI");
     api->CreateUI();
+    inspector.step("GetUI");
     LumoPluginAPI::IAbstractUI *ui = api->GetUI();
     if (!ui) {
+        inspector.step("Release");
         api->Release();
-        return QStringLiteral("the plug-in built no UI object");
+        report.fail(Reason::NoUi, QStringLiteral("the plug-in built no UI object"));
+        return;
     }
+    inspector.step("GetWidget");
     LumoPluginAPI::IAbstractWidget *widget = ui->GetWidget();
     report.mainManagerGetterCalls = int(mainManager.GetterCalls().size());
     if (!widget) {
+        inspector.step("Release");
         api->Release();
-        return QStringLiteral("the plug-in's UI object has no widget");
+        report.fail(Reason::NoWidget, QStringLiteral("the plug-in's UI object has no widget"));
+        return;
     }
 
     report.hasEntry = true;
+    inspector.step("GetWidgetName");
     report.widgetName = QString::fromStdString(widget->GetWidgetName());
+    inspector.step("GetView");
     report.hasView = widget->GetView() != nullptr;
-    report.title = widget->GetTitle();
+    inspector.step("GetTitle");
+    report.title = own(widget->GetTitle());
+    inspector.step("GetIcon");
     report.hasIcon = !widget->GetIcon().isNull();
-    report.description = widget->GetDescription();
-    report.imagePath1 = widget->GetImagePath1();
-    report.imagePath2 = widget->GetImagePath2();
-    report.auxText1 = widget->GetAuxText1();
+    inspector.step("GetDescription");
+    report.description = own(widget->GetDescription());
+    inspector.step("GetImagePath1");
+    report.imagePath1 = own(widget->GetImagePath1());
+    inspector.step("GetImagePath2");
+    report.imagePath2 = own(widget->GetImagePath2());
+    inspector.step("GetAuxText1");
+    report.auxText1 = own(widget->GetAuxText1());
+    inspector.step("GetAuxIcon1");
     report.hasAuxIcon1 = !widget->GetAuxIcon1().isNull();
-    report.auxText2 = widget->GetAuxText2();
+    inspector.step("GetAuxText2");
+    report.auxText2 = own(widget->GetAuxText2());
+    inspector.step("GetAuxIcon2");
     report.hasAuxIcon2 = !widget->GetAuxIcon2().isNull();
-    report.auxData = describeVariant(widget->GetAuxData());
+    inspector.step("GetAuxData");
+    report.auxData = own(describeVariant(widget->GetAuxData()));
+    inspector.step("GetAuxFlag");
     report.auxFlag = widget->GetAuxFlag();
     report.resolvedImage1 = inspector.resolveSkinPath(report.imagePath1);
     report.resolvedImage2 = inspector.resolveSkinPath(report.imagePath2);
 
     // The managers must outlive everything the plug-in keeps of them.
+    inspector.step("Release");
     api->Release();
-    return QString();
+    report.ok = true;
+}
+
+// Why a library did not load, from the loader's message: a missing symbol is named.
+void failToLoad(PluginReport &report, const QString &loaderError)
+{
+    static const QRegularExpression undefined(QStringLiteral("undefined symbol: ([A-Za-z0-9_.$@]+)"));
+    const QRegularExpressionMatch match = undefined.match(loaderError);
+    if (match.hasMatch())
+        report.fail(Reason::UnresolvedSymbol,
+                    QStringLiteral("unresolved symbol %1: %2").arg(match.captured(1), loaderError));
+    else
+        report.fail(Reason::CannotLoad, QStringLiteral("cannot load: %1").arg(loaderError));
 }
 
 } // namespace
 
-PluginInspector::PluginInspector(QString skinRoot, QString locale)
+PluginInspector::PluginInspector(QString skinRoot, QString locale, StepObserver onStep)
     : m_skinRoot(std::move(skinRoot))
     , m_locale(std::move(locale))
+    , m_onStep(std::move(onStep))
 {
+}
+
+void PluginInspector::step(const char *name) const
+{
+    qCDebug(lcHost, "step %s", name);
+    if (m_onStep)
+        m_onStep(name);
 }
 
 QString PluginInspector::resolveSkinPath(const QString &path) const
@@ -98,16 +151,20 @@ QString PluginInspector::resolveSkinPath(const QString &path) const
     // Plug-ins name skin files relative to the skin root; nothing outside it is read.
     if (path.isEmpty() || QDir::isAbsolutePath(path) || m_skinRoot.isEmpty())
         return QString();
+    // "/" as the root is a folder like any other: compare against it with one slash.
+    auto asFolder = [](const QString &folder) {
+        return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    };
     const QString root = QDir::cleanPath(QFileInfo(m_skinRoot).absoluteFilePath());
-    const QString candidate = QDir::cleanPath(root + QLatin1Char('/') + path);
-    if (!candidate.startsWith(root + QLatin1Char('/')))
+    const QString candidate = QDir::cleanPath(asFolder(root) + path);
+    if (!candidate.startsWith(asFolder(root)))
         return QString();
     const QFileInfo file(candidate);
     if (!file.isFile())
         return QString();
     // A link inside the skin may not lead out of it.
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    if (!file.canonicalFilePath().startsWith(canonicalRoot + QLatin1Char('/')))
+    if (!file.canonicalFilePath().startsWith(asFolder(canonicalRoot)))
         return QString();
     return candidate;
 }
@@ -118,18 +175,36 @@ PluginReport PluginInspector::inspect(const QString &file) const
     const QFileInfo info(file);
     report.file = info.absoluteFilePath();
     if (!info.exists()) {
-        report.error = QStringLiteral("no such file or directory");
+        report.fail(Reason::Missing, QStringLiteral("no such file or directory"));
         return report;
     }
     if (!info.isFile()) {
-        report.error = QStringLiteral("not a file");
+        report.fail(Reason::NotAFile, QStringLiteral("not a file"));
+        return report;
+    }
+    if (!info.isReadable()) {
+        report.fail(Reason::Unreadable, QStringLiteral("cannot read the file: permission denied"));
         return report;
     }
 
+    step("metadata");
     QPluginLoader loader(report.file);
+    // Every symbol resolved at load, so that a missing one is a load error here and not
+    // the end of the process at its first use; never unloaded for real, as a plug-in's
+    // texts and objects may outlive the call that gave them.
+    loader.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
     const QJsonObject metaData = loader.metaData();
     if (metaData.isEmpty()) {
-        report.error = QStringLiteral("not a Qt plug-in: %1").arg(loader.errorString());
+        QLibrary library(report.file);
+        library.setLoadHints(loader.loadHints());
+        step("load");
+        if (!library.load())
+            report.fail(Reason::NotAPlugin, QStringLiteral("not a Qt plug-in: %1").arg(library.errorString()));
+        else if (!library.resolve("qt_plugin_instance"))
+            report.fail(Reason::NotAPlugin, QStringLiteral("not a Qt plug-in: the library has no plug-in "
+                                                           "metadata and exports no qt_plugin_instance"));
+        else
+            report.fail(Reason::NotAPlugin, QStringLiteral("not a Qt plug-in: the library has no plug-in metadata"));
         return report;
     }
     report.hasMetaData = true;
@@ -143,21 +218,34 @@ PluginReport PluginInspector::inspect(const QString &file) const
 
     // Qt 5 loads plug-ins of its own major version built against no newer release.
     if ((version >> 16) != QT_VERSION_MAJOR || version > QT_VERSION) {
-        report.error = QStringLiteral("built for Qt %1, but this host runs Qt %2")
-                           .arg(report.qtVersion, QString::fromLatin1(qVersion()));
+        report.fail(Reason::OtherQt, QStringLiteral("built for Qt %1, but this host runs Qt %2")
+                                         .arg(report.qtVersion, QString::fromLatin1(qVersion())));
         return report;
     }
 
-    QObject *root = loader.instance();
-    if (!root) {
-        report.error = QStringLiteral("cannot load: %1").arg(loader.errorString());
+    step("load");
+    if (!loader.load()) {
+        failToLoad(report, loader.errorString());
         return report;
     }
+    step("qt_plugin_instance");
+    QObject *root = loader.instance();
+    if (!root) {
+        QLibrary library(report.file);
+        if (library.load() && !library.resolve("qt_plugin_instance"))
+            report.fail(Reason::NoInstance, QStringLiteral("the library exports no qt_plugin_instance"));
+        else
+            report.fail(Reason::NoInstance, QStringLiteral("qt_plugin_instance gave no object: %1")
+                                                .arg(loader.errorString()));
+        return report;
+    }
+    step("convert");
     auto *api = qobject_cast<LumoPluginAPI::IClientUIPluginAPI *>(root);
     if (!api) {
-        report.error = QStringLiteral("not a client-UI plug-in: its root object (%1) does not "
-                                      "implement " LUMO_CLIENT_UI_PLUGIN_IID)
-                           .arg(QString::fromLatin1(root->metaObject()->className()));
+        report.fail(Reason::OtherPluginKind,
+                    QStringLiteral("not a client-UI plug-in: its root object (%1) does not "
+                                   "implement " LUMO_CLIENT_UI_PLUGIN_IID)
+                        .arg(QString::fromLatin1(root->metaObject()->className())));
         loader.unload();
         return report;
     }
@@ -176,23 +264,23 @@ PluginReport PluginInspector::inspect(const QString &file) const
     }
 
     try {
-        report.error = drive(api, *this, report);
+        drive(api, *this, report);
     } catch (const std::exception &error) {
-        report.error = QStringLiteral("the plug-in threw: %1").arg(QString::fromLocal8Bit(error.what()));
+        report.fail(Reason::Threw, QStringLiteral("the plug-in threw: %1").arg(QString::fromLocal8Bit(error.what())));
     } catch (...) {
-        report.error = QStringLiteral("the plug-in threw an exception");
+        report.fail(Reason::Threw, QStringLiteral("the plug-in threw an exception"));
     }
-    if (!report.error.isEmpty()) {
+    if (report.reason == QLatin1String(Reason::Threw)) {
         try {
             api->Release();
         } catch (...) {
         }
     }
-    report.ok = report.error.isEmpty();
 
     for (const auto &translator : translators)
         QCoreApplication::removeTranslator(translator.get());
     translators.clear();
+    step("unload");
     loader.unload();
     return report;
 }

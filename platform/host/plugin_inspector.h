@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace LumoHost {
 
 /**
@@ -14,17 +16,27 @@ namespace LumoHost {
 class PluginInspector
 {
 public:
-    /** skinRoot resolves the entry's relative image paths; locale, when set, picks translations. */
-    PluginInspector(QString skinRoot, QString locale);
+    /** Told the name of each step (an operation of the contract, mostly) before it runs. */
+    using StepObserver = std::function<void(const char *step)>;
+
+    /**
+     * skinRoot resolves the entry's relative image paths; locale, when set, picks
+     * translations; onStep, when set, hears of every step.
+     */
+    PluginInspector(QString skinRoot, QString locale, StepObserver onStep = StepObserver());
 
     PluginReport inspect(const QString &file) const;
 
     /** The skin file that a plug-in's image path names, or empty when it is outside the skin or missing. */
     QString resolveSkinPath(const QString &path) const;
 
+    /** Tells the observer that step begins. */
+    void step(const char *name) const;
+
 private:
     QString m_skinRoot;
     QString m_locale;
+    StepObserver m_onStep;
 };
 
 } // namespace LumoHost

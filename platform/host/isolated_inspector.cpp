@@ -1,0 +1,124 @@
+#include "isolated_inspector.h"
+
+#include "logging.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <csignal>
+#include <cstring>
+
+namespace LumoHost {
+
+namespace {
+
+QString signalName(int number)
+{
+    const char *abbreviation = sigabbrev_np(number);
+    const char *description = strsignal(number);
+    const QString name = abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation)
+                                      : QStringLiteral("signal %1").arg(number);
+    return description ? QStringLiteral("%1 (%2)").arg(name, QString::fromLocal8Bit(description)) : name;
+}
+
+QString inStep(const QString &step)
+{
+    return step.isEmpty() ? QStringLiteral("before its first step") : QStringLiteral("in %1").arg(step);
+}
+
+} // namespace
+
+IsolatedInspector::IsolatedInspector(QString program, QStringList childArguments, int timeoutMs)
+    : m_program(std::move(program))
+    , m_childArguments(std::move(childArguments))
+    , m_timeoutMs(timeoutMs)
+{
+}
+
+QByteArray IsolatedInspector::stepLine(const char *step)
+{
+    return QByteArray("step ") + step + '\n';
+}
+
+QByteArray IsolatedInspector::reportLine(const PluginReport &report)
+{
+    return "report " + QJsonDocument(report.toJson()).toJson(QJsonDocument::Compact).toBase64() + '\n';
+}
+
+PluginReport IsolatedInspector::inspect(const QString &file) const
+{
+    PluginReport report;
+    report.file = QFileInfo(file).absoluteFilePath();
+
+    QProcess child;
+    child.setProgram(m_program);
+    child.setArguments(QStringList(m_childArguments) << QStringLiteral("--inspect-child") << report.file);
+    child.start();
+    if (!child.waitForStarted()) {
+        report.fail(Reason::CannotLoad, QStringLiteral("cannot start the inspecting process: %1").arg(child.errorString()));
+        return report;
+    }
+    const bool finished = child.waitForFinished(m_timeoutMs);
+    if (!finished) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QByteArray protocol = child.readAllStandardOutput();
+    const QByteArray childErrors = child.readAllStandardError();
+    if (!childErrors.isEmpty())
+        qCDebug(lcHost, "the child for %s wrote: %s", qPrintable(report.file), childErrors.constData());
+
+    // Every line must be a step or the one report, the report last.
+    QString step;
+    QByteArray encoded;
+    bool wellFormed = true;
+    const QList<QByteArray> lines = protocol.split('\n');
+    for (int index = 0; index < lines.size(); ++index) {
+        const QByteArray &line = lines[index];
+        if (line.isEmpty() && index == lines.size() - 1)
+            break;
+        if (!encoded.isEmpty() || line.isEmpty()) {
+            wellFormed = false;
+        } else if (line.startsWith("step ")) {
+            step = QString::fromUtf8(line.mid(5));
+        } else if (line.startsWith("report ")) {
+            encoded = line.mid(7);
+        } else {
+            wellFormed = false;
+        }
+        if (!wellFormed)
+            break; // the step is the one in which the report was spoilt
+    }
+
+    if (!finished) {
+        report.fail(Reason::TimedOut, QStringLiteral("timed out after %1 s %2")
+                                          .arg(QString::number(m_timeoutMs / 1000.0), inStep(step)));
+        return report;
+    }
+    if (child.exitStatus() == QProcess::CrashExit) {
+        report.fail(Reason::Crashed,
+                    QStringLiteral("crashed with %1 %2").arg(signalName(child.exitCode()), inStep(step)));
+        return report;
+    }
+    if (child.exitCode() != 0 && encoded.isEmpty()) {
+        report.fail(Reason::Exited, QStringLiteral("the plug-in ended the process with exit code %1 %2")
+                                        .arg(child.exitCode())
+                                        .arg(inStep(step)));
+        return report;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromBase64(encoded), &error);
+    if (!wellFormed || child.exitCode() != 0 || error.error != QJsonParseError::NoError || !document.isObject()
+        || !PluginReport::fromJson(document.object(), report.file, &report)) {
+        report = PluginReport();
+        report.file = QFileInfo(file).absoluteFilePath();
+        report.fail(Reason::BadReport, QStringLiteral("the inspecting process gave no readable report (the "
+                                                      "plug-in wrote into it?) %1")
+                                           .arg(inStep(step)));
+    }
+    return report;
+}
+
+} // namespace LumoHost
