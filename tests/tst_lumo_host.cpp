@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 namespace {
 
 const char hostProgram[] = LUMO_HOST;
@@ -25,9 +27,11 @@ struct Run
     QByteArray err;
 };
 
-Run runHost(const QStringList &arguments)
+Run runHost(const QStringList &arguments,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess host;
+    host.setProcessEnvironment(environment);
     host.start(QString::fromUtf8(hostProgram), arguments);
     Run run;
     if (!host.waitForFinished(60000) || host.exitStatus() != QProcess::NormalExit)
@@ -66,6 +70,16 @@ private slots:
     void textReportOfDefaultModule();
     void errors_data();
     void errors();
+    void usageErrors_data();
+    void usageErrors();
+    void screenshotWriteFailure();
+    void controlCharactersEscaped();
+    void inProcess();
+    void sameFileOnce();
+    void systemLocale();
+    void quietStandardError();
+    void verbose();
+    void permissionDenied();
     void oneFailureDoesNotStopOthers();
     void screenshot();
 
@@ -142,6 +156,7 @@ void TestLumoHost::textReportOfDefaultModule()
 void TestLumoHost::errors_data()
 {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("message");
 
     QVERIFY(m_scratch.isValid());
@@ -152,27 +167,44 @@ void TestLumoHost::errors_data()
     notes.close();
 
     const QString qtPlugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
-    QTest::newRow("missing path") << m_scratch.filePath("missing.so") << "no such file or directory";
-    QTest::newRow("text file") << text << "not a Qt plug-in";
-    QTest::newRow("library, no plug-in") << QString::fromUtf8(GUI_LIBRARY) << "not a Qt plug-in";
-    QTest::newRow("Qt platform plug-in") << qtPlugins + "/platforms/libqminimal.so"
+    QTest::newRow("missing path") << m_scratch.filePath("missing.so") << "missing" << "no such file or directory";
+    QTest::newRow("text file") << text << "not-a-plugin" << "not a Qt plug-in";
+    QTest::newRow("library, no plug-in")
+        << QString::fromUtf8(GUI_LIBRARY) << "not-a-plugin"
+        << "not a Qt plug-in: the library has no plug-in metadata and exports no qt_plugin_instance";
+    QTest::newRow("Qt platform plug-in") << qtPlugins + "/platforms/libqminimal.so" << "other-plugin-kind"
                                          << "not a client-UI plug-in: its root object";
-    QTest::newRow("Qt image plug-in") << qtPlugins + "/imageformats/libqgif.so"
+    QTest::newRow("Qt image plug-in") << qtPlugins + "/imageformats/libqgif.so" << "other-plugin-kind"
                                       << "not a client-UI plug-in: its root object";
-    QTest::newRow("other Qt") << fixture("libforeign_qt_plugin.so") << "built for Qt 6.5.0, but this host runs Qt 5.";
-    QTest::newRow("no UI object") << fixture("libno_ui_plugin.so") << "the plug-in built no UI object";
-    QTest::newRow("no widget") << fixture("libno_widget_plugin.so") << "the plug-in's UI object has no widget";
+    QTest::newRow("other Qt") << fixture("libforeign_qt_plugin.so") << "other-qt"
+                              << "built for Qt 6.5.0, but this host runs Qt 5.";
+    QTest::newRow("no UI object") << fixture("libno_ui_plugin.so") << "no-ui" << "the plug-in built no UI object";
+    QTest::newRow("no widget") << fixture("libno_widget_plugin.so") << "no-widget"
+                               << "the plug-in's UI object has no widget";
+    QTest::newRow("crash in the constructor") << fixture("libcrash_in_constructor_plugin.so") << "crashed"
+                                              << "crashed with SIGSEGV (Segmentation fault) in qt_plugin_instance";
+    QTest::newRow("abort in CreateUI") << fixture("libabort_in_create_ui_plugin.so") << "crashed"
+                                       << "crashed with SIGABRT (Aborted) in CreateUI";
+    QTest::newRow("hang in GetWidget") << fixture("libhang_in_get_widget_plugin.so") << "timed-out"
+                                       << "timed out after 3 s in GetWidget";
+    QTest::newRow("exit in a descriptor read") << fixture("libexit_in_title_plugin.so") << "exited"
+                                               << "the plug-in ended the process with exit code 3 in GetTitle";
+    QTest::newRow("garbage in the report") << fixture("libgarbage_output_plugin.so") << "bad-report"
+                                           << "the inspecting process gave no readable report";
+    QTest::newRow("unresolved symbol") << fixture("libunresolved_symbol_plugin.so") << "unresolved-symbol"
+                                       << "unresolved symbol lumo_fixture_function_that_no_library_defines: ";
 }
 
 void TestLumoHost::errors()
 {
     QFETCH(QString, file);
+    QFETCH(QString, reason);
     QFETCH(QString, message);
     if (file.contains("/platforms/") || file.contains("/imageformats/"))
         QVERIFY2(QFile::exists(file), qPrintable(file));
 
     for (const bool json : {false, true}) {
-        QStringList arguments{file};
+        QStringList arguments{"--timeout", "3", file};
         if (json)
             arguments.prepend("--json");
         const Run run = runHost(arguments);
@@ -182,9 +214,44 @@ void TestLumoHost::errors()
         if (json) {
             const QJsonObject plugin = onlyPlugin(run);
             QCOMPARE(plugin.value("ok").toBool(), false);
+            QCOMPARE(plugin.value("reason").toString(), reason);
             QVERIFY(plugin.value("error").toString().startsWith(message));
         }
     }
+}
+
+void TestLumoHost::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    const QString module = QString::fromUtf8(modulePath);
+    QTest::newRow("unknown option") << QStringList{"--bogus", module} << "Unknown option 'bogus'.";
+    QTest::newRow("option without its value") << QStringList{module, "--lang"} << "Missing value after '--lang'.";
+    QTest::newRow("--show without windows") << QStringList{"--show", "-platform", "offscreen", module}
+                                            << "--show needs a platform with windows, and 'offscreen' has none";
+    QTest::newRow("unknown platform") << QStringList{"--show", "-platform", "nowhere", module}
+                                      << "cannot start the window system: Could not find the Qt platform plugin";
+    QTest::newRow("no display") << QStringList{"--show", "-platform", "xcb", "-display", ":79", module}
+                                << "cannot start the window system: could not connect to display :79";
+    QTest::newRow("image format from no suffix") << QStringList{"--screenshot", "home", module}
+                                                 << "cannot write home: no image format for its suffix";
+    QTest::newRow("unknown suffix") << QStringList{"--screenshot", "home.xyz", module}
+                                    << "cannot write home.xyz: no image format for its suffix";
+    QTest::newRow("timeout not a number") << QStringList{"--timeout", "soon", module}
+                                          << "--timeout wants a number of seconds, not 'soon'";
+    QTest::newRow("--quit-after without --show") << QStringList{"--quit-after", "10", module}
+                                                 << "--quit-after goes with --show";
+}
+
+void TestLumoHost::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Run run = runHost(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith("lumo-host: " + message.toUtf8()), run.err.constData());
+    QVERIFY(run.out.isEmpty());
 }
 
 void TestLumoHost::oneFailureDoesNotStopOthers()
@@ -235,6 +302,135 @@ void TestLumoHost::screenshot()
     }
     QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
     QCOMPARE(page.pixel(tile.left() + 6, tile.bottom() - 6), qRgb(255, 255, 255));
+}
+
+void TestLumoHost::screenshotWriteFailure()
+{
+    // A full disk: the picture goes through a link to /dev/full, which is written to
+    // directly, and the write error is reported, not a truncated file.
+    const QString link = m_scratch.filePath("full.png");
+    QVERIFY(QFile::link("/dev/full", link));
+    const Run run = runHost({"--screenshot", link, QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("cannot write the screenshot " + link.toUtf8() + ": No space left on device"),
+             run.err.constData());
+    QVERIFY(QFileInfo(link).isSymLink());
+
+    // The format follows the suffix.
+    const QString jpeg = m_scratch.filePath("home.jpg");
+    QCOMPARE(runHost({"--screenshot", jpeg, QString::fromUtf8(modulePath)}).exitCode, 0);
+    QFile written(jpeg);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(3) == QByteArray("\xff\xd8\xff"));
+}
+
+void TestLumoHost::controlCharactersEscaped()
+{
+    const Run run = runHost({fixture("libcontrol_texts_plugin.so")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("Title:         \"Title\\nlumo-host: forged line\\u001b[2J\""), run.out.constData());
+    QVERIFY(run.out.contains("Description:   \"tab\\there\\rreturn\""));
+    for (const QByteArray &line : run.out.split('\n'))
+        QVERIFY2(!line.startsWith("lumo-host: forged"), line.constData());
+    QVERIFY(!run.out.contains('\x1b') && !run.out.contains('\r'));
+}
+
+void TestLumoHost::inProcess()
+{
+    const Run run = runHost({"--json", "--in-process", fixture("libno_ui_plugin.so"), QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
+    QCOMPARE(plugins.size(), 2);
+    QCOMPARE(plugins[0].toObject().value("reason").toString(), QString("no-ui"));
+    QCOMPARE(plugins[1].toObject().value("entry").toObject().value("title").toString(), QString("Event Config"));
+}
+
+void TestLumoHost::sameFileOnce()
+{
+    const QString module = QString::fromUtf8(modulePath);
+    const QString link = m_scratch.filePath("libAlias.so");
+    QVERIFY(QFile::link(module, link));
+    const Run run = runHost({"--json", module, QFileInfo(module).absolutePath(), link});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(run.out).object().value("plugins").toArray().size(), 1);
+}
+
+void TestLumoHost::systemLocale()
+{
+    // Without --lang the host follows LANG and LC_ALL, as Qt applications do.
+    QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
+    german.insert("LANG", "de_DE.UTF-8");
+    german.remove("LC_ALL");
+    german.remove("LANGUAGE");
+    const Run run = runHost({"--json", QString::fromUtf8(modulePath)}, german);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(onlyPlugin(run).value("entry").toObject().value("title").toString(), QString("Ereigniskonfiguration"));
+
+    // A locale without a translation shows the source texts, and says so once.
+    QProcessEnvironment french = german;
+    french.insert("LC_ALL", "fr_FR.UTF-8");
+    const Run untranslated = runHost({"--json", QString::fromUtf8(modulePath)}, french);
+    QCOMPARE(untranslated.exitCode, 0);
+    QCOMPARE(onlyPlugin(untranslated).value("entry").toObject().value("title").toString(), QString("Event Config"));
+    QCOMPARE(untranslated.err.count('\n'), 1);
+    QVERIFY2(untranslated.err.contains(": no translation for fr_FR, showing the source texts"),
+             untranslated.err.constData());
+}
+
+void TestLumoHost::quietStandardError()
+{
+    // A good run says nothing on standard error, even as root without XDG_RUNTIME_DIR,
+    // and with an entry whose image is not in the skin.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("LANG", "C");
+    environment.remove("LC_ALL");
+    const Run run = runHost({"--screenshot", m_scratch.filePath("quiet.png"), QString::fromUtf8(modulePath),
+                             fixture("libcontrol_texts_plugin.so")},
+                            environment);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+}
+
+void TestLumoHost::verbose()
+{
+    QCOMPARE(runHost({QString::fromUtf8(modulePath)}).err, QByteArray());
+    const Run run = runHost({"--verbose", QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains("lumo.host: inspecting"), run.err.constData());
+}
+
+void TestLumoHost::permissionDenied()
+{
+    // As a user who may not read them; root reads everything, so root runs the host as nobody.
+    QTemporaryDir scratch(QDir::tempPath() + "/lumo-denied-XXXXXX");
+    QVERIFY(scratch.isValid());
+    QFile::setPermissions(scratch.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ExeOther | QFileDevice::ReadOther);
+    const QString file = scratch.filePath("libsecret.so");
+    QVERIFY(QFile::copy(QString::fromUtf8(modulePath), file));
+    QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+    const QString folder = scratch.filePath("closed");
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::WriteOwner));
+
+    QStringList arguments{"--json", file, folder};
+    QString program = QString::fromUtf8(hostProgram);
+    if (getuid() == 0) {
+        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
+        program = "setpriv";
+    }
+    QProcess host;
+    host.start(program, arguments);
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitCode(), 1);
+    const QJsonArray plugins = QJsonDocument::fromJson(host.readAllStandardOutput()).object().value("plugins").toArray();
+    QCOMPARE(plugins.size(), 2);
+    for (const QJsonValue &plugin : plugins)
+        QCOMPARE(plugin.toObject().value("reason").toString(), QString("unreadable"));
+    QVERIFY(plugins[0].toObject().value("error").toString().contains("permission denied"));
+    QCOMPARE(plugins[0].toObject().value("file").toString(), folder);
+    QCOMPARE(plugins[1].toObject().value("error").toString(), QString("cannot read the file: permission denied"));
 }
 
 QTEST_GUILESS_MAIN(TestLumoHost)
