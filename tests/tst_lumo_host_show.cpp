@@ -1,0 +1,124 @@
+// lumo-host --show in a real X server (Xvfb, started here): the window opens, a capture
+// of the display shows the same home page as the offscreen screenshot, and the window
+// closes by itself with --quit-after.
+
+#include <QtTest>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char hostProgram[] = LUMO_HOST;
+const char modulePath[] = PLUGIN_FILE;
+
+// Where in shown the whole of page stands, or a null point.
+QPoint find(const QImage &shown, const QImage &page)
+{
+    for (int y = 0; y + page.height() <= shown.height() && y < 64; ++y) {
+        for (int x = 0; x + page.width() <= shown.width() && x < 64; ++x) {
+            int differing = 0;
+            for (int row = 0; row < page.height() && differing <= page.width() * page.height() / 50; row += 2) {
+                for (int column = 0; column < page.width(); column += 2)
+                    differing += shown.pixel(x + column, y + row) != page.pixel(column, row) ? 1 : 0;
+            }
+            // A few pixels of text may be drawn a shade apart on another platform.
+            if (differing <= page.width() * page.height() / 4 / 50)
+                return QPoint(x, y);
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+} // namespace
+
+class TestLumoHostShow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowShowsTheHomePage();
+};
+
+void TestLumoHostShow::windowShowsTheHomePage()
+{
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString png = scratch.filePath("offscreen.png");
+    QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+    offscreen.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess drawn;
+    drawn.setProcessEnvironment(offscreen);
+    drawn.start(QString::fromUtf8(hostProgram), {"--screenshot", png, QString::fromUtf8(modulePath)});
+    QVERIFY(drawn.waitForFinished(60000));
+    QCOMPARE(drawn.exitCode(), 0);
+    const QImage page = QImage(png).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!page.isNull());
+
+    QProcess shown;
+    shown.start(QString::fromUtf8(hostProgram), {"--show", "--quit-after", "4000", QString::fromUtf8(modulePath)});
+    QVERIFY(shown.waitForStarted());
+    QPoint at(-1, -1);
+    QElapsedTimer clock;
+    clock.start();
+    while (at.x() < 0 && clock.elapsed() < 3500 && shown.state() == QProcess::Running) {
+        QTest::qWait(100);
+        const QImage display = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        at = find(display, page);
+    }
+    QVERIFY2(at.x() >= 0, "the display never showed the home page");
+
+    // The window closes by itself, and the host reports success.
+    QVERIFY(shown.waitForFinished(10000));
+    QCOMPARE(shown.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(shown.exitCode(), 0);
+    QVERIFY2(shown.readAllStandardError().isEmpty(), "the host wrote to standard error");
+}
+
+int main(int argc, char **argv)
+{
+    // An X server of our own, on a display number it picks and tells us when ready.
+    int ready[2];
+    if (pipe(ready) != 0)
+        return 1;
+    const pid_t server = fork();
+    if (server == 0) {
+        close(ready[0]);
+        const QByteArray descriptor = QByteArray::number(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", descriptor.constData(), "-screen", "0", "1024x768x24", "-nolisten",
+               "tcp", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char number[16] = {};
+    const ssize_t got = read(ready[0], number, sizeof number - 1);
+    close(ready[0]);
+    if (server < 0 || got <= 0) {
+        std::fputs("FAIL: Xvfb did not start\n", stderr);
+        return 1;
+    }
+    qputenv("DISPLAY", ":" + QByteArray(number).trimmed());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+
+    int result;
+    {
+        QGuiApplication app(argc, argv);
+        TestLumoHostShow test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return result;
+}
+
+#include "tst_lumo_host_show.moc"
