@@ -8,6 +8,8 @@
 //   fill MANAGERS        one fill with MANAGERS managers before the main one
 //   fill-bare MANAGERS   the same with a bare loop
 //   register MANAGERS    MANAGERS registrations into a fresh registry
+//   load-all DIR         the bare loop of a host over every plug-in file in DIR: load,
+//                        instance, convert, unload (for the inspection benchmark)
 
 #include "bare_fill.h"
 #include "bench_host.h"
@@ -17,6 +19,7 @@
 #include "resource_manager_registry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPluginLoader>
 
 #include <cstdio>
@@ -86,6 +89,15 @@ void registration(int repeats, int managers)
     }
 }
 
+void loadAll(int repeats, const char *folder)
+{
+    const QDir dir(QString::fromUtf8(folder));
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        for (const QString &name : dir.entryList({QStringLiteral("*.so")}, QDir::Files))
+            sink = Bench::loadConvertUnload(QFile::encodeName(dir.filePath(name)).constData());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,6 +123,8 @@ int main(int argc, char **argv)
         fill(repeats, managers, true);
     else if (std::strcmp(scenario, "register") == 0 && managers >= 1)
         registration(repeats, managers);
+    else if (std::strcmp(scenario, "load-all") == 0 && argc > 3)
+        loadAll(repeats, argument);
     else
         return 2;
     return 0;

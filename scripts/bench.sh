@@ -136,5 +136,40 @@ initialisers() {
     echo "already registered."
     echo
     cat "$wall"
+    echo
+    echo "## Inspecting many plug-ins with lumo-host (wall time and memory, this machine)"
+    echo
+    echo "N copies of the module in one folder, inspected by \`lumo-host --json\` (each file in a"
+    echo "child process of its own), by \`lumo-host --json --in-process\`, and by a bare loop of"
+    echo "\`QPluginLoader\` over the same files (load, instance, convert, unload). Each cell is the"
+    echo "median of three runs with the lowest and highest in brackets; memory is the peak"
+    echo "resident size of the largest process."
+    echo
+    echo "| N | lumo-host | lumo-host --in-process | Bare loop | Peak memory (host, in-process, bare) |"
+    echo "|---:|---:|---:|---:|---:|"
+    host=build-bench/bin/lumo-host
+    for copies in 1 10 100 1000; do
+        folder="$scratch/copies-$copies"
+        mkdir -p "$folder"
+        index=0
+        while [ "$index" -lt "$copies" ]; do
+            cp "$module_file" "$folder/libCopy$index.so"
+            index=$((index + 1))
+        done
+        cells=""
+        memory=""
+        for command in "$host --json $folder" "$host --json --in-process $folder" "$probe load-all 1 $folder"; do
+            : > "$scratch/times"
+            for run in 1 2 3; do
+                # shellcheck disable=SC2086
+                /usr/bin/time -f "%e %M" -o "$scratch/time" $command > /dev/null 2>&1 || true
+                cat "$scratch/time" >> "$scratch/times"
+            done
+            cells="$cells | $(sort -n "$scratch/times" | awk '{t[NR] = $1} END {printf "%.2f s (%.2f to %.2f)", t[2], t[1], t[3]}')"
+            memory="$memory$(sort -n -k2 "$scratch/times" | awk 'END {printf "%.0f MB", $2 / 1024}'), "
+        done
+        echo "| $copies$cells | ${memory%, } |"
+        rm -rf "$folder"
+    done
 } > "$results"
 echo "wrote $results"
