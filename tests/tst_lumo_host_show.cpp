@@ -66,6 +66,11 @@ void TestLumoHostShow::windowShowsTheHomePage()
     QVERIFY(!page.isNull());
 
     QProcess shown;
+    // The page is a picture in a widget: no OpenGL, whose Mesa set-up keeps buffers that
+    // the sanitizer build would report.
+    QProcessEnvironment noGl = QProcessEnvironment::systemEnvironment();
+    noGl.insert("QT_XCB_GL_INTEGRATION", "none");
+    shown.setProcessEnvironment(noGl);
     shown.start(QString::fromUtf8(hostProgram), {"--show", "--quit-after", "4000", QString::fromUtf8(modulePath)});
     QVERIFY(shown.waitForStarted());
     QPoint at(-1, -1);
@@ -80,9 +85,10 @@ void TestLumoHostShow::windowShowsTheHomePage()
 
     // The window closes by itself, and the host reports success.
     QVERIFY(shown.waitForFinished(10000));
+    const QByteArray errors = shown.readAllStandardError();
     QCOMPARE(shown.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(shown.exitCode(), 0);
-    QVERIFY2(shown.readAllStandardError().isEmpty(), "the host wrote to standard error");
+    QVERIFY2(shown.exitCode() == 0, errors.constData());
+    QVERIFY2(errors.isEmpty(), errors.constData());
 }
 
 int main(int argc, char **argv)
