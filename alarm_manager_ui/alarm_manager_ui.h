@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin_api.h"
+#include <LumoPluginContract/plugin_api.h>
 
 namespace LumoPluginAPI {
 class ResourceManagerRegistry;

@@ -1,7 +1,7 @@
 #include "alarm_manager_ui_plugin.h"
 
 #include "alarm_manager_ui.h"
-#include "resource_manager_registry.h"
+#include <LumoPluginContract/resource_manager_registry.h>
 
 #include <atomic>
 #include <memory>

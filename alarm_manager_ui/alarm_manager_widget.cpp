@@ -1,7 +1,7 @@
 #include "alarm_manager_widget.h"
 
-#include "manager_table.h"
-#include "resource_manager_registry.h"
+#include <LumoPluginContract/manager_table.h>
+#include <LumoPluginContract/resource_manager_registry.h>
 
 namespace AlarmManagerUI {
 

@@ -4,9 +4,9 @@
 // the entries up to the match, 45 checked conversions and 45 getter calls, with the
 // results stored in the table's positions.
 
-#include "manager_table.h"
-#include "host_interfaces.h"
-#include "plugin_api.h"
+#include <LumoPluginContract/manager_table.h>
+#include <LumoPluginContract/host_interfaces.h>
+#include <LumoPluginContract/plugin_api.h>
 
 #include <string>
 #include <vector>

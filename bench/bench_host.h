@@ -3,9 +3,9 @@
 // The host side of the benchmarks: managers as cheap as a host's can be, counting
 // nothing, and the host's steps that several benchmarks share.
 
-#include "host_interfaces.h"
-#include "plugin_api.h"
-#include "resource_manager_registry.h"
+#include <LumoPluginContract/host_interfaces.h>
+#include <LumoPluginContract/plugin_api.h>
+#include <LumoPluginContract/resource_manager_registry.h>
 
 #include <QCoreApplication>
 #include <QPluginLoader>

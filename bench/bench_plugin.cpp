@@ -5,9 +5,9 @@
 #include "bench_host.h"
 #include "counting_allocator.h"
 
-#include "manager_table.h"
-#include "plugin_api.h"
-#include "resource_manager_registry.h"
+#include <LumoPluginContract/manager_table.h>
+#include <LumoPluginContract/plugin_api.h>
+#include <LumoPluginContract/resource_manager_registry.h>
 
 #include <benchmark/benchmark.h>
 

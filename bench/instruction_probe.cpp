@@ -14,9 +14,9 @@
 #include "bare_fill.h"
 #include "bench_host.h"
 
-#include "manager_table.h"
-#include "plugin_api.h"
-#include "resource_manager_registry.h"
+#include <LumoPluginContract/manager_table.h>
+#include <LumoPluginContract/plugin_api.h>
+#include <LumoPluginContract/resource_manager_registry.h>
 
 #include <QCoreApplication>
 #include <QDir>

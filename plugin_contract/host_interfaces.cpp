@@ -1,4 +1,4 @@
-#include "host_interfaces.h"
+#include <LumoPluginContract/host_interfaces.h>
 
 #include <cxxabi.h>
 

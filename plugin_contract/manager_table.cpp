@@ -1,4 +1,4 @@
-#include "manager_table.h"
+#include <LumoPluginContract/manager_table.h>
 
 #include <type_traits>
 

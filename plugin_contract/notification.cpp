@@ -1,6 +1,6 @@
-#include "notification.h"
+#include <LumoPluginContract/notification.h>
 
-#include <lumo_message_notify.h>
+#include <LumoGui/lumo_message_notify.h>
 
 namespace LumoPluginAPI {
 

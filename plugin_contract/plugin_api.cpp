@@ -1,4 +1,4 @@
-#include "plugin_api.h"
+#include <LumoPluginContract/plugin_api.h>
 
 namespace LumoPluginAPI {
 

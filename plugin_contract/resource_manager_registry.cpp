@@ -1,6 +1,6 @@
-#include "resource_manager_registry.h"
+#include <LumoPluginContract/resource_manager_registry.h>
 
-#include "manager_table.h"
+#include <LumoPluginContract/manager_table.h>
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // in order, into a shared log, and return distinct pointers of their own.
 
 #include "expected_table.h"
-#include "host_interfaces.h"
-#include "plugin_api.h"
+#include <LumoPluginContract/host_interfaces.h>
+#include <LumoPluginContract/plugin_api.h>
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 
 // The module loaded from its file for one test, released and unloaded at the end of it.
 
-#include "plugin_api.h"
+#include <LumoPluginContract/plugin_api.h>
 
 #include <QPluginLoader>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // The manager table as 64 pointers in position order, for comparing whole tables.
 
 #include "fake_host.h"
-#include "manager_table.h"
+#include <LumoPluginContract/manager_table.h>
 
 #include <array>
 #include <cstring>

@@ -5,9 +5,9 @@
 #include "alarm_manager_ui_plugin.h"
 #include "alarm_manager_widget.h"
 #include "fake_host.h"
-#include "manager_table.h"
+#include <LumoPluginContract/manager_table.h>
 #include "table_image.h"
-#include "resource_manager_registry.h"
+#include <LumoPluginContract/resource_manager_registry.h>
 
 #include <QtTest>
 

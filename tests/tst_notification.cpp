@@ -1,10 +1,10 @@
 // The notification helper over the GUI library's message notification service.
 
 #include "module_memory.h"
-#include "notification.h"
-#include "plugin_api.h"
+#include <LumoPluginContract/notification.h>
+#include <LumoPluginContract/plugin_api.h>
 
-#include <lumo_message_notify.h>
+#include <LumoGui/lumo_message_notify.h>
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // the default right name and the checked conversion of host objects.
 
 #include "fake_host.h"
-#include "plugin_api.h"
+#include <LumoPluginContract/plugin_api.h>
 
 #include <QtTest>
 

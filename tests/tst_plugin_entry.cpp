@@ -2,7 +2,7 @@
 // this separately built host, which hands it managers of its own classes.
 
 #include "fake_host.h"
-#include "plugin_api.h"
+#include <LumoPluginContract/plugin_api.h>
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 
 #include "fake_host.h"
 #include "module_memory.h"
-#include "plugin_api.h"
+#include <LumoPluginContract/plugin_api.h>
 #include "table_image.h"
 
 #include <QtTest>

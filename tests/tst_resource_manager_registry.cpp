@@ -1,9 +1,9 @@
 // The registry of the host's managers and the fill of the manager table from it.
 
 #include "fake_host.h"
-#include "manager_table.h"
+#include <LumoPluginContract/manager_table.h>
 #include "table_image.h"
-#include "resource_manager_registry.h"
+#include <LumoPluginContract/resource_manager_registry.h>
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 
 #include "fake_host.h"
 #include "loaded_plugin.h"
-#include "plugin_api.h"
+#include <LumoPluginContract/plugin_api.h>
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "lumo_message_notify.h"
+#include <LumoGui/lumo_message_notify.h>
 
 namespace LUMOGUI {
 

@@ -17,7 +17,7 @@
 #if HOST_FORM == 3
 // This host takes the plug-in side from the contract's header, which declares nothing
 // of the host side, and links the contract library as hosts do.
-#include "plugin_api.h"
+#include <LumoPluginContract/plugin_api.h>
 #else
 #include <QtPlugin>
 

@@ -30,6 +30,7 @@ for file in \
     include/LumoPluginContract/resource_manager_registry.h \
     include/LumoPluginContract/manager_table.h \
     include/LumoPluginContract/notification.h \
+    include/LumoPluginContract/lumoplugincontract_version.h \
     share/lumo-host/Skin/theme1/homepage/alarmcfg.png
 do
     [ -e "$prefix/$file" ] || fail "$file is not installed"

@@ -1,7 +1,7 @@
 #include "random_host_driver.h"
 
 #include "fake_host.h"
-#include "plugin_api.h"
+#include <LumoPluginContract/plugin_api.h>
 
 #include <QPluginLoader>
 

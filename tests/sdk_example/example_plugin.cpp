@@ -1,12 +1,16 @@
 // The least a client-UI plug-in needs: a plug-in object, a UI object and one entry.
 
-#include <notification.h>
-#include <plugin_api.h>
-#include <resource_manager_registry.h>
+#include <LumoPluginContract/lumoplugincontract_version.h>
+#include <LumoPluginContract/notification.h>
+#include <LumoPluginContract/plugin_api.h>
+#include <LumoPluginContract/resource_manager_registry.h>
 
 #include <QObject>
 
 #include <memory>
+
+static_assert(LUMOPLUGINCONTRACT_VERSION >= LUMOPLUGINCONTRACT_VERSION_CHECK(1, 0, 0),
+              "built on version 1 of the contract SDK or later");
 
 namespace {
 

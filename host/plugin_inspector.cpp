@@ -5,7 +5,7 @@
 #include "host_tarn_manager.h"
 #include "logging.h"
 
-#include <plugin_api.h>
+#include <LumoPluginContract/plugin_api.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <host_interfaces.h>
+#include <LumoPluginContract/host_interfaces.h>
 
 #include <string>
 
