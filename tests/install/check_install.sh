@@ -45,25 +45,48 @@ grep -q '"title": "Ereigniskonfiguration"' "$scratch/module.json" || fail "no tr
 grep -q "\"resolvedImage1\": \"$prefix/share/lumo-host/Skin/theme1/homepage/alarmcfg.png\"" "$scratch/module.json" \
     || fail "the skin image did not resolve in the installed skin"
 
-# A debug build of the example still records release metadata.
+# A debug build of the example records release metadata, yet its own code keeps
+# Q_ASSERT; it installs under a prefix of its own, with its translation and skin image.
 cmake -S "$source/tests/sdk_example" -B "$scratch/example" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS=-DEXAMPLE_EXPECT_ASSERTS -DCMAKE_INSTALL_PREFIX="$scratch/plugins" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null \
     || fail "the example does not configure against the installed package"
-cmake --build "$scratch/example" >/dev/null || fail "the example does not build"
-plugin="$scratch/example/libexample_plugin.so"
-"$prefix/bin/lumo-host" --json "$plugin" > "$scratch/example.json" 2>"$scratch/example.err" \
+cmake --build "$scratch/example" > "$scratch/example-build.log" 2>&1 \
+    || fail "the example does not build: $(cat "$scratch/example-build.log")"
+cmake --install "$scratch/example" >/dev/null || fail "the example does not install"
+plugin="$scratch/plugins/$libdir/lumo/plugins/libexample_plugin.so"
+[ -e "$plugin" ] || fail "the example is not installed under its own prefix"
+[ -e "$scratch/plugins/$libdir/lumo/plugins/translations/ExamplePlugin_de.qm" ] \
+    || fail "the example's translation is not installed beside it, named after its key"
+[ -e "$scratch/plugins/share/lumo-host/Skin/example/example.png" ] || fail "the example's skin is not installed"
+readelf -d "$plugin" | grep -q "RUNPATH.*$prefix/$libdir" || fail "the example's RUNPATH misses the SDK's libraries"
+"$prefix/bin/lumo-host" --json --lang de --skin-root "$scratch/plugins/share/lumo-host" "$plugin" \
+    > "$scratch/example.json" 2>"$scratch/example.err" \
     || fail "the installed host failed on the example: $(cat "$scratch/example.err")"
-grep -q '"title": "Example Entry"' "$scratch/example.json" || fail "no example entry"
+grep -q '"title": "Beispieleintrag"' "$scratch/example.json" || fail "no translated example entry"
 grep -q '"debug": false' "$scratch/example.json" || fail "the example's metadata records a debug build"
+grep -q "\"resolvedImage1\": \"$scratch/plugins/share/lumo-host/Skin/example/example.png\"" "$scratch/example.json" \
+    || fail "the example's tile image did not resolve in its skin"
 functions="$(nm -D --defined-only "$plugin" | awk '$2 ~ /^[TWi]$/ {print $3}' | sort | tr '\n' ' ')"
 [ "$functions" = "qt_plugin_instance qt_plugin_query_metadata " ] || fail "the example exports: $functions"
 
-# The helper stops on an argument it does not know.
-if cmake -S "$source/tests/sdk_example" -B "$scratch/bad" -DEXAMPLE_WITH_UNKNOWN_ARGUMENT=ON \
-    -DCMAKE_PREFIX_PATH="$prefix" > "$scratch/bad.log" 2>&1; then
-    fail "an unknown argument was accepted"
-fi
-grep -q "lumo_add_client_ui_plugin: unknown arguments: BOGUS;value" "$scratch/bad.log" \
-    || fail "no clear error for the unknown argument: $(cat "$scratch/bad.log")"
-
-echo "install, package and example plug-in: all good"
+# What the helper refuses, each with a message that says what is wrong.
+refused() {
+    what="$1" message="$2"
+    shift 2
+    rm -rf "$scratch/bad"
+    if cmake -S "$source/tests/sdk_example" -B "$scratch/bad" -DCMAKE_PREFIX_PATH="$prefix" "$@" \
+        > "$scratch/bad.log" 2>&1 && cmake --build "$scratch/bad" >> "$scratch/bad.log" 2>&1; then
+        fail "$what was accepted"
+    fi
+    # CMake folds long messages over lines.
+    tr -s ' \n' '  ' < "$scratch/bad.log" | grep -q -- "$message" \
+        || fail "no clear error for $what: $(cat "$scratch/bad.log")"
+}
+refused "an unknown argument" "lumo_add_client_ui_plugin: unknown arguments: BOGUS;value" \
+    -DEXAMPLE_WITH_UNKNOWN_ARGUMENT=ON
+refused "metadata that is no JSON" "bad_not_json.json: not a JSON object" -DEXAMPLE_METADATA=bad_not_json.json
+refused "a look-alike of Keys" 'bad_lowercase_keys.json: "keys" is not "Keys"' \
+    -DEXAMPLE_METADATA=bad_lowercase_keys.json
+refused "two keys" 'bad_two_keys.json: "Keys" holds 2 entries, not exactly one' -DEXAMPLE_METADATA=bad_two_keys.json
+refused "a library left out" "undefined reference to .*ShowNotification" -DEXAMPLE_WITHOUT_NOTIFICATION=ON

@@ -1,16 +1,18 @@
-// The least a client-UI plug-in needs: a plug-in object, a UI object and one entry.
+#include "example_plugin.h"
 
 #include <LumoPluginContract/lumoplugincontract_version.h>
 #include <LumoPluginContract/notification.h>
-#include <LumoPluginContract/plugin_api.h>
-#include <LumoPluginContract/resource_manager_registry.h>
 
-#include <QObject>
-
-#include <memory>
+#include <QCoreApplication>
 
 static_assert(LUMOPLUGINCONTRACT_VERSION >= LUMOPLUGINCONTRACT_VERSION_CHECK(1, 0, 0),
               "built on version 1 of the contract SDK or later");
+
+// The helper builds only moc's output with QT_NO_DEBUG: the plug-in's own code keeps
+// Q_ASSERT in a Debug build.
+#if defined(EXAMPLE_EXPECT_ASSERTS) && defined(QT_NO_DEBUG)
+#error "Q_ASSERT is off in the plug-in's own code"
+#endif
 
 namespace {
 
@@ -19,10 +21,11 @@ class ExampleWidget final : public LumoPluginAPI::IAbstractWidget
 public:
     std::string GetWidgetName() override { return "ExamplePlugin"; }
     LumoPluginAPI::ViewHandle GetView() override { return nullptr; }
-    QString GetTitle() override { return QStringLiteral("Example Entry"); }
+    QString GetTitle() override { return QCoreApplication::translate("ExamplePlugin", "Example Entry"); }
     QIcon GetIcon() override { return QIcon(); }
     QString GetDescription() override { return QStringLiteral("built on the installed contract"); }
-    QString GetImagePath1() override { return QString(); }
+    // The tile image that the plug-in ships into the host's skin.
+    QString GetImagePath1() override { return QStringLiteral("./Skin/example/example.png"); }
     QString GetImagePath2() override { return QString(); }
     QString GetAuxText1() override { return QString(); }
     QIcon GetAuxIcon1() override { return QIcon(); }
@@ -31,6 +34,8 @@ public:
     QVariant GetAuxData() override { return QVariant(); }
     bool GetAuxFlag() override { return false; }
 };
+
+} // namespace
 
 class ExampleUi final : public LumoPluginAPI::IAbstractUI
 {
@@ -45,41 +50,50 @@ private:
     ExampleWidget m_widget;
 };
 
-} // namespace
+ExamplePlugin::ExamplePlugin() : m_registry(std::make_unique<LumoPluginAPI::ResourceManagerRegistry>()) {}
 
-class ExamplePlugin final : public QObject, public LumoPluginAPI::IClientUIPluginAPI
+ExamplePlugin::~ExamplePlugin() = default;
+
+std::string ExamplePlugin::GetPluginName()
 {
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QStyleFactoryInterface" FILE "example_plugin.json")
-    Q_INTERFACES(LumoPluginAPI::IClientUIPluginAPI)
+    return "ExamplePlugin";
+}
 
-public:
-    std::string GetPluginName() override { return "ExamplePlugin"; }
-    bool AddResourceManager(LumoPluginAPI::IAbstractResourceManager *manager) override
-    {
-        return m_registry && m_registry->AddUnique(manager);
-    }
-    bool HostHookA() override { return true; }
-    bool HostHookB() override { return true; }
-    void HostHookC() override {}
-    void CreateUI() override
-    {
-        if (!m_ui && m_registry) {
-            m_ui = std::make_unique<ExampleUi>();
-            LumoPluginAPI::ShowNotification(QString(), QStringLiteral("Example UI built"), 0);
-        }
-    }
-    void Release() override
-    {
-        m_ui.reset();
-        m_registry.reset();
-    }
-    LumoPluginAPI::IAbstractUI *GetUI() override { return m_ui.get(); }
+bool ExamplePlugin::AddResourceManager(LumoPluginAPI::IAbstractResourceManager *manager)
+{
+    return m_registry && m_registry->AddUnique(manager);
+}
 
-private:
-    std::unique_ptr<LumoPluginAPI::ResourceManagerRegistry> m_registry =
-        std::make_unique<LumoPluginAPI::ResourceManagerRegistry>();
-    std::unique_ptr<ExampleUi> m_ui;
-};
+bool ExamplePlugin::HostHookA()
+{
+    return true;
+}
 
-#include "example_plugin.moc"
+bool ExamplePlugin::HostHookB()
+{
+    return true;
+}
+
+void ExamplePlugin::HostHookC()
+{
+}
+
+void ExamplePlugin::CreateUI()
+{
+    Q_ASSERT(m_registry || !m_ui);
+    if (!m_ui && m_registry) {
+        m_ui = std::make_unique<ExampleUi>();
+        LumoPluginAPI::ShowNotification(QString(), QStringLiteral("Example UI built"), 0);
+    }
+}
+
+void ExamplePlugin::Release()
+{
+    m_ui.reset();
+    m_registry.reset();
+}
+
+LumoPluginAPI::IAbstractUI *ExamplePlugin::GetUI()
+{
+    return m_ui.get();
+}

@@ -1,6 +1,8 @@
 // The baseline plug-in: the module's exact metadata (the same class name, IID and key),
 // built by the same helper with the same flags, and no code of its own.
 
+#pragma once
+
 #include <QObject>
 #include <QtPlugin>
 
@@ -13,5 +15,3 @@ class CAlarmManagerUIPlugin : public QObject
 };
 
 } // namespace EmptyBaseline
-
-#include "empty_plugin.moc"
