@@ -163,6 +163,7 @@ public:
 template <int Position>
 struct TarnGetter;
 
+/// @cond INTERNAL
 #define LUMO_DEFINE_TARN_GETTER(N) \
     template <> \
     struct TarnGetter<N> \
@@ -171,6 +172,7 @@ struct TarnGetter;
     };
 LUMO_TARN_GETTER_POSITIONS(LUMO_DEFINE_TARN_GETTER)
 #undef LUMO_DEFINE_TARN_GETTER
+/// @endcond
 
 } // namespace LumoPluginAPI
 

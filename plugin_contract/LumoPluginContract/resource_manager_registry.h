@@ -17,6 +17,7 @@ struct ManagerTable;
 class ResourceManagerRegistry final
 {
 public:
+    /** The registry's list, as CopyTo writes it: the host's managers in the order they were added. */
     using ManagerList = std::vector<IAbstractResourceManager *>;
 
     /** Name of the host's main manager, an ITarnManager. */

@@ -23,20 +23,28 @@ class LUMOGUI_EXPORT LumoMessageNotify : public QObject
     Q_OBJECT
 
 public:
+    /** The four kinds of notification. */
     enum class Kind { Text, Picture, Record, File };
     Q_ENUM(Kind)
 
+    /** One notification as the service keeps it. */
     struct Notification
     {
+        /** Which of the four operations raised it. */
         Kind kind;
         /** Lead text; empty for text notifications, which carry the message only. */
         QString lead;
+        /** The message text. */
         QString message;
     };
 
+    /** Raises a text notification carrying message. */
     void AddTextNotification(const QString &message);
+    /** Raises a picture notification of lead and message, in that order. */
     void AddPictureNotification(const QString &lead, const QString &message);
+    /** Raises a record notification of lead and message, in that order. */
     void AddRecordNotification(const QString &lead, const QString &message);
+    /** Raises a file notification of lead and message, in that order. */
     void AddFileNotification(const QString &lead, const QString &message);
 
     /** Every notification so far, oldest first. */
@@ -45,6 +53,7 @@ public:
     void Clear();
 
 signals:
+    /** Announces each new notification, on the thread that raised it. */
     void notificationAdded(const LUMOGUI::LumoMessageNotify::Notification &notification);
 
 private:

@@ -15,6 +15,7 @@ template <typename T>
 class LumoSingleton
 {
 public:
+    /** The one instance, built on the first call. */
     static T &Instance();
 
     /** How often Instance was called, for tools and tests that watch the service's use. */
