@@ -1,9 +1,10 @@
 #include "plugin_inspector.h"
 
-#include "host_device_function_manager.h"
-#include "host_resource_manager.h"
-#include "host_tarn_manager.h"
 #include "logging.h"
+
+#include <LumoPluginTestKit/recording_device_function_manager.h>
+#include <LumoPluginTestKit/recording_manager.h>
+#include <LumoPluginTestKit/recording_tarn_manager.h>
 
 #include <LumoPluginContract/plugin_api.h>
 
@@ -47,9 +48,10 @@ QString own(const QString &text)
 // when the plug-in gives no UI object or widget.
 void drive(LumoPluginAPI::IClientUIPluginAPI *api, const PluginInspector &inspector, PluginReport &report)
 {
-    HostTarnManager mainManager;
-    HostDeviceFunctionManager deviceFunctions;
-    HostResourceManager settings("HostSettings");
+    // The host's managers: the SDK's recording ones, which count what the plug-in asks.
+    LumoPluginTestKit::RecordingTarnManager mainManager("main");
+    LumoPluginTestKit::RecordingDeviceFunctionManager deviceFunctions("device");
+    LumoPluginTestKit::RecordingManager settings("settings", "HostSettings");
     const std::vector<LumoPluginAPI::IAbstractResourceManager *> managers{&settings, &mainManager,
                                                                          &deviceFunctions};
 
@@ -74,7 +76,7 @@ void drive(LumoPluginAPI::IClientUIPluginAPI *api, const PluginInspector &inspec
     }
     inspector.step("GetWidget");
     LumoPluginAPI::IAbstractWidget *widget = ui->GetWidget();
-    report.mainManagerGetterCalls = int(mainManager.GetterCalls().size());
+    report.mainManagerGetterCalls = int(mainManager.getterCalls.size());
     if (!widget) {
         inspector.step("Release");
         api->Release();

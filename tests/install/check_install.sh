@@ -31,6 +31,8 @@ for file in \
     include/LumoPluginContract/manager_table.h \
     include/LumoPluginContract/notification.h \
     include/LumoPluginContract/lumoplugincontract_version.h \
+    include/LumoPluginTestKit/host_sequence.h \
+    "$libdir/libLumoPluginTestKit.a" \
     share/lumo-host/Skin/theme1/homepage/alarmcfg.png
 do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
@@ -48,11 +50,13 @@ grep -q "\"resolvedImage1\": \"$prefix/share/lumo-host/Skin/theme1/homepage/alar
 # A debug build of the example records release metadata, yet its own code keeps
 # Q_ASSERT; it installs under a prefix of its own, with its translation and skin image.
 cmake -S "$source/tests/sdk_example" -B "$scratch/example" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS=-DEXAMPLE_EXPECT_ASSERTS -DCMAKE_INSTALL_PREFIX="$scratch/plugins" \
+    -DCMAKE_CXX_FLAGS=-DEXAMPLE_EXPECT_ASSERTS -DCMAKE_INSTALL_PREFIX="$scratch/plugins" -DEXAMPLE_TESTS=ON \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null \
     || fail "the example does not configure against the installed package"
 cmake --build "$scratch/example" > "$scratch/example-build.log" 2>&1 \
     || fail "the example does not build: $(cat "$scratch/example-build.log")"
+(cd "$scratch/example" && ctest --output-on-failure > "$scratch/example-test.log" 2>&1) \
+    || fail "the example's own test, written with the test kit, fails: $(cat "$scratch/example-test.log")"
 cmake --install "$scratch/example" >/dev/null || fail "the example does not install"
 plugin="$scratch/plugins/$libdir/lumo/plugins/libexample_plugin.so"
 [ -e "$plugin" ] || fail "the example is not installed under its own prefix"
