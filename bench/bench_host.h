@@ -6,6 +6,9 @@
 #include <LumoPluginContract/host_interfaces.h>
 #include <LumoPluginContract/plugin_api.h>
 #include <LumoPluginContract/resource_manager_registry.h>
+#include <LumoPluginTestKit/recording_device_function_manager.h>
+#include <LumoPluginTestKit/recording_manager.h>
+#include <LumoPluginTestKit/recording_tarn_manager.h>
 
 #include <QCoreApplication>
 #include <QPluginLoader>
@@ -17,34 +20,23 @@
 
 namespace Bench {
 
-class Manager : public LumoPluginAPI::IAbstractResourceManager
+// The SDK test kit's managers with their recording off: they answer and count nothing.
+class Manager : public LumoPluginTestKit::RecordingManager
 {
 public:
-    explicit Manager(std::string name) : m_name(std::move(name)) {}
-    std::string GetName() override { return m_name; }
-
-private:
-    std::string m_name;
+    explicit Manager(std::string name) : RecordingManager(name, name) { recording = false; }
 };
 
-class TarnManager final : public Manager, public LumoPluginAPI::ITarnManager
+class TarnManager final : public LumoPluginTestKit::RecordingTarnManager
 {
 public:
-    TarnManager() : Manager("TarnPluginManager") {}
-
-#define BENCH_TARN_GETTER(N) \
-    LumoPluginAPI::TarnPart<N> *GetPart##N() override \
-    { \
-        return reinterpret_cast<LumoPluginAPI::TarnPart<N> *>(std::uintptr_t(0x1000 + 16 * N)); \
-    }
-    LUMO_TARN_GETTER_POSITIONS(BENCH_TARN_GETTER)
-#undef BENCH_TARN_GETTER
+    TarnManager() : RecordingTarnManager("main") { recording = false; }
 };
 
-class DeviceFunctionManager final : public Manager, public DeviceFuncLogical::IDeviceFunctionManager
+class DeviceFunctionManager final : public LumoPluginTestKit::RecordingDeviceFunctionManager
 {
 public:
-    DeviceFunctionManager() : Manager("DeviceFunction") {}
+    DeviceFunctionManager() : RecordingDeviceFunctionManager("device") { recording = false; }
 };
 
 /** Fillers that come before the main manager; their names fit the short-string buffer. */

@@ -41,7 +41,8 @@ using CallLog = std::vector<Call>;
 /**
  * A resource manager of the host that reports name and records each GetName, with the
  * id it was given, into the log (if any). Set throwOnName to make GetName throw
- * HostError, onGetName to call back into the plug-in from within GetName.
+ * HostError, onGetName to call back into the plug-in from within GetName, recording to
+ * false for a manager that only answers.
  */
 class RecordingManager : public LumoPluginAPI::IAbstractResourceManager
 {
@@ -55,6 +56,8 @@ public:
     /** Records the call, calls onGetName, throws if told to, and returns the name. */
     std::string GetName() override
     {
+        if (!recording)
+            return m_name;
         ++nameCalls;
         if (m_log)
             m_log->push_back({m_id, GetNameCall});
@@ -72,6 +75,11 @@ public:
     int nameCalls = 0;
     /** Makes GetName throw HostError. */
     bool throwOnName = false;
+    /**
+     * Off, the manager only answers, as cheaply as a host's own (for benchmarks): it
+     * records, calls back and throws nothing.
+     */
+    bool recording = true;
     /** Called from within every GetName: a host object that calls back into the plug-in. */
     std::function<void()> onGetName;
 

@@ -60,6 +60,8 @@ public:
 private:
     void *record(int position)
     {
+        if (!recording)
+            return results[position];
         getterCalls.push_back(position);
         if (m_log)
             m_log->push_back({m_id, position});
