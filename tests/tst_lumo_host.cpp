@@ -1,6 +1,8 @@
 // The reference host as a user runs it: its JSON and text reports, its translations,
 // its screenshot, and its errors for every kind of file it may be given.
 
+#include "expected_entry.h"
+
 #include <QtTest>
 
 #include <QImage>
@@ -111,10 +113,10 @@ void TestLumoHost::jsonReport()
     QCOMPARE(object.value("mainManagerGetterCalls").toInt(), 45);
 
     const QJsonObject entry = plugin.value("entry").toObject();
-    const QString image = "./Skin/theme1/homepage/alarmcfg.png";
-    QCOMPARE(entry.value("widgetName").toString(), QString("AlarmManagerUI"));
-    QCOMPARE(entry.value("title").toString(), QString("Event Config"));
-    QCOMPARE(entry.value("description").toString(), QString("alarm cfg details"));
+    const QString image = ExpectedEntry::ImagePath;
+    QCOMPARE(entry.value("widgetName").toString(), QString(ExpectedEntry::WidgetName));
+    QCOMPARE(entry.value("title").toString(), QString(ExpectedEntry::Title));
+    QCOMPARE(entry.value("description").toString(), QString(ExpectedEntry::Description));
     QCOMPARE(entry.value("imagePath1").toString(), image);
     QCOMPARE(entry.value("imagePath2").toString(), image);
     QCOMPARE(entry.value("resolvedImage1").toString(), QFileInfo(skinImage).absoluteFilePath());

@@ -5,6 +5,7 @@
 // outermost GetWidget has returned; the sanitizer build checks that no row touches
 // freed memory.
 
+#include "expected_entry.h"
 #include "fake_host.h"
 #include "loaded_plugin.h"
 #include <LumoPluginContract/plugin_api.h>
@@ -106,8 +107,8 @@ void TestReentrantHost::callBackDuringFill()
     QCOMPARE(api->GetUI(), ui);
     QCOMPARE(ui->GetWidget(), widget);
     QCOMPARE(ui->FindWidget("AlarmManagerUI"), widget);
-    QCOMPARE(widget->GetTitle(), QString("Event Config"));
-    QCOMPARE(widget->GetDescription(), QString("alarm cfg details"));
+    const QString difference = ExpectedEntry::difference(LumoPluginTestKit::ReadEntry(widget));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     QVector<quintptr> expected(45, 0);
     if (call == "AddResourceManager") {

@@ -1,6 +1,7 @@
 // Real unload: the module is unmapped and mapped again on every cycle, and comes back
 // each time with a fresh plug-in object, an empty registry and an all-null table.
 
+#include "expected_entry.h"
 #include "fake_host.h"
 #include "module_memory.h"
 #include <LumoPluginContract/plugin_api.h>
@@ -85,14 +86,8 @@ void TestReload::reloadCycles()
         IAbstractWidget *widget = api->GetUI()->GetWidget();
         QVERIFY(widget);
         QCOMPARE(tableAt(table), filled);
-        QCOMPARE(widget->GetWidgetName(), std::string("AlarmManagerUI"));
-        QCOMPARE(widget->GetTitle(), QString("Event Config"));
-        QCOMPARE(widget->GetDescription(), QString("alarm cfg details"));
-        QCOMPARE(widget->GetImagePath1(), QString("./Skin/theme1/homepage/alarmcfg.png"));
-        QCOMPARE(widget->GetImagePath2(), QString("./Skin/theme1/homepage/alarmcfg.png"));
-        QVERIFY(widget->GetView() == nullptr && widget->GetIcon().isNull() && widget->GetAuxIcon1().isNull()
-                && widget->GetAuxIcon2().isNull() && !widget->GetAuxData().isValid() && widget->GetAuxFlag());
-        QVERIFY(widget->GetAuxText1().isEmpty() && !widget->GetAuxText2().isNull());
+        const QString difference = ExpectedEntry::difference(LumoPluginTestKit::ReadEntry(widget));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
         api->Release();
         QCOMPARE(tableAt(table), filled);
         QCOMPARE(main.getterCalls, FakeHost::fillOrder());

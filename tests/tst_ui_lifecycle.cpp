@@ -1,6 +1,7 @@
 // The whole host sequence through the real plug-in file: managers, CreateUI, GetUI,
 // GetWidget, FindWidget, the descriptor values with their translations, Release, unload.
 
+#include "expected_entry.h"
 #include "fake_host.h"
 #include "loaded_plugin.h"
 #include <LumoPluginContract/plugin_api.h>
@@ -99,24 +100,10 @@ void TestUiLifecycle::wholeSequence()
     QCOMPARE(main.getterCalls.size(), std::size_t(45)); // filled once
 
     for (int read = 0; read < 2; ++read) {
-        const std::string name = widget->GetWidgetName();
-        QCOMPARE(name, std::string("AlarmManagerUI"));
-        QCOMPARE(name.size(), std::size_t(14));
-        QCOMPARE(widget->GetView(), static_cast<ViewHandle>(nullptr));
-        QCOMPARE(widget->GetTitle(), QString("Event Config"));
-        QVERIFY(widget->GetIcon().isNull());
-        QCOMPARE(widget->GetDescription(), QString("alarm cfg details"));
-        QCOMPARE(widget->GetImagePath1(), QString("./Skin/theme1/homepage/alarmcfg.png"));
-        QCOMPARE(widget->GetImagePath2(), QString("./Skin/theme1/homepage/alarmcfg.png"));
-        QCOMPARE(widget->GetImagePath1().size(), 35);
-        QVERIFY(widget->GetAuxText1().isEmpty());
-        QVERIFY(!widget->GetAuxText1().isNull());
-        QVERIFY(widget->GetAuxIcon1().isNull());
-        QVERIFY(widget->GetAuxText2().isEmpty());
-        QVERIFY(!widget->GetAuxText2().isNull());
-        QVERIFY(widget->GetAuxIcon2().isNull());
-        QVERIFY(!widget->GetAuxData().isValid());
-        QVERIFY(widget->GetAuxFlag());
+        const LumoPluginTestKit::EntryValues values = LumoPluginTestKit::ReadEntry(widget);
+        QVERIFY2(ExpectedEntry::difference(values).isEmpty(), qPrintable(ExpectedEntry::difference(values)));
+        QCOMPARE(values.widgetName.size(), std::size_t(14));
+        QCOMPARE(values.imagePath1.size(), 35);
     }
     QCOMPARE(main.getterCalls.size(), std::size_t(45));
 

@@ -1,5 +1,7 @@
 #include "random_host_driver.h"
 
+#include "expected_entry.h"
+
 #include "fake_host.h"
 #include <LumoPluginContract/plugin_api.h>
 
@@ -333,15 +335,7 @@ private:
             return findWidget();
         note("descriptors");
         IAbstractWidget *widget = m_model.widget;
-        const QString image = QStringLiteral("./Skin/theme1/homepage/alarmcfg.png");
-        const bool match = widget->GetWidgetName() == "AlarmManagerUI" && widget->GetView() == nullptr
-                           && widget->GetTitle() == QLatin1String("Event Config") && widget->GetIcon().isNull()
-                           && widget->GetDescription() == QLatin1String("alarm cfg details")
-                           && widget->GetImagePath1() == image && widget->GetImagePath2() == image
-                           && widget->GetAuxText1().isEmpty() && !widget->GetAuxText1().isNull()
-                           && widget->GetAuxIcon1().isNull() && widget->GetAuxText2().isEmpty()
-                           && !widget->GetAuxText2().isNull() && widget->GetAuxIcon2().isNull()
-                           && !widget->GetAuxData().isValid() && widget->GetAuxFlag();
+        const bool match = ExpectedEntry::difference(LumoPluginTestKit::ReadEntry(widget)).isEmpty();
         if (!match)
             fail("a descriptor value differs");
     }
