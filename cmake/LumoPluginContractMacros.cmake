@@ -16,7 +16,8 @@
 #    class with Q_PLUGIN_METADATA must therefore be declared in a header);
 #  - it exports nothing but Qt's two entry points, leaves out what it never calls, keeps
 #    Qt's version tag, and is linked with --no-undefined, so that a forgotten library is
-#    a link error naming the symbol;
+#    a link error naming the symbol; it is hardened (stack protector, RELRO, immediate
+#    binding, no executable stack);
 #  - TRANSLATIONS are built to .qm files named after the plug-in's key
 #    (<key>_<locale>.qm) in translations/ beside the plug-in; SKIN_FILES, named relative
 #    to SKIN_BASE (default: the current source folder), go into the host's skin tree;
@@ -155,7 +156,10 @@ function(lumo_add_client_ui_plugin)
     # that the loader neither resolves its imports nor relocates its tables. Qt tags each
     # plug-in with the Qt version it needs through a reference that nothing else uses,
     # which section collection would drop: keep it, so that an older Qt refuses the plug-in.
-    target_compile_options(${ARG_NAME} PRIVATE -ffunction-sections -fdata-sections)
+    target_compile_options(${ARG_NAME} PRIVATE -ffunction-sections -fdata-sections -fstack-protector-strong)
+    # A fault of the plug-in's is its host's crash: hardened as hosts expect (RELRO,
+    # immediate binding, a stack that cannot run code).
+    target_link_options(${ARG_NAME} PRIVATE "LINKER:-z,relro" "LINKER:-z,now" "LINKER:-z,noexecstack")
     target_link_options(${ARG_NAME} PRIVATE "LINKER:--gc-sections" "LINKER:--undefined=qt_version_tag")
     # Every symbol must come from a library the plug-in names. (A sanitizer build, whose
     # run-time comes with the host, may set LUMO_PLUGIN_ALLOW_UNDEFINED.)

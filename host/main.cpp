@@ -6,6 +6,7 @@
 #include "isolated_inspector.h"
 #include "logging.h"
 #include "plugin_inspector.h"
+#include "plugin_validator.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -174,7 +175,7 @@ QString savePage(const QImage &page, const QString &file, const QByteArray &form
 
 int main(int argc, char **argv)
 {
-    const bool child = hasArgument(argc, argv, "--inspect-child");
+    const bool child = hasArgument(argc, argv, "--inspect-child") || hasArgument(argc, argv, "--validate-check");
     const bool show = !child && hasArgument(argc, argv, "--show");
     // Without --show the host draws off screen and needs no display.
     if (!show && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -224,10 +225,22 @@ int main(int argc, char **argv)
         QStringLiteral("Inspect every plug-in in this process (for debugging: a plug-in that crashes ends the run)."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print the host's diagnostics (category lumo.host)."));
+    const QCommandLineOption validateOption(
+        QStringLiteral("validate"),
+        QStringLiteral("Check that each plug-in keeps the contract, instead of showing it; see --level."));
+    const QCommandLineOption levelOption(
+        QStringLiteral("level"),
+        QStringLiteral("With --validate, the strictness LEVEL: 1 (default) the file, the object and the "
+                       "lifecycle; 2 also hostile hosts; 3 also resources and translations."),
+        QStringLiteral("LEVEL"));
     QCommandLineOption childOption(QStringLiteral("inspect-child"), QStringLiteral("Inspect one file for the parent."));
     childOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption checkOption(QStringLiteral("validate-check"), QStringLiteral("Run one check for the parent."),
+                                   QStringLiteral("CHECK"));
+    checkOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({jsonOption, langOption, screenshotOption, showOption, quitAfterOption, skinOption,
-                       timeoutOption, inProcessOption, verboseOption, childOption});
+                       timeoutOption, inProcessOption, verboseOption, validateOption, levelOption, childOption,
+                       checkOption});
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
@@ -258,7 +271,12 @@ int main(int argc, char **argv)
         };
         const QStringList files = parser.positionalArguments();
         if (files.size() != 1)
-            return usageError(QStringLiteral("--inspect-child takes one file"));
+            return usageError(QStringLiteral("a child takes one file"));
+        if (parser.isSet(checkOption)) {
+            send(LumoHost::PluginValidator::resultLine(
+                LumoHost::PluginValidator::runCheck(parser.value(checkOption), files.first())));
+            return AllSucceeded;
+        }
         const LumoHost::PluginInspector inspector(skinRoot, translationLocale, [&](const char *step) {
             send(LumoHost::IsolatedInspector::stepLine(step));
         });
@@ -300,6 +318,18 @@ int main(int argc, char **argv)
         }
     }
 
+    int level = 1;
+    if (parser.isSet(levelOption)) {
+        bool number = false;
+        level = parser.value(levelOption).toInt(&number);
+        if (!number || level < 1 || level > LumoHost::PluginValidator::StrictestLevel)
+            return usageError(QStringLiteral("--level is 1, 2 or %1, not '%2'")
+                                  .arg(LumoHost::PluginValidator::StrictestLevel)
+                                  .arg(parser.value(levelOption)));
+        if (!parser.isSet(validateOption))
+            return usageError(QStringLiteral("--level goes with --validate"));
+    }
+
     QStringList paths = parser.positionalArguments();
     if (paths.isEmpty())
         paths << fromExecutable(LUMO_HOST_PLUGIN_DIR);
@@ -309,6 +339,45 @@ int main(int argc, char **argv)
     if (files.isEmpty() && reports.isEmpty()) {
         err << "lumo-host: no plug-in files in " << paths.join(", ") << "\n";
         return UsageError;
+    }
+
+    if (parser.isSet(validateOption)) {
+        const LumoHost::PluginValidator validator(QCoreApplication::applicationFilePath(), timeoutSeconds * 1000);
+        QTextStream out(stdout);
+        QJsonArray json;
+        bool allPassed = reports.isEmpty();
+        for (const LumoHost::PluginReport &unreadable : qAsConst(reports))
+            err << "lumo-host: " << LumoHost::escapeControls(unreadable.file) << ": " << unreadable.error << "\n";
+        for (const QString &file : files) {
+            const QVector<LumoHost::CheckResult> results = validator.validate(file, level);
+            int passed = 0;
+            QJsonArray checks;
+            const QString path = LumoHost::escapeControls(QFileInfo(file).absoluteFilePath());
+            if (!parser.isSet(jsonOption))
+                out << "Plug-in " << path << " (level " << level << ")\n";
+            for (const LumoHost::CheckResult &result : results) {
+                passed += result.passed ? 1 : 0;
+                checks.append(result.toJson());
+                if (!parser.isSet(jsonOption))
+                    out << "  " << (result.passed ? "PASS" : "FAIL") << "  " << result.name.leftJustified(28) << " "
+                        << LumoHost::escapeControls(result.reason) << "\n";
+            }
+            const bool ok = passed == results.size();
+            allPassed = allPassed && ok;
+            if (!ok)
+                err << "lumo-host: " << path << ": " << results.size() - passed << " of " << results.size()
+                    << " checks failed\n";
+            if (parser.isSet(jsonOption))
+                json.append(QJsonObject{{"file", QFileInfo(file).absoluteFilePath()}, {"passed", ok}, {"checks", checks}});
+            else
+                out << "  " << passed << " of " << results.size() << " checks passed\n\n";
+        }
+        if (parser.isSet(jsonOption))
+            out << QJsonDocument(QJsonObject{{"validator", QJsonObject{{"level", level}}},
+                                             {"plugins", json},
+                                             {"ok", allPassed}})
+                       .toJson(QJsonDocument::Indented);
+        return allPassed ? AllSucceeded : SomeFailed;
     }
 
     QStringList childArguments{QStringLiteral("--skin-root"), skinRoot, QStringLiteral("--lang"), locale};

@@ -1,20 +1,24 @@
 #include <LumoPluginTestKit/host_sequence.h>
 
+#include <QIcon>
+#include <QVariant>
+
 namespace LumoPluginTestKit {
 
 namespace {
 
-bool sameIcon(const QIcon &a, const QIcon &b)
+// A text of the plug-in's, copied: one made from a literal points into its file.
+QString own(const QString &text)
 {
-    return a.isNull() == b.isNull() && a.cacheKey() == b.cacheKey();
+    return text.isNull() ? QString() : QString(text.constData(), text.size());
 }
 
 bool sameEntry(const EntryValues &a, const EntryValues &b)
 {
-    return a.widgetName == b.widgetName && a.hasView == b.hasView && a.title == b.title
-           && sameIcon(a.icon, b.icon) && a.description == b.description && a.imagePath1 == b.imagePath1
-           && a.imagePath2 == b.imagePath2 && a.auxText1 == b.auxText1 && sameIcon(a.auxIcon1, b.auxIcon1)
-           && a.auxText2 == b.auxText2 && sameIcon(a.auxIcon2, b.auxIcon2) && a.auxData == b.auxData
+    return a.widgetName == b.widgetName && a.hasView == b.hasView && a.title == b.title && a.hasIcon == b.hasIcon
+           && a.description == b.description && a.imagePath1 == b.imagePath1 && a.imagePath2 == b.imagePath2
+           && a.auxText1 == b.auxText1 && a.hasAuxIcon1 == b.hasAuxIcon1 && a.auxText2 == b.auxText2
+           && a.hasAuxIcon2 == b.hasAuxIcon2 && a.auxDataValid == b.auxDataValid && a.auxData == b.auxData
            && a.auxFlag == b.auxFlag;
 }
 
@@ -25,16 +29,19 @@ EntryValues ReadEntry(LumoPluginAPI::IAbstractWidget *widget)
     EntryValues values;
     values.widgetName = widget->GetWidgetName();
     values.hasView = widget->GetView() != nullptr;
-    values.title = widget->GetTitle();
-    values.icon = widget->GetIcon();
-    values.description = widget->GetDescription();
-    values.imagePath1 = widget->GetImagePath1();
-    values.imagePath2 = widget->GetImagePath2();
-    values.auxText1 = widget->GetAuxText1();
-    values.auxIcon1 = widget->GetAuxIcon1();
-    values.auxText2 = widget->GetAuxText2();
-    values.auxIcon2 = widget->GetAuxIcon2();
-    values.auxData = widget->GetAuxData();
+    values.title = own(widget->GetTitle());
+    values.hasIcon = !widget->GetIcon().isNull();
+    values.description = own(widget->GetDescription());
+    values.imagePath1 = own(widget->GetImagePath1());
+    values.imagePath2 = own(widget->GetImagePath2());
+    values.auxText1 = own(widget->GetAuxText1());
+    values.hasAuxIcon1 = !widget->GetAuxIcon1().isNull();
+    values.auxText2 = own(widget->GetAuxText2());
+    values.hasAuxIcon2 = !widget->GetAuxIcon2().isNull();
+    const QVariant data = widget->GetAuxData();
+    values.auxDataValid = data.isValid();
+    if (data.isValid())
+        values.auxData = own(QString::fromLatin1(data.typeName()) + QLatin1Char(' ') + data.toString());
     values.auxFlag = widget->GetAuxFlag();
     return values;
 }

@@ -37,4 +37,40 @@ bool IsMapped(const QString &file)
     return maps.readAll().contains(QFileInfo(file).canonicalFilePath().toUtf8());
 }
 
+namespace {
+
+QByteArray readelf(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("readelf"), arguments);
+    if (!process.waitForFinished() || process.exitCode() != 0)
+        return QByteArray();
+    return process.readAllStandardOutput();
+}
+
+} // namespace
+
+QString HardeningProblem(const QString &file)
+{
+    const QByteArray segments = readelf({QStringLiteral("-l"), QStringLiteral("-W"), file});
+    if (segments.isEmpty())
+        return QStringLiteral("readelf cannot read it");
+    if (!segments.contains("GNU_RELRO"))
+        return QStringLiteral("no RELRO segment");
+    bool stackSeen = false;
+    for (const QByteArray &line : segments.split('\n')) {
+        if (line.contains("GNU_STACK")) {
+            stackSeen = true;
+            if (line.contains(" RWE "))
+                return QStringLiteral("an executable stack");
+        }
+    }
+    if (!stackSeen)
+        return QStringLiteral("no GNU_STACK segment (the stack may be executable)");
+    const QByteArray dynamic = readelf({QStringLiteral("-d"), QStringLiteral("-W"), file});
+    if (!dynamic.contains("(BIND_NOW)") && !dynamic.contains("Flags: NOW"))
+        return QStringLiteral("not bound immediately (no BIND_NOW)");
+    return QString();
+}
+
 } // namespace LumoPluginTestKit

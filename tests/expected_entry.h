@@ -29,9 +29,9 @@ inline QString difference(const LumoPluginTestKit::EntryValues &values)
         return QStringLiteral("image paths: %1, %2").arg(values.imagePath1, values.imagePath2);
     if (!values.auxText1.isEmpty() || values.auxText1.isNull() || !values.auxText2.isEmpty() || values.auxText2.isNull())
         return QStringLiteral("aux texts: not empty, or null");
-    if (!values.icon.isNull() || !values.auxIcon1.isNull() || !values.auxIcon2.isNull())
+    if (values.hasIcon || values.hasAuxIcon1 || values.hasAuxIcon2)
         return QStringLiteral("icons: not null");
-    if (values.auxData.isValid())
+    if (values.auxDataValid)
         return QStringLiteral("aux data: valid");
     if (!values.auxFlag)
         return QStringLiteral("aux flag: false");

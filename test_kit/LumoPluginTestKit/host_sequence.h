@@ -2,31 +2,34 @@
 
 #include <LumoPluginContract/plugin_api.h>
 
-#include <QIcon>
 #include <QString>
-#include <QVariant>
 
 #include <string>
 #include <vector>
 
 namespace LumoPluginTestKit {
 
-/** The 13 descriptor values of a widget, as a host reads them to show its entry. */
+/**
+ * The 13 descriptor values of a widget, as a host reads them to show its entry. The texts
+ * are the kit's own copies and the icons and free data are described, not kept, so that
+ * the values stay readable after the plug-in has been unloaded.
+ */
 struct EntryValues
 {
-    std::string widgetName;   ///< GetWidgetName
-    bool hasView = false;     ///< GetView gave non-null
-    QString title;            ///< GetTitle
-    QIcon icon;               ///< GetIcon
-    QString description;      ///< GetDescription
-    QString imagePath1;       ///< GetImagePath1
-    QString imagePath2;       ///< GetImagePath2
-    QString auxText1;         ///< GetAuxText1
-    QIcon auxIcon1;           ///< GetAuxIcon1
-    QString auxText2;         ///< GetAuxText2
-    QIcon auxIcon2;           ///< GetAuxIcon2
-    QVariant auxData;         ///< GetAuxData
-    bool auxFlag = false;     ///< GetAuxFlag
+    std::string widgetName;    ///< GetWidgetName
+    bool hasView = false;      ///< GetView gave non-null
+    QString title;             ///< GetTitle
+    bool hasIcon = false;      ///< GetIcon gave a non-null icon
+    QString description;       ///< GetDescription
+    QString imagePath1;        ///< GetImagePath1
+    QString imagePath2;        ///< GetImagePath2
+    QString auxText1;          ///< GetAuxText1
+    bool hasAuxIcon1 = false;  ///< GetAuxIcon1 gave a non-null icon
+    QString auxText2;          ///< GetAuxText2
+    bool hasAuxIcon2 = false;  ///< GetAuxIcon2 gave a non-null icon
+    bool auxDataValid = false; ///< GetAuxData gave a valid variant
+    QString auxData;           ///< GetAuxData's type and text, when valid
+    bool auxFlag = false;      ///< GetAuxFlag
 };
 
 /** Reads every descriptor value of widget once, in the order of the interface. */

@@ -16,4 +16,11 @@ QJsonObject MetaData(const QString &file);
 /** Whether file is mapped into this process. */
 bool IsMapped(const QString &file);
 
+/**
+ * What the file lacks of the hardening a host expects (RELRO, immediate binding, a
+ * stack that cannot run code), as one line; empty when it has it all. Read with
+ * binutils' readelf.
+ */
+QString HardeningProblem(const QString &file);
+
 } // namespace LumoPluginTestKit
