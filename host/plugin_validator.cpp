@@ -21,6 +21,9 @@
 #include <memory>
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <signal.h>
 
 namespace LumoHost {
@@ -81,9 +84,14 @@ QString freshSequence(const QString &file, HostSequenceResult *out = nullptr)
     return sequenceProblem(result, 3);
 }
 
+// The heap in use, from the allocator that this build runs on.
 std::size_t heapInUse()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
     return mallinfo2().uordblks;
+#endif
 }
 
 const QVector<Check> &checks()

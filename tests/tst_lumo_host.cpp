@@ -82,6 +82,8 @@ private slots:
     void quietStandardError();
     void verbose();
     void permissionDenied();
+    void validate_data();
+    void validate();
     void oneFailureDoesNotStopOthers();
     void screenshot();
 
@@ -244,6 +246,10 @@ void TestLumoHost::usageErrors_data()
                                           << "--timeout wants a number of seconds, not 'soon'";
     QTest::newRow("--quit-after without --show") << QStringList{"--quit-after", "10", module}
                                                  << "--quit-after goes with --show";
+    QTest::newRow("level out of range") << QStringList{"--validate", "--level", "4", module}
+                                        << "--level is 1, 2 or 3, not '4'";
+    QTest::newRow("--level without --validate") << QStringList{"--level", "2", module}
+                                                << "--level goes with --validate";
 }
 
 void TestLumoHost::usageErrors()
@@ -433,6 +439,60 @@ void TestLumoHost::permissionDenied()
     QVERIFY(plugins[0].toObject().value("error").toString().contains("permission denied"));
     QCOMPARE(plugins[0].toObject().value("file").toString(), folder);
     QCOMPARE(plugins[1].toObject().value("error").toString(), QString("cannot read the file: permission denied"));
+}
+
+void TestLumoHost::validate_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("failing"); // a check that must fail, or empty when all pass
+
+    const QString module = QString::fromUtf8(modulePath);
+    QTest::newRow("module, default level") << module << 1 << "";
+    QTest::newRow("module, strictest level") << module << 3 << "";
+    QTest::newRow("Qt 6 file") << fixture("libforeign_qt_plugin.so") << 1 << "file.metadata";
+    QTest::newRow("debug metadata") << fixture("libdebug_metadata_plugin.so") << 1 << "file.release";
+    QTest::newRow("exports more") << fixture("libextra_exports_plugin.so") << 1 << "file.exports";
+    QTest::newRow("lazy binding") << fixture("libunresolved_symbol_plugin.so") << 1 << "file.hardening";
+    QTest::newRow("unresolved symbol") << fixture("libunresolved_symbol_plugin.so") << 1 << "file.symbols";
+    QTest::newRow("crash in the constructor") << fixture("libcrash_in_constructor_plugin.so") << 1 << "object.converts";
+    QTest::newRow("unstable answers") << fixture("libunstable_answers_plugin.so") << 1 << "object.stable-answers";
+    QTest::newRow("no UI object") << fixture("libno_ui_plugin.so") << 1 << "lifecycle.sequence";
+    QTest::newRow("hang in GetWidget") << fixture("libhang_in_get_widget_plugin.so") << 1 << "lifecycle.sequence";
+    QTest::newRow("leak, default level") << fixture("libleaking_plugin.so") << 1 << "";
+    QTest::newRow("leak, strictest level") << fixture("libleaking_plugin.so") << 3 << "resources.sequence-heap";
+}
+
+void TestLumoHost::validate()
+{
+    QFETCH(QString, file);
+    QFETCH(int, level);
+    QFETCH(QString, failing);
+    const Run run = runHost({"--validate", "--json", "--level", QString::number(level), "--timeout", "2", file});
+    QCOMPARE(run.exitCode, failing.isEmpty() ? 0 : 1);
+    const QJsonObject document = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(document.value("validator").toObject().value("level").toInt(), level);
+    const QJsonObject plugin = document.value("plugins").toArray().first().toObject();
+    QCOMPARE(plugin.value("passed").toBool(), failing.isEmpty());
+    bool seen = failing.isEmpty();
+    for (const QJsonValue &value : plugin.value("checks").toArray()) {
+        const QJsonObject check = value.toObject();
+        QVERIFY(check.value("level").toInt() <= level);
+        QVERIFY2(!check.value("reason").toString().isEmpty(), qPrintable(check.value("name").toString()));
+        if (check.value("name").toString() == failing) {
+            seen = true;
+            QVERIFY2(!check.value("passed").toBool(), qPrintable(check.value("reason").toString()));
+        }
+        if (failing.isEmpty())
+            QVERIFY2(check.value("passed").toBool(), qPrintable(check.value("name").toString() + ": "
+                                                                 + check.value("reason").toString()));
+    }
+    QVERIFY2(seen, qPrintable("no check " + failing));
+
+    // The text report: a summary table, one row a check.
+    const Run text = runHost({"--validate", "--level", QString::number(level), "--timeout", "2", file});
+    QVERIFY(text.out.contains(failing.isEmpty() ? QByteArray("  PASS  file.metadata") : "  FAIL  " + failing.toUtf8()));
+    QVERIFY(text.out.contains(" checks passed"));
 }
 
 QTEST_GUILESS_MAIN(TestLumoHost)

@@ -71,6 +71,8 @@ grep -q '"title": "Beispieleintrag"' "$scratch/example.json" || fail "no transla
 grep -q '"debug": false' "$scratch/example.json" || fail "the example's metadata records a debug build"
 grep -q "\"resolvedImage1\": \"$scratch/plugins/share/lumo-host/Skin/example/example.png\"" "$scratch/example.json" \
     || fail "the example's tile image did not resolve in its skin"
+"$prefix/bin/lumo-host" --validate --level 3 "$plugin" > "$scratch/validate.txt" 2>&1 \
+    || fail "the example does not pass the validator's strictest level: $(cat "$scratch/validate.txt")"
 functions="$(nm -D --defined-only "$plugin" | awk '$2 ~ /^[TWi]$/ {print $3}' | sort | tr '\n' ' ')"
 [ "$functions" = "qt_plugin_instance qt_plugin_query_metadata " ] || fail "the example exports: $functions"
 
