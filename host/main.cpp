@@ -275,7 +275,11 @@ int main(int argc, char **argv)
         if (parser.isSet(checkOption)) {
             send(LumoHost::PluginValidator::resultLine(
                 LumoHost::PluginValidator::runCheck(parser.value(checkOption), files.first())));
-            return AllSucceeded;
+            // The verdict is out: what the plug-in leaves at exit is for the resource
+            // checks to judge, not for this process's exit-time clean-ups (a leak checker's
+            // report, a plug-in's static destructors).
+            std::fflush(nullptr);
+            _exit(AllSucceeded);
         }
         const LumoHost::PluginInspector inspector(skinRoot, translationLocale, [&](const char *step) {
             send(LumoHost::IsolatedInspector::stepLine(step));

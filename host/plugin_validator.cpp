@@ -21,8 +21,10 @@
 #include <memory>
 
 #include <malloc.h>
+
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// AddressSanitizer's allocator, which the C library's statistics do not see.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 #include <signal.h>
 
