@@ -55,11 +55,18 @@ public:
     virtual std::string GetRightName();
     /** 3: hands over one of the host's managers, without ownership; true when the plug-in took it. */
     virtual bool AddResourceManager(IAbstractResourceManager *manager) = 0;
-    /** 4: a yes/no question of the host. */
+    /**
+     * 4: a yes/no question of the host, whose meaning the suite's hosts give it; a host may
+     * ask at any time after converting the plug-in object, before Release. The
+     * AlarmManagerUI module answers true, every time, and does nothing else.
+     */
     virtual bool HostHookA() = 0;
-    /** 5: a second yes/no question of the host. */
+    /** 5: a second yes/no question of the host, asked like HostHookA; AlarmManagerUI answers true. */
     virtual bool HostHookB() = 0;
-    /** 6: a call of the host that expects no answer. */
+    /**
+     * 6: a call by which the host announces something to the plug-in, at any time after
+     * converting it, before Release; it expects no answer. AlarmManagerUI does nothing.
+     */
     virtual void HostHookC() = 0;
     /** 7: builds the plug-in's UI object if it has none. */
     virtual void CreateUI() = 0;
