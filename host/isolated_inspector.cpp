@@ -1,5 +1,6 @@
 #include "isolated_inspector.h"
 
+#include "child_process.h"
 #include "logging.h"
 
 #include <QFileInfo>
@@ -52,19 +53,18 @@ PluginReport IsolatedInspector::inspect(const QString &file) const
     PluginReport report;
     report.file = QFileInfo(file).absoluteFilePath();
 
-    QProcess child;
+    ChildProcess child;
     child.setProgram(m_program);
     child.setArguments(QStringList(m_childArguments) << QStringLiteral("--inspect-child") << report.file);
+    // What the plug-in writes is kept only when someone wants to read it.
+    if (!lcHost().isDebugEnabled())
+        child.setStandardErrorFile(QProcess::nullDevice());
     child.start();
     if (!child.waitForStarted()) {
         report.fail(Reason::CannotLoad, QStringLiteral("cannot start the inspecting process: %1").arg(child.errorString()));
         return report;
     }
-    const bool finished = child.waitForFinished(m_timeoutMs);
-    if (!finished) {
-        child.kill();
-        child.waitForFinished();
-    }
+    const bool finished = child.runToEnd(m_timeoutMs);
     const QByteArray protocol = child.readAllStandardOutput();
     const QByteArray childErrors = child.readAllStandardError();
     if (!childErrors.isEmpty())

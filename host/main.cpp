@@ -306,8 +306,8 @@ int main(int argc, char **argv)
     if (parser.isSet(timeoutOption)) {
         bool number = false;
         timeoutSeconds = parser.value(timeoutOption).toInt(&number);
-        if (!number || timeoutSeconds <= 0)
-            return usageError(QStringLiteral("--timeout wants a number of seconds, not '%1'").arg(parser.value(timeoutOption)));
+        if (!number || timeoutSeconds <= 0 || timeoutSeconds > 86400)
+            return usageError(QStringLiteral("--timeout wants a number of seconds up to a day, not '%1'").arg(parser.value(timeoutOption)));
     }
     QByteArray imageFormat;
     if (parser.isSet(screenshotOption)) {
@@ -333,6 +333,12 @@ int main(int argc, char **argv)
         if (!parser.isSet(validateOption))
             return usageError(QStringLiteral("--level goes with --validate"));
     }
+    if (parser.isSet(validateOption)) {
+        for (const QCommandLineOption *other : {&screenshotOption, &showOption, &inProcessOption, &langOption, &skinOption}) {
+            if (parser.isSet(*other))
+                return usageError(QStringLiteral("--%1 does not go with --validate").arg(other->names().first()));
+        }
+    }
 
     QStringList paths = parser.positionalArguments();
     if (paths.isEmpty())
@@ -350,9 +356,25 @@ int main(int argc, char **argv)
         QTextStream out(stdout);
         QJsonArray json;
         bool allPassed = reports.isEmpty();
-        for (const LumoHost::PluginReport &unreadable : qAsConst(reports))
+        for (const LumoHost::PluginReport &unreadable : qAsConst(reports)) {
             err << "lumo-host: " << LumoHost::escapeControls(unreadable.file) << ": " << unreadable.error << "\n";
+            json.append(QJsonObject{{"file", unreadable.file}, {"passed", false}, {"reason", unreadable.reason},
+                                    {"error", unreadable.error}, {"checks", QJsonArray()}});
+        }
         for (const QString &file : files) {
+            // A file that is not there or cannot be read has nothing to check.
+            const QFileInfo info(file);
+            if (!info.isFile() || !info.isReadable()) {
+                const QString error = !info.exists() ? QStringLiteral("no such file or directory")
+                                      : !info.isFile() ? QStringLiteral("not a file")
+                                                       : QStringLiteral("cannot read the file: permission denied");
+                err << "lumo-host: " << LumoHost::escapeControls(info.absoluteFilePath()) << ": " << error << "\n";
+                json.append(QJsonObject{{"file", info.absoluteFilePath()}, {"passed", false},
+                                        {"reason", !info.exists() ? "missing" : !info.isFile() ? "not-a-file" : "unreadable"},
+                                        {"error", error}, {"checks", QJsonArray()}});
+                allPassed = false;
+                continue;
+            }
             const QVector<LumoHost::CheckResult> results = validator.validate(file, level);
             int passed = 0;
             QJsonArray checks;

@@ -132,6 +132,9 @@ bool PluginReport::fromJson(const QJsonObject &json, const QString &file, Plugin
     parsed.error = text(json, "error");
     if (parsed.ok != parsed.reason.isEmpty() || parsed.ok != parsed.error.isEmpty())
         return false;
+    // A report of success has everything that a success reads.
+    if (parsed.ok && (!json.value("metadata").isObject() || !json.value("plugin").isObject() || !json.value("entry").isObject()))
+        return false;
 
     if (json.contains("metadata")) {
         const QJsonObject metadata = json.value("metadata").toObject();

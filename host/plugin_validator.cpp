@@ -1,5 +1,7 @@
 #include "plugin_validator.h"
 
+#include "child_process.h"
+
 #include <LumoPluginTestKit/host_sequence.h>
 #include <LumoPluginTestKit/loaded_plugin_file.h>
 #include <LumoPluginTestKit/plugin_file_checks.h>
@@ -87,12 +89,24 @@ QString freshSequence(const QString &file, HostSequenceResult *out = nullptr)
 }
 
 // The heap in use, from the allocator that this build runs on.
+// Loads file as a host does: a plug-in of this Qt, every symbol resolved at load.
+QString loadAsHost(const QString &file, QLibrary &library)
+{
+    const int version = MetaData(file).value("version").toInt();
+    if ((version >> 16) != QT_VERSION_MAJOR || version > QT_VERSION)
+        return QStringLiteral("not a plug-in of this host's Qt");
+    library.setFileName(file);
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    return library.load() ? QString() : QStringLiteral("does not load: %1").arg(library.errorString());
+}
+
 std::size_t heapInUse()
 {
 #if defined(__SANITIZE_ADDRESS__)
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd; // blocks taken with mmap too
 #endif
 }
 
@@ -156,7 +170,9 @@ const QVector<Check> &checks()
          }},
         {"object.instance", 1,
          [](const QString &file, QString *found) -> Verdict {
-             QLibrary library(file);
+             QLibrary library;
+             if (const QString problem = loadAsHost(file, library); !problem.isEmpty())
+                 return problem;
              auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
              if (!instance)
                  return QStringLiteral("no qt_plugin_instance");
@@ -335,7 +351,9 @@ const QVector<Check> &checks()
          }},
         {"resources.sequence-heap", 3,
          [](const QString &file, QString *found) -> Verdict {
-             QLibrary library(file);
+             QLibrary library;
+             if (const QString problem = loadAsHost(file, library); !problem.isEmpty())
+                 return problem;
              auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
              if (!instance)
                  return QStringLiteral("no qt_plugin_instance");
@@ -442,15 +460,14 @@ CheckResult PluginValidator::runIsolated(const QString &name, int level, const Q
     CheckResult result;
     result.name = name;
     result.level = level;
-    QProcess child;
+    ChildProcess child;
+    child.setStandardErrorFile(QProcess::nullDevice());
     child.start(m_program, {QStringLiteral("--validate-check"), name, file});
     if (!child.waitForStarted()) {
         result.reason = QStringLiteral("cannot start the checking process: %1").arg(child.errorString());
         return result;
     }
-    if (!child.waitForFinished(m_timeoutMs)) {
-        child.kill();
-        child.waitForFinished();
+    if (!child.runToEnd(m_timeoutMs)) {
         result.reason = QStringLiteral("timed out after %1 s").arg(m_timeoutMs / 1000.0);
         return result;
     }
@@ -475,9 +492,25 @@ QVector<CheckResult> PluginValidator::validate(const QString &file, int level) c
 {
     QVector<CheckResult> results;
     const QString absolute = QFileInfo(file).absoluteFilePath();
+    // Once the file is no plug-in of this host, or its object cannot be made, or a check
+    // hung, the checks after it are not run: they could only fail the same way, slowly.
+    QString stopped;
     for (const Check &check : checks()) {
-        if (check.level <= level)
-            results << runIsolated(QString::fromLatin1(check.name), check.level, absolute);
+        if (check.level > level)
+            continue;
+        if (!stopped.isEmpty()) {
+            CheckResult skipped;
+            skipped.name = QString::fromLatin1(check.name);
+            skipped.level = check.level;
+            skipped.reason = stopped;
+            results << skipped;
+            continue;
+        }
+        results << runIsolated(QString::fromLatin1(check.name), check.level, absolute);
+        const CheckResult &last = results.last();
+        const bool gate = last.name == QLatin1String("file.metadata") || last.name == QLatin1String("object.converts");
+        if (!last.passed && (gate || last.reason.startsWith(QLatin1String("timed out"))))
+            stopped = QStringLiteral("not run: %1 failed").arg(last.name);
     }
     return results;
 }

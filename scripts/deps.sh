@@ -5,7 +5,7 @@ set -eu
 
 packages="qtbase5-dev qttools5-dev qttools5-dev-tools fonts-dejavu-core"
 if [ "${1:-}" = "--tests" ]; then
-    packages="$packages binutils valgrind xvfb time doxygen abigail-tools"
+    packages="$packages binutils procps valgrind xvfb time doxygen abigail-tools"
 fi
 
 missing=""

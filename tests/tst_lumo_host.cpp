@@ -82,6 +82,7 @@ private slots:
     void quietStandardError();
     void verbose();
     void permissionDenied();
+    void pluginSignalsItsGroup();
     void validate_data();
     void validate();
     void oneFailureDoesNotStopOthers();
@@ -243,13 +244,17 @@ void TestLumoHost::usageErrors_data()
     QTest::newRow("unknown suffix") << QStringList{"--screenshot", "home.xyz", module}
                                     << "cannot write home.xyz: no image format for its suffix";
     QTest::newRow("timeout not a number") << QStringList{"--timeout", "soon", module}
-                                          << "--timeout wants a number of seconds, not 'soon'";
+                                          << "--timeout wants a number of seconds up to a day, not 'soon'";
     QTest::newRow("--quit-after without --show") << QStringList{"--quit-after", "10", module}
                                                  << "--quit-after goes with --show";
     QTest::newRow("level out of range") << QStringList{"--validate", "--level", "4", module}
                                         << "--level is 1, 2 or 3, not '4'";
     QTest::newRow("--level without --validate") << QStringList{"--level", "2", module}
                                                 << "--level goes with --validate";
+    QTest::newRow("--screenshot with --validate") << QStringList{"--validate", "--screenshot", "a.png", module}
+                                                  << "--screenshot does not go with --validate";
+    QTest::newRow("timeout over a day") << QStringList{"--timeout", "2147484", module}
+                                        << "--timeout wants a number of seconds up to a day, not '2147484'";
 }
 
 void TestLumoHost::usageErrors()
@@ -439,6 +444,21 @@ void TestLumoHost::permissionDenied()
     QVERIFY(plugins[0].toObject().value("error").toString().contains("permission denied"));
     QCOMPARE(plugins[0].toObject().value("file").toString(), folder);
     QCOMPARE(plugins[1].toObject().value("error").toString(), QString("cannot read the file: permission denied"));
+}
+
+void TestLumoHost::pluginSignalsItsGroup()
+{
+    // A plug-in that signals its whole process group, and forks a child that outlives it,
+    // reaches neither the host nor the caller, and leaves nothing behind.
+    for (const QString &mode : {QString("--json"), QString("--validate")}) {
+        const Run run = runHost({mode, "--timeout", "3", fixture("libkill_group_plugin.so")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("libkill_group_plugin.so"), run.err.constData());
+    }
+    QProcess pgrep;
+    pgrep.start("pgrep", {"-f", "sleep 600.4242"});
+    QVERIFY(pgrep.waitForFinished());
+    QVERIFY2(pgrep.readAllStandardOutput().isEmpty(), "a forked child of the plug-in still runs");
 }
 
 void TestLumoHost::validate_data()

@@ -113,7 +113,12 @@ int main(int argc, char **argv)
         std::fputs("FAIL: Xvfb did not start\n", stderr);
         return 1;
     }
-    qputenv("DISPLAY", ":" + QByteArray(number).trimmed());
+    const QByteArray display = QByteArray(number).trimmed();
+    // Ready once its socket is there to connect to.
+    const QByteArray socket = "/tmp/.X11-unix/X" + display;
+    for (int wait = 0; wait < 100 && access(socket.constData(), F_OK) != 0; ++wait)
+        usleep(50 * 1000);
+    qputenv("DISPLAY", ":" + display);
     qputenv("QT_QPA_PLATFORM", "xcb");
 
     int result;
