@@ -1,10 +1,41 @@
 #include "child_process.h"
 
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
 namespace LumoHost {
+
+namespace {
+const char tokenVariable[] = "LUMO_HOST_REPORT_TOKEN";
+}
+
+ChildProcess::ChildProcess()
+{
+    quint64 random[2];
+    QRandomGenerator::system()->fillRange(random);
+    m_token = QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(tokenVariable), QString::fromLatin1(m_token));
+    setProcessEnvironment(environment);
+}
+
+QByteArray ChildProcess::takeToken()
+{
+    char *value = std::getenv(tokenVariable);
+    if (!value)
+        return QByteArray();
+    const QByteArray token(value);
+    // The environment's own copy, which /proc/self/environ shows, is overwritten too.
+    std::memset(value, 'x', std::strlen(value));
+    unsetenv(tokenVariable);
+    return token;
+}
 
 ChildProcess::~ChildProcess()
 {

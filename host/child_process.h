@@ -12,15 +12,31 @@ namespace LumoHost {
 class ChildProcess final : public QProcess
 {
 public:
-    using QProcess::QProcess;
+    /** A child that will be given a token of its own, for the lines it reports. */
+    ChildProcess();
     /** Kills every process left in the child's group. */
     ~ChildProcess() override;
+
+    /**
+     * The token that the child puts before every line it reports. A plug-in that writes
+     * into the report does not know it, so its lines are refused.
+     */
+    QByteArray token() const { return m_token; }
+
+    /**
+     * The child's side: the token its parent gave it, taken out of the environment (and
+     * wiped from the process's memory of it) before any plug-in code runs; empty if none.
+     */
+    static QByteArray takeToken();
 
     /** Runs the child to its end or to timeoutMs; false when it timed out (and was killed). */
     bool runToEnd(int timeoutMs);
 
 protected:
     void setupChildProcess() override;
+
+private:
+    QByteArray m_token;
 };
 
 } // namespace LumoHost

@@ -75,10 +75,15 @@ PluginReport IsolatedInspector::inspect(const QString &file) const
     QByteArray encoded;
     bool wellFormed = true;
     const QList<QByteArray> lines = protocol.split('\n');
+    const QByteArray signature = child.token() + ' ';
     for (int index = 0; index < lines.size(); ++index) {
-        const QByteArray &line = lines[index];
-        if (line.isEmpty() && index == lines.size() - 1)
+        if (lines[index].isEmpty() && index == lines.size() - 1)
             break;
+        if (!lines[index].startsWith(signature)) {
+            wellFormed = false;
+            break; // a line that the child did not write
+        }
+        const QByteArray line = lines[index].mid(signature.size());
         if (!encoded.isEmpty() || line.isEmpty()) {
             wellFormed = false;
         } else if (line.startsWith("step ")) {

@@ -12,10 +12,11 @@ namespace LumoHost {
  * --inspect-child), with a time limit, so that a plug-in that crashes, aborts, hangs
  * or exits fails alone: its report names the cause and the step it was in.
  *
- * The child speaks a line protocol on its standard output, which it keeps apart from
- * the plug-in's own output: "step NAME" before each step, then once "report BASE64",
- * the JSON report. The parent believes a report only when every line is well formed
- * and the report is one of a plug-in file, that file.
+ * The child speaks a line protocol on a descriptor of its own (its standard output at
+ * start, kept apart from the plug-in's own output): "step NAME" before each step, then
+ * once "report BASE64", the JSON report, each line behind a random token that the parent
+ * gives only to it. The parent believes a report only when every line carries the token
+ * and is well formed, and the report is a complete one of that file.
  */
 class IsolatedInspector
 {

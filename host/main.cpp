@@ -2,6 +2,7 @@
 // each offers, and draws the home page with their entries. Each plug-in file is
 // inspected in a child process of its own, so that no plug-in can take the report down.
 
+#include "child_process.h"
 #include "home_page_renderer.h"
 #include "isolated_inspector.h"
 #include "logging.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,11 +259,14 @@ int main(int argc, char **argv)
     const QString translationLocale = needsTranslation(locale) ? locale : QString();
 
     if (child) {
-        // The protocol goes to the parent on a descriptor of its own; what the plug-in
-        // writes to its standard output goes to standard error.
-        const int protocol = dup(STDOUT_FILENO);
+        // The protocol goes to the parent on a descriptor of its own, far from the usual
+        // numbers and closed in whatever the plug-in runs, each line behind the parent's
+        // token; what the plug-in writes to its standard output goes to standard error.
+        const QByteArray token = LumoHost::ChildProcess::takeToken();
+        const int protocol = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 512);
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        auto send = [protocol](const QByteArray &line) {
+        auto send = [protocol, &token](const QByteArray &unsigned_line) {
+            const QByteArray line = token + ' ' + unsigned_line;
             for (qsizetype sent = 0; sent < line.size();) {
                 const ssize_t written = write(protocol, line.constData() + sent, size_t(line.size() - sent));
                 if (written <= 0)

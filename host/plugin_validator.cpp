@@ -476,7 +476,10 @@ CheckResult PluginValidator::runIsolated(const QString &name, int level, const Q
         return result;
     }
     // Exactly one well-formed line, the result; anything else the plug-in spoilt.
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    const QByteArray output = child.readAllStandardOutput().trimmed();
+    const QByteArray signature = child.token() + ' ';
+    const QList<QByteArray> fields =
+        output.startsWith(signature) ? output.mid(signature.size()).split(' ') : QList<QByteArray>();
     if (child.exitCode() != 0 || fields.size() < 2 || fields.size() > 3 || fields[0] != "result"
         || (fields[1] != "PASS" && fields[1] != "FAIL")) {
         result.reason = child.exitCode() != 0 ? QStringLiteral("the plug-in ended the process with exit code %1").arg(child.exitCode())
