@@ -91,34 +91,50 @@ void TestLumoHostShow::windowShowsTheHomePage()
     QVERIFY2(errors.isEmpty(), errors.constData());
 }
 
+// Starts Xvfb on a display number that is free, and waits for its socket; the server's
+// process, or -1 when none would start.
+pid_t startServer(QByteArray *display)
+{
+    for (int number = 90; number < 190; ++number) {
+        const QByteArray name = QByteArray::number(number);
+        if (access(("/tmp/.X" + name + "-lock").constData(), F_OK) == 0
+            || access(("/tmp/.X11-unix/X" + name).constData(), F_OK) == 0)
+            continue;
+        const pid_t server = fork();
+        if (server == 0) {
+            const QByteArray argument = ":" + name;
+            execlp("Xvfb", "Xvfb", argument.constData(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        if (server < 0)
+            return -1;
+        // Ready once its socket is there to connect to; gone if another took the number.
+        const QByteArray socket = "/tmp/.X11-unix/X" + name;
+        for (int wait = 0; wait < 200; ++wait) {
+            if (access(socket.constData(), F_OK) == 0) {
+                *display = ":" + name;
+                return server;
+            }
+            if (waitpid(server, nullptr, WNOHANG) == server)
+                break;
+            usleep(50 * 1000);
+        }
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+    }
+    return -1;
+}
+
 int main(int argc, char **argv)
 {
-    // An X server of our own, on a display number it picks and tells us when ready.
-    int ready[2];
-    if (pipe(ready) != 0)
-        return 1;
-    const pid_t server = fork();
-    if (server == 0) {
-        close(ready[0]);
-        const QByteArray descriptor = QByteArray::number(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", descriptor.constData(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
-    char number[16] = {};
-    const ssize_t got = read(ready[0], number, sizeof number - 1);
-    close(ready[0]);
-    if (server < 0 || got <= 0) {
+    QByteArray display;
+    const pid_t server = startServer(&display);
+    if (server < 0) {
         std::fputs("FAIL: Xvfb did not start\n", stderr);
         return 1;
     }
-    const QByteArray display = QByteArray(number).trimmed();
-    // Ready once its socket is there to connect to.
-    const QByteArray socket = "/tmp/.X11-unix/X" + display;
-    for (int wait = 0; wait < 100 && access(socket.constData(), F_OK) != 0; ++wait)
-        usleep(50 * 1000);
-    qputenv("DISPLAY", ":" + display);
+    qputenv("DISPLAY", display);
     qputenv("QT_QPA_PLATFORM", "xcb");
 
     int result;
