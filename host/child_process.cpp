@@ -58,6 +58,15 @@ bool ChildProcess::runToEnd(int timeoutMs)
     return finished;
 }
 
+QString ChildProcess::signalName(int number)
+{
+    const char *abbreviation = sigabbrev_np(number);
+    const char *description = strsignal(number);
+    const QString name = abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation)
+                                      : QStringLiteral("signal %1").arg(number);
+    return description ? QStringLiteral("%1 (%2)").arg(name, QString::fromLocal8Bit(description)) : name;
+}
+
 void ChildProcess::setupChildProcess()
 {
     setpgid(0, 0);

@@ -29,6 +29,9 @@ public:
      */
     static QByteArray takeToken();
 
+    /** The signal's name and description, as a report says what ended a child: "SIGSEGV (Segmentation fault)". */
+    static QString signalName(int number);
+
     /** Runs the child to its end or to timeoutMs; false when it timed out (and was killed). */
     bool runToEnd(int timeoutMs);
 

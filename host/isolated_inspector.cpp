@@ -8,21 +8,10 @@
 #include <QJsonObject>
 #include <QProcess>
 
-#include <csignal>
-#include <cstring>
 
 namespace LumoHost {
 
 namespace {
-
-QString signalName(int number)
-{
-    const char *abbreviation = sigabbrev_np(number);
-    const char *description = strsignal(number);
-    const QString name = abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation)
-                                      : QStringLiteral("signal %1").arg(number);
-    return description ? QStringLiteral("%1 (%2)").arg(name, QString::fromLocal8Bit(description)) : name;
-}
 
 QString inStep(const QString &step)
 {
@@ -104,7 +93,7 @@ PluginReport IsolatedInspector::inspect(const QString &file) const
     }
     if (child.exitStatus() == QProcess::CrashExit) {
         report.fail(Reason::Crashed,
-                    QStringLiteral("crashed with %1 %2").arg(signalName(child.exitCode()), inStep(step)));
+                    QStringLiteral("crashed with %1 %2").arg(ChildProcess::signalName(child.exitCode()), inStep(step)));
         return report;
     }
     if (child.exitCode() != 0 && encoded.isEmpty()) {

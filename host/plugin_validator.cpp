@@ -406,12 +406,6 @@ const QVector<Check> &checks()
     return all;
 }
 
-QString signalName(int number)
-{
-    const char *abbreviation = sigabbrev_np(number);
-    return abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation) : QStringLiteral("signal %1").arg(number);
-}
-
 } // namespace
 
 QJsonObject CheckResult::toJson() const
@@ -472,7 +466,7 @@ CheckResult PluginValidator::runIsolated(const QString &name, int level, const Q
         return result;
     }
     if (child.exitStatus() == QProcess::CrashExit) {
-        result.reason = QStringLiteral("crashed with %1").arg(signalName(child.exitCode()));
+        result.reason = QStringLiteral("crashed with %1").arg(ChildProcess::signalName(child.exitCode()));
         return result;
     }
     // Exactly one well-formed line, the result; anything else the plug-in spoilt.

@@ -1,10 +1,9 @@
 #pragma once
 
-// The module's memory as a host sees it from outside: whether its file is mapped, and
-// its manager table, which is hidden and found only through the file's symbol table.
+// The module's manager table as a host sees it from outside: hidden, and found only
+// through the file's symbol table.
 
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
@@ -18,16 +17,6 @@ namespace ModuleMemory {
 
 /** The table's 64 positions in order. */
 using Table = std::array<void *, 64>;
-
-/** Whether file is mapped into this process. */
-inline bool mapped(const char *file)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray path = QFileInfo(QString::fromUtf8(file)).canonicalFilePath().toUtf8();
-    return maps.readAll().contains(path);
-}
 
 /** Offset of the manager table from the start of file's image, from its symbol table; 0 if none. */
 inline quintptr tableOffset(const char *file)

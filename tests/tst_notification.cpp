@@ -1,6 +1,7 @@
 // The notification helper over the GUI library's message notification service.
 
-#include "module_memory.h"
+
+#include <LumoPluginTestKit/plugin_file_checks.h>
 #include <LumoPluginContract/notification.h>
 #include <LumoPluginContract/plugin_api.h>
 
@@ -145,7 +146,7 @@ void TestNotification::textsOutliveTheNotifyingPlugin()
     plugin->HostHookC();
     plugin->Release();
     QVERIFY(loader.unload());
-    QVERIFY(!ModuleMemory::mapped(NOTIFYING_PLUGIN));
+    QVERIFY(!LumoPluginTestKit::IsMapped(NOTIFYING_PLUGIN));
 
     const QVector<LumoMessageNotify::Notification> notifications = Service::Instance().Notifications();
     QCOMPARE(notifications.size(), 4);

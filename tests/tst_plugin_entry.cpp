@@ -2,6 +2,8 @@
 // this separately built host, which hands it managers of its own classes.
 
 #include "fake_host.h"
+
+#include <LumoPluginTestKit/plugin_file_checks.h>
 #include <LumoPluginContract/plugin_api.h>
 
 #include <QtTest>
@@ -111,21 +113,7 @@ void TestPluginEntry::metaDataBytes()
 
 void TestPluginEntry::exportsOnlyEntryPoints()
 {
-    QProcess nm;
-    nm.start("nm", {"-D", "--defined-only", QString::fromUtf8(pluginFile)});
-    QVERIFY(nm.waitForFinished());
-    QCOMPARE(nm.exitCode(), 0);
-
-    QStringList functions;
-    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() != 3)
-            continue;
-        // Global functions, weak ones and indirect ones included.
-        if (QByteArray("TWi").contains(fields[1]))
-            functions << QString::fromLatin1(fields[2]);
-    }
-    functions.sort();
+    const QStringList functions = LumoPluginTestKit::ExportedFunctions(QString::fromUtf8(pluginFile));
     QCOMPARE(functions, QStringList({"qt_plugin_instance", "qt_plugin_query_metadata"}));
 
     // Qt's version tag: the module needs the Qt it was built with, so an older Qt refuses it.

@@ -4,6 +4,8 @@
 #include "expected_entry.h"
 #include "fake_host.h"
 #include "module_memory.h"
+
+#include <LumoPluginTestKit/plugin_file_checks.h>
 #include <LumoPluginContract/plugin_api.h>
 #include "table_image.h"
 
@@ -24,7 +26,7 @@ const char pluginFile[] = PLUGIN_FILE;
 
 bool mapped()
 {
-    return ModuleMemory::mapped(pluginFile);
+    return LumoPluginTestKit::IsMapped(QString::fromUtf8(pluginFile));
 }
 
 TableImage tableAt(quintptr address)

@@ -5,6 +5,8 @@
 
 #include "fake_host.h"
 #include "module_memory.h"
+
+#include <LumoPluginTestKit/plugin_file_checks.h>
 #include <LumoPluginContract/plugin_api.h>
 #include "table_image.h"
 
@@ -71,7 +73,7 @@ int main()
     api->Release();
     delete root;
     dlclose(module); // still mapped: its clean-ups run at exit
-    if (!ModuleMemory::mapped(pluginFile))
+    if (!LumoPluginTestKit::IsMapped(QString::fromUtf8(pluginFile)))
         return fail("the module was unmapped");
     return 0;
 }
