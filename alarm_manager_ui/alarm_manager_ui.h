@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 #pragma once
 
 #include <LumoPluginContract/plugin_api.h>

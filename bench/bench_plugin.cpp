@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // What the module costs its host, side by side with a baseline measured in the same run.
 // Usage: bench_plugin [--report=FILE.md] [--module=FILE] [--empty=FILE] [Google Benchmark flags]
 

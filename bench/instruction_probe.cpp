@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Repeats one scenario a given number of times, for instruction counts under callgrind:
 // the difference between two counts, divided by the difference in repeats, is the cost
 // of one repeat without the program's own start and end.

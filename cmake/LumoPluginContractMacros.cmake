@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # lumo_add_client_ui_plugin(NAME <target>
 #                           SOURCES <file>...
 #                           METADATA <file.json>
@@ -131,7 +134,7 @@ function(lumo_add_client_ui_plugin)
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON
         POSITION_INDEPENDENT_CODE ON
-        INSTALL_RPATH "$ORIGIN/../.."
+        # Installed, a plug-in finds only what it links from outside the system's folders.
         INSTALL_RPATH_USE_LINK_PATH ON
     )
     # QT_NO_DEBUG makes moc record a release build; it goes on moc's output alone.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // lumo-host: loads client-UI plug-ins as the suite's desktop client does, prints what
 // each offers, and draws the home page with their entries. Each plug-in file is
 // inspected in a child process of its own, so that no plug-in can take the report down.

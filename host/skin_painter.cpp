@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Draws the host's skin images, so the skin ships as code of this project.
 // Usage: lumo-skin-painter SKIN_ROOT
 

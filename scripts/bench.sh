@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Runs every benchmark and writes bench/RESULTS.md: instruction counts from valgrind's
 # callgrind (repeatable) and wall times from Google Benchmark (with their spread), each
 # beside its baseline from the same run.

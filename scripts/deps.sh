@@ -1,11 +1,14 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Installs the Debian packages that the build and the tests need, when any is missing.
 # Safe to run again; needs root (or sudo) only when something is missing.
 set -eu
 
 packages="qtbase5-dev qttools5-dev qttools5-dev-tools fonts-dejavu-core"
 if [ "${1:-}" = "--tests" ]; then
-    packages="$packages binutils procps valgrind xvfb time doxygen abigail-tools"
+    packages="$packages binutils procps valgrind xvfb time doxygen abigail-tools dpkg-dev debhelper lintian reuse"
 fi
 
 missing=""

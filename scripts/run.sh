@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # The module's main job: build it, then load it in the reference host as the suite's
 # client would, print its home-page entry and draw the home page (by default to
 # build/home-page.png). Arguments go to lumo-host (try --help); relative paths in them

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Builds everything and runs the whole test suite, three times over:
 #   build/       the release build, with valgrind's memcheck on the host's full run;
 #   build-asan/  the same sources with AddressSanitizer and UndefinedBehaviorSanitizer

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 #pragma once
 
 // The module loaded from its file for one test, released and unloaded at the end of it.

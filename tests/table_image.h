@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 #pragma once
 
 // The manager table as 64 pointers in position order, for comparing whole tables.

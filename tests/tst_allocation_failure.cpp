@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Allocation failure inside the module, the Nth allocation of an operation failing for
 // every N until the operation needs no more: the standard exception reaches the host,
 // and the instance holder, the UI object pointer and the widget list are as they were.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // What a host loads or runs is built hardened: full RELRO with immediate binding, a
 // stack that is not executable, stack protection and fortified calls.
 

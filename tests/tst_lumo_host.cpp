@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The reference host as a user runs it: its JSON and text reports, its translations,
 // its screenshot, and its errors for every kind of file it may be given.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // lumo-host --show in a real X server (Xvfb, started here): the window opens, a capture
 // of the display shows the same home page as the offscreen screenshot, and the window
 // closes by itself with --quit-after.

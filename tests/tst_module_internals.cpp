@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // What a host cannot see of the module: its process-wide manager table across the UI
 // lifecycle. The module's sources are compiled into this test, with the contract.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The contract itself: the binary order of every interface operation, DefaultRight,
 // the default right name and the checked conversion of host objects.
 

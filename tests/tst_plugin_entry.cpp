@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The module as a host meets it: the real plug-in file loaded by QPluginLoader in
 // this separately built host, which hands it managers of its own classes.
 

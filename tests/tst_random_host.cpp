@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Long random host sequences against the real module, checked against a model.
 // LUMO_RANDOM_SEED, LUMO_RANDOM_SEQUENCES and LUMO_RANDOM_STEPS replay or lengthen a run.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Host objects that call back into the plug-in while the widget's construction fills
 // the manager table, on every call: from the main manager's GetName, from the GetName of
 // a manager listed before it (so the lookup goes on after the call), and from a getter.

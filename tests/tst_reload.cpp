@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // Real unload: the module is unmapped and mapped again on every cycle, and comes back
 // each time with a fresh plug-in object, an empty registry and an all-null table.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The registry of the host's managers and the fill of the manager table from it.
 
 #include "fake_host.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The manager table is null again once the module's exit-time clean-ups have run, in
 // the optimized build that hosts get. The module is kept mapped (RTLD_NODELETE), so its
 // clean-ups wait for the process's exit; a handler registered before the module was

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The whole host sequence through the real plug-in file: managers, CreateUI, GetUI,
 // GetWidget, FindWidget, the descriptor values with their translations, Release, unload.
 

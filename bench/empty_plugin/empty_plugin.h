@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The baseline plug-in: the module's exact metadata (the same class name, IID and key),
 // built by the same helper with the same flags, and no code of its own.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 #pragma once
 
 // The test kit's recording host: resource managers that record what a plug-in calls on

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // A small library over the installed contract headers, for the ABI guard: one exported
 // function for each type of the contract, so that the library's debug information
 // describes every interface (its virtual operations and their vtable slots), the manager

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # The ABI guard: the contract's binary layout as the current headers give it, against the
 # reference kept in the repository. Fails on an incompatible change (abidiff's bit 8), not
 # on an addition. To accept an intended change: cmake --build build --target abi_reference

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // A host built apart, in one of the forms that a host may declare the contract in (see
 // host_declarations.h): the module, loaded from its file, must take its main manager
 // and fill the table with the exact 45 values in step order, and must turn away a

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+# SPDX-License-Identifier: BSD-3-Clause
+
 # Installs the build into a scratch prefix, checks the layout, builds the example plug-in
 # out of tree against the installed package alone, and loads it with the installed host.
 # Usage: check_install.sh BUILD_DIR SOURCE_DIR LIBDIR
@@ -11,6 +14,7 @@ trap 'rm -rf "$scratch"' EXIT
 prefix="$scratch/prefix"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/example_plugin.sh"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
@@ -20,7 +24,8 @@ for file in \
     "$libdir/lumo/plugins/translations/AlarmManagerUI_de.qm" \
     "$libdir/libLumoPluginContract.a" \
     "$libdir/libLumoPluginNotification.a" \
-    "$libdir/libLumoGui.so.1" \
+    "$libdir/LumoPluginContract/lumogui-stand-in/libLumoGui.so.1" \
+    include/LumoPluginContract/lumogui-stand-in/LumoGui/lumo_message_notify.h \
     "$libdir/cmake/LumoPluginContract/LumoPluginContractConfig.cmake" \
     "$libdir/cmake/LumoPluginContract/LumoPluginContractConfigVersion.cmake" \
     "$libdir/cmake/LumoPluginContract/LumoPluginContractTargets.cmake" \
@@ -33,10 +38,19 @@ for file in \
     include/LumoPluginContract/lumoplugincontract_version.h \
     include/LumoPluginTestKit/host_sequence.h \
     "$libdir/libLumoPluginTestKit.a" \
-    share/lumo-host/Skin/theme1/homepage/alarmcfg.png
+    share/lumo-host/Skin/theme1/homepage/alarmcfg.png \
+    share/man/man1/lumo-host.1
 do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
+# The GUI library's stand-in never stands where the suite's real library would.
+for file in "$prefix/$libdir"/libLumoGui* "$prefix/include/LumoGui"; do
+    if [ -e "$file" ]; then fail "the GUI library's stand-in is installed as the real one: $file"; fi
+done
+# The module links nothing outside the system's folders, so it needs no RUNPATH.
+if readelf -d "$prefix/$libdir/lumo/plugins/libAlarmManagerUI.so" | grep -q 'R.*PATH'; then
+    fail "the installed module has a library search path"
+fi
 grep -q 'find_dependency(Qt5' "$prefix/$libdir/cmake/LumoPluginContract/LumoPluginContractConfig.cmake" \
     || fail "the package does not find Qt 5 for its users"
 
@@ -47,34 +61,9 @@ grep -q '"title": "Ereigniskonfiguration"' "$scratch/module.json" || fail "no tr
 grep -q "\"resolvedImage1\": \"$prefix/share/lumo-host/Skin/theme1/homepage/alarmcfg.png\"" "$scratch/module.json" \
     || fail "the skin image did not resolve in the installed skin"
 
-# A debug build of the example records release metadata, yet its own code keeps
-# Q_ASSERT; it installs under a prefix of its own, with its translation and skin image.
-cmake -S "$source/tests/sdk_example" -B "$scratch/example" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS=-DEXAMPLE_EXPECT_ASSERTS -DCMAKE_INSTALL_PREFIX="$scratch/plugins" -DEXAMPLE_TESTS=ON \
-    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null \
-    || fail "the example does not configure against the installed package"
-cmake --build "$scratch/example" > "$scratch/example-build.log" 2>&1 \
-    || fail "the example does not build: $(cat "$scratch/example-build.log")"
-(cd "$scratch/example" && ctest --output-on-failure > "$scratch/example-test.log" 2>&1) \
-    || fail "the example's own test, written with the test kit, fails: $(cat "$scratch/example-test.log")"
-cmake --install "$scratch/example" >/dev/null || fail "the example does not install"
-plugin="$scratch/plugins/$libdir/lumo/plugins/libexample_plugin.so"
-[ -e "$plugin" ] || fail "the example is not installed under its own prefix"
-[ -e "$scratch/plugins/$libdir/lumo/plugins/translations/ExamplePlugin_de.qm" ] \
-    || fail "the example's translation is not installed beside it, named after its key"
-[ -e "$scratch/plugins/share/lumo-host/Skin/example/example.png" ] || fail "the example's skin is not installed"
-readelf -d "$plugin" | grep -q "RUNPATH.*$prefix/$libdir" || fail "the example's RUNPATH misses the SDK's libraries"
-"$prefix/bin/lumo-host" --json --lang de --skin-root "$scratch/plugins/share/lumo-host" "$plugin" \
-    > "$scratch/example.json" 2>"$scratch/example.err" \
-    || fail "the installed host failed on the example: $(cat "$scratch/example.err")"
-grep -q '"title": "Beispieleintrag"' "$scratch/example.json" || fail "no translated example entry"
-grep -q '"debug": false' "$scratch/example.json" || fail "the example's metadata records a debug build"
-grep -q "\"resolvedImage1\": \"$scratch/plugins/share/lumo-host/Skin/example/example.png\"" "$scratch/example.json" \
-    || fail "the example's tile image did not resolve in its skin"
-"$prefix/bin/lumo-host" --validate --level 3 "$plugin" > "$scratch/validate.txt" 2>&1 \
-    || fail "the example does not pass the validator's strictest level: $(cat "$scratch/validate.txt")"
-functions="$(nm -D --defined-only "$plugin" | awk '$2 ~ /^[TWi]$/ {print $3}' | sort | tr '\n' ' ')"
-[ "$functions" = "qt_plugin_instance qt_plugin_query_metadata " ] || fail "the example exports: $functions"
+# A debug build of the example records release metadata, yet its own code keeps Q_ASSERT.
+check_example "$source" "$prefix" "$prefix/bin/lumo-host" "$libdir" "$scratch" \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-DEXAMPLE_EXPECT_ASSERTS
 
 # What the helper refuses, each with a message that says what is wrong.
 refused() {

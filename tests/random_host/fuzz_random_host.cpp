@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // libFuzzer target: the random host's choices come from the fuzzer's bytes.
 
 #include "random_host_driver.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 #pragma once
 
 // The least a client-UI plug-in needs: a plug-in object, a UI object and one entry. The

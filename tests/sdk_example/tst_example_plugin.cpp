@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
 // The example plug-in tested as a plug-in author tests theirs, with the SDK's test kit
 // alone: its file, its plug-in object, the host's whole sequence, a real unload.
 

@@ -1,0 +1,158 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+# SPDX-License-Identifier: BSD-3-Clause
+
+# Builds the Debian packages from debian/ in a copy of the source tree, checks them with
+# lintian and by what each holds, installs them all into a scratch root with dpkg, runs
+# the installed host on the installed module, builds the example plug-in on the installed
+# -dev package and loads it with the installed host, then removes and purges them all and
+# checks that nothing is left behind.
+# Usage: check_debian_packages.sh SOURCE_DIR BUILT_MODULE
+set -eu
+source="$1"
+built_module="$2"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/example_plugin.sh"
+
+for tool in dpkg-buildpackage dh lintian; do
+    command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/deps.sh --tests"
+done
+
+# dpkg-buildpackage writes beside the tree it builds, so it builds a copy of the sources.
+mkdir "$scratch/src"
+if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$source" && git ls-files -z | xargs -0 tar -cf -) | tar -xf - -C "$scratch/src"
+else
+    (cd "$source" && tar --exclude='./build*' --exclude=./obj-* -cf - .) | tar -xf - -C "$scratch/src"
+fi
+(cd "$scratch/src" && dpkg-checkbuilddeps) || fail "the build dependencies are not installed"
+# The same tests have run on this tree already, so the package build leaves them out.
+(cd "$scratch/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
+    >"$scratch/build.log" 2>&1 || fail "dpkg-buildpackage failed: $(tail -40 "$scratch/build.log")"
+
+arch="$(dpkg-architecture -qDEB_HOST_ARCH)"
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+version="$(cd "$scratch/src" && dpkg-parsechangelog -SVersion)"
+changes="$scratch/lumo-alarm-manager-ui_${version}_$arch.changes"
+[ -f "$changes" ] || fail "no .changes file was written"
+
+# No error and no warning; overrides stand in debian/*.lintian-overrides with a reason.
+lintian --fail-on error,warning --display-info "$changes" >"$scratch/lintian.log" 2>&1 \
+    || fail "lintian: $(cat "$scratch/lintian.log")"
+if grep -E '^[EW]: ' "$scratch/lintian.log"; then fail "lintian reports the above"; fi
+
+deb() { echo "$scratch/${1}_${version}_$arch.deb"; }
+packages="lumo-alarm-manager-ui lumo-host liblumoplugincontract-dev"
+for package in $packages; do
+    [ -f "$(deb "$package")" ] || fail "no package $package"
+    [ -f "$(deb "$package-dbgsym")" ] || fail "no debug symbols package $package-dbgsym"
+    depends="$(dpkg-deb -f "$(deb "$package")" Depends)"
+    case "$depends" in
+        *'${'*) fail "$package has an unsubstituted dependency: $depends" ;;
+        *libqt5core5a*) ;;
+        *) fail "$package does not depend on the Qt libraries it links: $depends" ;;
+    esac
+done
+
+holds() {
+    package="$1"
+    shift
+    contents="$(dpkg-deb -c "$(deb "$package")" | awk '{print $6}')"
+    for file in "$@"; do
+        echo "$contents" | grep -qx "\./$file" || fail "$package does not hold /$file"
+    done
+}
+holds lumo-alarm-manager-ui \
+    "usr/lib/$multiarch/lumo/plugins/libAlarmManagerUI.so" \
+    "usr/lib/$multiarch/lumo/plugins/translations/AlarmManagerUI_de.qm" \
+    usr/share/doc/lumo-alarm-manager-ui/copyright
+holds lumo-host usr/bin/lumo-host usr/share/man/man1/lumo-host.1.gz \
+    usr/share/lumo-host/Skin/theme1/homepage/alarmcfg.png
+holds liblumoplugincontract-dev \
+    usr/include/LumoPluginContract/plugin_api.h \
+    usr/include/LumoPluginContract/host_interfaces.h \
+    usr/include/LumoPluginContract/lumoplugincontract_version.h \
+    usr/include/LumoPluginTestKit/host_sequence.h \
+    "usr/lib/$multiarch/libLumoPluginContract.a" \
+    "usr/lib/$multiarch/libLumoPluginNotification.a" \
+    "usr/lib/$multiarch/libLumoPluginTestKit.a" \
+    "usr/lib/$multiarch/cmake/LumoPluginContract/LumoPluginContractConfig.cmake" \
+    "usr/lib/$multiarch/cmake/LumoPluginContract/LumoPluginContractMacros.cmake" \
+    "usr/lib/$multiarch/LumoPluginContract/lumogui-stand-in/libLumoGui.so.1" \
+    usr/include/LumoPluginContract/lumogui-stand-in/LumoGui/lumo_message_notify.h \
+    usr/share/doc/liblumoplugincontract-dev/html/index.html
+# The GUI library's stand-in lies only in the -dev package's private folders.
+for package in $packages; do
+    if dpkg-deb -c "$(deb "$package")" | awk '{print $6}' | grep -v '/lumogui-stand-in/' \
+        | grep -e '/libLumoGui' -e '/LumoGui/'; then
+        fail "$package holds the GUI library's stand-in where the real library would be"
+    fi
+done
+
+# The build's flags and dh_strip change no byte of what hosts read: the metadata block and
+# the exports are those of the tested build.
+packaged="$scratch/packaged"
+dpkg-deb -x "$(deb lumo-alarm-manager-ui)" "$packaged"
+packaged_module="$packaged/usr/lib/$multiarch/lumo/plugins/libAlarmManagerUI.so"
+objcopy -O binary --only-section=.qtmetadata "$built_module" "$scratch/built.metadata"
+objcopy -O binary --only-section=.qtmetadata "$packaged_module" "$scratch/packaged.metadata"
+cmp -s "$scratch/built.metadata" "$scratch/packaged.metadata" \
+    || fail "the packaged module's metadata block differs from the tested build's"
+exports() { nm -D --defined-only "$1" | awk '$2 ~ /^[TWi]$/ {print $3}' | sort | tr '\n' ' '; }
+[ "$(exports "$packaged_module")" = "qt_plugin_instance qt_plugin_query_metadata " ] \
+    || fail "the packaged module exports: $(exports "$packaged_module")"
+
+# A scratch root whose package database knows what this machine has installed, so that
+# dpkg checks every dependency for real.
+root="$scratch/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+cp /var/lib/dpkg/status "$root/var/lib/dpkg/status"
+dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 == "ii" {print $2}' \
+    | while read -r installed; do : >"$root/var/lib/dpkg/info/$installed.list"; done
+find "$root" | sort >"$scratch/before.txt"
+in_root() { dpkg --root="$root" --force-script-chrootless --log=/dev/null "$@"; }
+all_debs="" dbgsyms=""
+for package in $packages; do
+    all_debs="$all_debs $(deb "$package") $(deb "$package-dbgsym")"
+    dbgsyms="$dbgsyms $package-dbgsym"
+done
+# shellcheck disable=SC2086
+in_root -i $all_debs >"$scratch/dpkg.log" 2>&1 || fail "dpkg -i failed: $(cat "$scratch/dpkg.log")"
+for package in $packages; do
+    dpkg --root="$root" -s "$package" 2>/dev/null | grep -q "Status: install ok installed" \
+        || fail "$package is not installed"
+done
+
+# The installed host on the installed module, with its translation, its skin and the
+# validator's strictest level.
+host="$root/usr/bin/lumo-host"
+"$host" --json --lang de >"$scratch/module.json" 2>"$scratch/module.err" \
+    || fail "the installed host failed on the installed module: $(cat "$scratch/module.err")"
+grep -q '"title": "Ereigniskonfiguration"' "$scratch/module.json" || fail "no translated title: $(cat "$scratch/module.json")"
+grep -q "\"resolvedImage1\": \"$root/usr/share/lumo-host/Skin/theme1/homepage/alarmcfg.png\"" "$scratch/module.json" \
+    || fail "the skin image did not resolve in the installed skin"
+"$host" --validate --level 3 >"$scratch/validate-module.txt" 2>&1 \
+    || fail "the installed module does not pass the validator: $(cat "$scratch/validate-module.txt")"
+
+mkdir "$scratch/work"
+check_example "$source" "$root/usr" "$host" "lib/$multiarch" "$scratch/work" -DCMAKE_BUILD_TYPE=Release
+
+# Removed, then purged: nothing of ours is left in the root.
+# shellcheck disable=SC2086
+in_root -r $packages $dbgsyms >"$scratch/remove.log" 2>&1 || fail "dpkg -r failed: $(cat "$scratch/remove.log")"
+# shellcheck disable=SC2086
+in_root -P $packages $dbgsyms >"$scratch/purge.log" 2>&1 \
+    || fail "dpkg -P failed: $(cat "$scratch/purge.log")"
+for package in $packages; do
+    if dpkg --root="$root" -s "$package" >/dev/null 2>&1; then fail "$package is still known after the purge"; fi
+done
+# dpkg's own database files aside.
+find "$root" | grep -v -e "^$root/var/lib/dpkg/status" -e "^$root/var/lib/dpkg/lock" \
+    -e "^$root/var/lib/dpkg/triggers" -e "^$root/var/lib/dpkg/info/format$" | sort >"$scratch/after.txt" || true
+left="$(comm -13 "$scratch/before.txt" "$scratch/after.txt")"
+[ -z "$left" ] || fail "the purge left behind: $left"
+
+echo "Debian packages: all good ($packages, with -dbgsym; lintian clean)"

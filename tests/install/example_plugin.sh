@@ -1,0 +1,43 @@
+# SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+# SPDX-License-Identifier: BSD-3-Clause
+
+# Sourced by the install checks: builds tests/sdk_example out of tree on an installed
+# SDK, installs it under a prefix of its own and loads it with an installed lumo-host.
+# Callers define fail().
+
+# check_example SOURCE_DIR SDK_PREFIX HOST LIBDIR WORK_DIR [CMAKE_ARGUMENT...]
+# Sets example_plugin to the installed plug-in's path.
+check_example() {
+    example_source="$1/tests/sdk_example" sdk_prefix="$2" host="$3" example_libdir="$4" work="$5"
+    shift 5
+    plugins="$work/plugins"
+    cmake -S "$example_source" -B "$work/example" -DCMAKE_INSTALL_PREFIX="$plugins" -DEXAMPLE_TESTS=ON \
+        -DCMAKE_PREFIX_PATH="$sdk_prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF "$@" >"$work/example-configure.log" 2>&1 \
+        || fail "the example does not configure against the installed SDK: $(cat "$work/example-configure.log")"
+    cmake --build "$work/example" >"$work/example-build.log" 2>&1 \
+        || fail "the example does not build: $(cat "$work/example-build.log")"
+    (cd "$work/example" && ctest --output-on-failure >"$work/example-test.log" 2>&1) \
+        || fail "the example's own test, written with the test kit, fails: $(cat "$work/example-test.log")"
+    cmake --install "$work/example" >/dev/null || fail "the example does not install"
+
+    example_plugin="$plugins/$example_libdir/lumo/plugins/libexample_plugin.so"
+    [ -e "$example_plugin" ] || fail "the example is not installed under its own prefix"
+    [ -e "$plugins/$example_libdir/lumo/plugins/translations/ExamplePlugin_de.qm" ] \
+        || fail "the example's translation is not installed beside it, named after its key"
+    [ -e "$plugins/share/lumo-host/Skin/example/example.png" ] || fail "the example's skin is not installed"
+    # It notifies, so it finds the SDK's stand-in of the GUI library, in the SDK's private folder.
+    readelf -d "$example_plugin" | grep -q "RUNPATH.*$sdk_prefix/$example_libdir/LumoPluginContract/lumogui-stand-in" \
+        || fail "the example's RUNPATH misses the GUI library's stand-in: $(readelf -d "$example_plugin" | grep PATH)"
+
+    "$host" --json --lang de --skin-root "$plugins/share/lumo-host" "$example_plugin" \
+        >"$work/example.json" 2>"$work/example.err" \
+        || fail "the installed host failed on the example: $(cat "$work/example.err")"
+    grep -q '"title": "Beispieleintrag"' "$work/example.json" || fail "no translated example entry"
+    grep -q '"debug": false' "$work/example.json" || fail "the example's metadata records a debug build"
+    grep -q "\"resolvedImage1\": \"$plugins/share/lumo-host/Skin/example/example.png\"" "$work/example.json" \
+        || fail "the example's tile image did not resolve in its skin"
+    "$host" --validate --level 3 "$example_plugin" >"$work/validate.txt" 2>&1 \
+        || fail "the example does not pass the validator's strictest level: $(cat "$work/validate.txt")"
+    functions="$(nm -D --defined-only "$example_plugin" | awk '$2 ~ /^[TWi]$/ {print $3}' | sort | tr '\n' ' ')"
+    [ "$functions" = "qt_plugin_instance qt_plugin_query_metadata " ] || fail "the example exports: $functions"
+}
