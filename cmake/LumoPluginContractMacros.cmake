@@ -25,8 +25,10 @@
 #    (<key>_<locale>.qm) in translations/ beside the plug-in; SKIN_FILES, named relative
 #    to SKIN_BASE (default: the current source folder), go into the host's skin tree;
 #  - everything is installed (unless NO_INSTALL) relative to CMAKE_INSTALL_PREFIX: the
-#    plug-in into INSTALL_DIR (default LumoPluginContract_PLUGIN_INSTALL_DIR), with a
-#    RUNPATH that finds the suite's libraries it was linked with.
+#    plug-in into INSTALL_DIR (default LumoPluginContract_PLUGIN_INSTALL_DIR), with no
+#    RUNPATH: installed, it runs on the suite's libraries that its host has loaded, and
+#    never on the SDK's stand-in of the GUI library (LumoPluginContract_LUMOGUI_STAND_IN_DIR,
+#    for running an installed plug-in that notifies in lumo-host).
 # It stops on an argument it does not know.
 
 # Where plug-ins, their translations and the host's skin go under an install prefix.
@@ -134,8 +136,6 @@ function(lumo_add_client_ui_plugin)
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON
         POSITION_INDEPENDENT_CODE ON
-        # Installed, a plug-in finds only what it links from outside the system's folders.
-        INSTALL_RPATH_USE_LINK_PATH ON
     )
     # QT_NO_DEBUG makes moc record a release build; it goes on moc's output alone.
     get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
@@ -152,7 +152,8 @@ function(lumo_add_client_ui_plugin)
     # back the weak template instantiations of the standard library, which default to
     # being exported, so that hosts see the two entry points and nothing else.
     set(exports "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_exports.map")
-    file(WRITE "${exports}" "{\n  global: qt_plugin_query_metadata; qt_plugin_instance;\n  local: *;\n};\n")
+    file(WRITE "${exports}"
+        "{\n  global: ${LumoPluginContract_METADATA_FUNCTION}; qt_plugin_instance;\n  local: *;\n};\n")
     target_link_options(${ARG_NAME} PRIVATE "LINKER:--version-script=${exports}")
     set_property(TARGET ${ARG_NAME} APPEND PROPERTY LINK_DEPENDS "${exports}")
     # A host loads every plug-in at start-up: leave out what the plug-in never calls, so
@@ -185,7 +186,9 @@ function(lumo_add_client_ui_plugin)
 
     # Translations: <anything>_<locale>.ts becomes <key>_<locale>.qm, where hosts look.
     if(ARG_TRANSLATIONS)
-        find_package(Qt5LinguistTools REQUIRED)
+        find_package(Qt${LumoPluginContract_QT_MAJOR} ${LumoPluginContract_QT_MIN_VERSION} REQUIRED
+                     COMPONENTS LinguistTools)
+        lumo_qt_versionless()
         set(qm_files "")
         foreach(ts IN LISTS ARG_TRANSLATIONS)
             get_filename_component(ts_path "${ts}" ABSOLUTE)
@@ -196,7 +199,7 @@ function(lumo_add_client_ui_plugin)
             set(qm "${output_dir}/translations/${key}_${CMAKE_MATCH_1}.qm")
             add_custom_command(OUTPUT "${qm}"
                 COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}/translations"
-                COMMAND Qt5::lrelease -silent "${ts_path}" -qm "${qm}"
+                COMMAND Qt::lrelease -silent "${ts_path}" -qm "${qm}"
                 DEPENDS "${ts_path}"
                 COMMENT "Translating ${ARG_NAME} for ${CMAKE_MATCH_1}"
                 VERBATIM)

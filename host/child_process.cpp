@@ -16,7 +16,13 @@ namespace LumoHost {
 
 namespace {
 const char tokenVariable[] = "LUMO_HOST_REPORT_TOKEN";
+
+// In the child, between fork and exec.
+void enterOwnGroup()
+{
+    setpgid(0, 0);
 }
+} // namespace
 
 ChildProcess::ChildProcess()
 {
@@ -26,6 +32,9 @@ ChildProcess::ChildProcess()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(tokenVariable), QString::fromLatin1(m_token));
     setProcessEnvironment(environment);
+#if QT_VERSION_MAJOR >= 6
+    setChildProcessModifier(enterOwnGroup);
+#endif
 }
 
 QByteArray ChildProcess::takeToken()
@@ -70,9 +79,11 @@ QString ChildProcess::signalName(int number)
     return description ? QStringLiteral("%1 (%2)").arg(name, QString::fromLocal8Bit(description)) : name;
 }
 
+#if QT_VERSION_MAJOR < 6
 void ChildProcess::setupChildProcess()
 {
-    setpgid(0, 0);
+    enterOwnGroup();
 }
+#endif
 
 } // namespace LumoHost

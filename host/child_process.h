@@ -38,8 +38,11 @@ public:
     /** Runs the child to its end or to timeoutMs; false when it timed out (and was killed). */
     bool runToEnd(int timeoutMs);
 
+#if QT_VERSION_MAJOR < 6
 protected:
+    // Qt 5 runs this in the child before the program; Qt 6 takes a modifier instead.
     void setupChildProcess() override;
+#endif
 
 private:
     QByteArray m_token;

@@ -8,7 +8,7 @@ set -eu
 
 packages="qtbase5-dev qttools5-dev qttools5-dev-tools fonts-dejavu-core"
 if [ "${1:-}" = "--tests" ]; then
-    packages="$packages binutils procps valgrind xvfb time doxygen abigail-tools dpkg-dev debhelper lintian reuse"
+    packages="$packages binutils procps valgrind xvfb time doxygen abigail-tools dpkg-dev debhelper lintian reuse libjs-jquery"
 fi
 
 missing=""

@@ -174,7 +174,11 @@ void TestLumoHost::errors_data()
     notes.write("not a library\n");
     notes.close();
 
+#if QT_VERSION_MAJOR >= 6
+    const QString qtPlugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+#else
     const QString qtPlugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+#endif
     QTest::newRow("missing path") << m_scratch.filePath("missing.so") << "missing" << "no such file or directory";
     QTest::newRow("text file") << text << "not-a-plugin" << "not a Qt plug-in";
     QTest::newRow("library, no plug-in")

@@ -24,7 +24,9 @@ done
 # dpkg-buildpackage writes beside the tree it builds, so it builds a copy of the sources.
 mkdir "$scratch/src"
 if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    (cd "$source" && git ls-files -z | xargs -0 tar -cf -) | tar -xf - -C "$scratch/src"
+    # What a fresh clone holds, with the work in progress: tracked and new files, not ignored ones.
+    (cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf -) \
+        | tar -xf - -C "$scratch/src"
 else
     (cd "$source" && tar --exclude='./build*' --exclude=./obj-* -cf - .) | tar -xf - -C "$scratch/src"
 fi
@@ -83,13 +85,49 @@ holds liblumoplugincontract-dev \
     "usr/lib/$multiarch/cmake/LumoPluginContract/LumoPluginContractMacros.cmake" \
     "usr/lib/$multiarch/LumoPluginContract/lumogui-stand-in/libLumoGui.so.1" \
     usr/include/LumoPluginContract/lumogui-stand-in/LumoGui/lumo_message_notify.h \
-    usr/share/doc/liblumoplugincontract-dev/html/index.html
-# The GUI library's stand-in lies only in the -dev package's private folders.
-for package in $packages; do
-    if dpkg-deb -c "$(deb "$package")" | awk '{print $6}' | grep -v '/lumogui-stand-in/' \
-        | grep -e '/libLumoGui' -e '/LumoGui/'; then
-        fail "$package holds the GUI library's stand-in where the real library would be"
+    usr/share/doc/liblumoplugincontract-dev/html/index.html \
+    usr/share/doc-base/liblumoplugincontract-dev.liblumoplugincontract-dev
+# The GUI library's stand-in lies only in the -dev package's private folders, and is no
+# system library there: no shlibs entry, no ldconfig trigger.
+for package in lumo-alarm-manager-ui lumo-host; do
+    if dpkg-deb -c "$(deb "$package")" | grep -i -e 'lumogui'; then
+        fail "$package holds the GUI library's stand-in"
     fi
+done
+if dpkg-deb -c "$(deb liblumoplugincontract-dev)" | awk '{print $6}' | grep -v '/lumogui-stand-in/' \
+    | grep -e '/libLumoGui' -e '/LumoGui/'; then
+    fail "the -dev package holds the GUI library's stand-in where the real library would be"
+fi
+for control in shlibs triggers; do
+    if dpkg-deb -I "$(deb liblumoplugincontract-dev)" "$control" >/dev/null 2>&1; then
+        fail "the -dev package has a $control file: $(dpkg-deb -I "$(deb liblumoplugincontract-dev)" "$control")"
+    fi
+done
+
+# Every library that a packaged binary needs comes from a package that it depends on, and
+# each binary is stripped, its debug symbols in the -dbgsym package under its build ID.
+for package in $packages; do
+    unpacked="$scratch/unpacked/$package"
+    mkdir -p "$unpacked"
+    dpkg-deb -x "$(deb "$package")" "$unpacked"
+    dpkg-deb -x "$(deb "$package-dbgsym")" "$unpacked-dbgsym"
+    depends="$(dpkg-deb -f "$(deb "$package")" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/[ (:].*//' | sed '/^$/d')"
+    find "$unpacked" -type f | while read -r file; do
+        readelf -h "$file" >/dev/null 2>&1 || continue
+        case "$(readelf -h "$file" | awk '/Type:/ {print $2}')" in EXEC|DYN) ;; *) continue ;; esac
+        for needed in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+            path="$(ldconfig -p | awk -v lib="$needed" '$1 == lib {print $NF; exit}')"
+            [ -n "$path" ] || fail "$file needs $needed, which this machine does not have"
+            owner="$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | sed 's/:.*//' | head -n 1)"
+            [ -n "$owner" ] || owner="$(dpkg -S "$path" 2>/dev/null | sed 's/:.*//' | head -n 1)"
+            echo "$depends" | grep -qx "$owner" || fail "$package: $file needs $needed from $owner, which it does not depend on"
+        done
+        if readelf -S "$file" | grep -q '\.debug_info'; then fail "$file is not stripped"; fi
+        build_id="$(readelf -n "$file" | awk '/Build ID:/ {print $3}')"
+        [ -n "$build_id" ] || fail "$file has no build ID"
+        debug="$unpacked-dbgsym/usr/lib/debug/.build-id/$(echo "$build_id" | cut -c1-2)/$(echo "$build_id" | cut -c3-).debug"
+        [ -f "$debug" ] || fail "$package-dbgsym has no debug symbols for $file"
+    done
 done
 
 # The build's flags and dh_strip change no byte of what hosts read: the metadata block and

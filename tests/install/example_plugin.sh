@@ -9,6 +9,7 @@
 # Sets example_plugin to the installed plug-in's path.
 check_example() {
     example_source="$1/tests/sdk_example" sdk_prefix="$2" host="$3" example_libdir="$4" work="$5"
+    example_sdk_name="${EXAMPLE_SDK_NAME:-LumoPluginContract}"
     shift 5
     plugins="$work/plugins"
     cmake -S "$example_source" -B "$work/example" -DCMAKE_INSTALL_PREFIX="$plugins" -DEXAMPLE_TESTS=ON \
@@ -25,18 +26,23 @@ check_example() {
     [ -e "$plugins/$example_libdir/lumo/plugins/translations/ExamplePlugin_de.qm" ] \
         || fail "the example's translation is not installed beside it, named after its key"
     [ -e "$plugins/share/lumo-host/Skin/example/example.png" ] || fail "the example's skin is not installed"
-    # It notifies, so it finds the SDK's stand-in of the GUI library, in the SDK's private folder.
-    readelf -d "$example_plugin" | grep -q "RUNPATH.*$sdk_prefix/$example_libdir/LumoPluginContract/lumogui-stand-in" \
-        || fail "the example's RUNPATH misses the GUI library's stand-in: $(readelf -d "$example_plugin" | grep PATH)"
-
-    "$host" --json --lang de --skin-root "$plugins/share/lumo-host" "$example_plugin" \
+    # Installed, it has no library search path: it notifies, and runs on the GUI library its
+    # host has loaded. lumo-host loads none, so the SDK's stand-in goes on LD_LIBRARY_PATH.
+    if readelf -d "$example_plugin" | grep -q 'R.*PATH'; then
+        fail "the installed example has a library search path: $(readelf -d "$example_plugin" | grep PATH)"
+    fi
+    if "$host" --json "$example_plugin" >/dev/null 2>&1; then
+        fail "the example loaded with no GUI library at all"
+    fi
+    LD_LIBRARY_PATH="$sdk_prefix/$example_libdir/$example_sdk_name/lumogui-stand-in" "$host" --json --lang de --skin-root "$plugins/share/lumo-host" "$example_plugin" \
         >"$work/example.json" 2>"$work/example.err" \
         || fail "the installed host failed on the example: $(cat "$work/example.err")"
     grep -q '"title": "Beispieleintrag"' "$work/example.json" || fail "no translated example entry"
     grep -q '"debug": false' "$work/example.json" || fail "the example's metadata records a debug build"
     grep -q "\"resolvedImage1\": \"$plugins/share/lumo-host/Skin/example/example.png\"" "$work/example.json" \
         || fail "the example's tile image did not resolve in its skin"
-    "$host" --validate --level 3 "$example_plugin" >"$work/validate.txt" 2>&1 \
+    LD_LIBRARY_PATH="$sdk_prefix/$example_libdir/$example_sdk_name/lumogui-stand-in" \
+        "$host" --validate --level 3 "$example_plugin" >"$work/validate.txt" 2>&1 \
         || fail "the example does not pass the validator's strictest level: $(cat "$work/validate.txt")"
     functions="$(nm -D --defined-only "$example_plugin" | awk '$2 ~ /^[TWi]$/ {print $3}' | sort | tr '\n' ' ')"
     [ "$functions" = "qt_plugin_instance qt_plugin_query_metadata " ] || fail "the example exports: $functions"
