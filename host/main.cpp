@@ -62,7 +62,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
         QString cause = platformProblem.isEmpty() ? message : platformProblem;
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             cause += QStringLiteral(" (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-        std::fprintf(stderr, "lumo-host: cannot start the window system: %s\n", cause.trimmed().toLocal8Bit().constData());
+        std::fprintf(stderr, LUMO_HOST_NAME ": cannot start the window system: %s\n", cause.trimmed().toLocal8Bit().constData());
         std::fflush(stderr);
         _exit(UsageError);
     }
@@ -139,7 +139,7 @@ bool needsTranslation(const QString &locale)
 
 int usageError(const QString &message)
 {
-    QTextStream(stderr) << "lumo-host: " << message << "\nTry 'lumo-host --help' for more information.\n";
+    QTextStream(stderr) << LUMO_HOST_NAME ": " << message << "\nTry '" LUMO_HOST_NAME " --help' for more information.\n";
     return UsageError;
 }
 
@@ -190,7 +190,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     startingPlatform = false;
-    QCoreApplication::setApplicationName(QStringLiteral("lumo-host"));
+    QCoreApplication::setApplicationName(QStringLiteral(LUMO_HOST_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMO_HOST_VERSION));
 
     QCommandLineParser parser;
@@ -355,7 +355,7 @@ int main(int argc, char **argv)
     const QStringList files = expand(paths, reports);
     QTextStream err(stderr);
     if (files.isEmpty() && reports.isEmpty()) {
-        err << "lumo-host: no plug-in files in " << paths.join(", ") << "\n";
+        err << LUMO_HOST_NAME ": no plug-in files in " << paths.join(", ") << "\n";
         return UsageError;
     }
 
@@ -365,7 +365,7 @@ int main(int argc, char **argv)
         QJsonArray json;
         bool allPassed = reports.isEmpty();
         for (const LumoHost::PluginReport &unreadable : qAsConst(reports)) {
-            err << "lumo-host: " << LumoHost::escapeControls(unreadable.file) << ": " << unreadable.error << "\n";
+            err << LUMO_HOST_NAME ": " << LumoHost::escapeControls(unreadable.file) << ": " << unreadable.error << "\n";
             json.append(QJsonObject{{"file", unreadable.file}, {"passed", false}, {"reason", unreadable.reason},
                                     {"error", unreadable.error}, {"checks", QJsonArray()}});
         }
@@ -376,7 +376,7 @@ int main(int argc, char **argv)
                 const QString error = !info.exists() ? QStringLiteral("no such file or directory")
                                       : !info.isFile() ? QStringLiteral("not a file")
                                                        : QStringLiteral("cannot read the file: permission denied");
-                err << "lumo-host: " << LumoHost::escapeControls(info.absoluteFilePath()) << ": " << error << "\n";
+                err << LUMO_HOST_NAME ": " << LumoHost::escapeControls(info.absoluteFilePath()) << ": " << error << "\n";
                 json.append(QJsonObject{{"file", info.absoluteFilePath()}, {"passed", false},
                                         {"reason", !info.exists() ? "missing" : !info.isFile() ? "not-a-file" : "unreadable"},
                                         {"error", error}, {"checks", QJsonArray()}});
@@ -399,7 +399,7 @@ int main(int argc, char **argv)
             const bool ok = passed == results.size();
             allPassed = allPassed && ok;
             if (!ok)
-                err << "lumo-host: " << path << ": " << results.size() - passed << " of " << results.size()
+                err << LUMO_HOST_NAME ": " << path << ": " << results.size() - passed << " of " << results.size()
                     << " checks failed\n";
             if (parser.isSet(jsonOption))
                 json.append(QJsonObject{{"file", QFileInfo(file).absoluteFilePath()}, {"passed", ok}, {"checks", checks}});
@@ -433,10 +433,10 @@ int main(int argc, char **argv)
     for (const LumoHost::PluginReport &report : qAsConst(reports)) {
         allSucceeded = allSucceeded && report.ok;
         if (!report.ok)
-            err << "lumo-host: " << LumoHost::escapeControls(report.file) << ": "
+            err << LUMO_HOST_NAME ": " << LumoHost::escapeControls(report.file) << ": "
                 << LumoHost::escapeControls(report.error) << "\n";
         if (report.ok && !translationLocale.isEmpty() && report.translation.isEmpty())
-            err << "lumo-host: " << LumoHost::escapeControls(report.file) << ": no translation for " << locale
+            err << LUMO_HOST_NAME ": " << LumoHost::escapeControls(report.file) << ": no translation for " << locale
                 << ", showing the source texts\n";
         if (report.ok)
             tiles.append({report.title, report.description, report.resolvedImage1});
@@ -447,7 +447,7 @@ int main(int argc, char **argv)
     }
 
     if (parser.isSet(jsonOption)) {
-        const QJsonObject document{{"host", QJsonObject{{"name", "lumo-host"},
+        const QJsonObject document{{"host", QJsonObject{{"name", LUMO_HOST_NAME},
                                                        {"version", LUMO_HOST_VERSION},
                                                        {"qtVersion", qVersion()},
                                                        {"skinRoot", QDir::cleanPath(QFileInfo(skinRoot).absoluteFilePath())}}},
@@ -466,7 +466,7 @@ int main(int argc, char **argv)
         const QString target = parser.value(screenshotOption);
         const QString failure = savePage(page, target, imageFormat);
         if (!failure.isEmpty()) {
-            err << "lumo-host: cannot write the screenshot " << target << ": " << failure << "\n";
+            err << LUMO_HOST_NAME ": cannot write the screenshot " << target << ": " << failure << "\n";
             return SomeFailed;
         }
     }
@@ -475,7 +475,7 @@ int main(int argc, char **argv)
         auto *label = new QLabel;
         label->setPixmap(QPixmap::fromImage(page));
         window.setWidget(label);
-        window.setWindowTitle(QStringLiteral("lumo-host: home page"));
+        window.setWindowTitle(QStringLiteral(LUMO_HOST_NAME ": home page"));
         window.resize(page.size() + QSize(4, 4));
         window.show();
         if (quitAfter >= 0)

@@ -5,6 +5,7 @@
 
 #include "logging.h"
 
+#include <LumoPluginTestKit/plugin_file_checks.h>
 #include <LumoPluginTestKit/recording_device_function_manager.h>
 #include <LumoPluginTestKit/recording_manager.h>
 #include <LumoPluginTestKit/recording_tarn_manager.h>
@@ -200,6 +201,15 @@ PluginReport PluginInspector::inspect(const QString &file) const
     loader.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
     const QJsonObject metaData = loader.metaData();
     if (metaData.isEmpty()) {
+        // A plug-in of the other major version, whose metadata this Qt cannot read: refused
+        // before any of its code, or the other Qt's, is loaded.
+        const int otherVersion = LumoPluginTestKit::MetaDataQtVersion(report.file);
+        if (otherVersion && (otherVersion >> 16) != QT_VERSION_MAJOR) {
+            report.qtVersion = versionText(otherVersion);
+            report.fail(Reason::OtherQt, QStringLiteral("built for Qt %1, but this host runs Qt %2")
+                                             .arg(report.qtVersion, QString::fromLatin1(qVersion())));
+            return report;
+        }
         QLibrary library(report.file);
         library.setLoadHints(loader.loadHints());
         step("load");
@@ -221,7 +231,7 @@ PluginReport PluginInspector::inspect(const QString &file) const
     report.qtVersion = versionText(version);
     report.debug = metaData.value("debug").toBool();
 
-    // Qt 5 loads plug-ins of its own major version built against no newer release.
+    // Qt loads plug-ins of its own major version built against no newer release.
     if ((version >> 16) != QT_VERSION_MAJOR || version > QT_VERSION) {
         report.fail(Reason::OtherQt, QStringLiteral("built for Qt %1, but this host runs Qt %2")
                                          .arg(report.qtVersion, QString::fromLatin1(qVersion())));

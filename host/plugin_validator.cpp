@@ -119,12 +119,14 @@ const QVector<Check> &checks()
         {"file.metadata", 1,
          [](const QString &file, QString *found) -> Verdict {
              const QJsonObject metaData = MetaData(file);
-             if (metaData.isEmpty())
+             // The other major version's metadata, which this Qt cannot read, still names its Qt.
+             const int version = metaData.isEmpty() ? MetaDataQtVersion(file) : metaData.value("version").toInt();
+             if (!version)
                  return QStringLiteral("no Qt plug-in metadata readable without loading");
-             const int version = metaData.value("version").toInt();
              *found = QStringLiteral("Qt %1.%2 plug-in metadata").arg(version >> 16).arg((version >> 8) & 0xff);
-             if ((version >> 16) != 5 || version > QT_VERSION)
-                 return QStringLiteral("built for Qt %1.%2, not for this host's Qt 5").arg(version >> 16).arg((version >> 8) & 0xff);
+             if ((version >> 16) != QT_VERSION_MAJOR || version > QT_VERSION)
+                 return QStringLiteral("built for Qt %1.%2, not for this host's Qt %3")
+                     .arg(version >> 16).arg((version >> 8) & 0xff).arg(QT_VERSION_MAJOR);
              return Verdict();
          }},
         {"file.release", 1,
@@ -147,7 +149,7 @@ const QVector<Check> &checks()
          [](const QString &file, QString *found) -> Verdict {
              const QStringList exported = ExportedFunctions(file);
              *found = QStringLiteral("exports %1").arg(exported.join(QStringLiteral(", ")));
-             return exported == QStringList({"qt_plugin_instance", "qt_plugin_query_metadata"})
+             return exported == PluginEntryPoints()
                         ? Verdict()
                         : QStringLiteral("exports %1, not just Qt's two entry points").arg(exported.join(QStringLiteral(", ")));
          }},

@@ -2,11 +2,15 @@
 # SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
 # SPDX-License-Identifier: BSD-3-Clause
 
-# Builds everything and runs the whole test suite, three times over:
-#   build/       the release build, with valgrind's memcheck on the host's full run;
-#   build-asan/  the same sources with AddressSanitizer and UndefinedBehaviorSanitizer
-#                (leak detection on): any report fails its test;
-#   build-fuzz/  where clang's libFuzzer is available, the random host as a fuzz target.
+# Builds everything and runs the whole test suite, on Qt 5 and on Qt 6:
+#   build/            Qt 5, the release build, with valgrind's memcheck on the host's full
+#                     run, the install and the Debian packages;
+#   build-qt6/        the same sources on Qt 6, whose tests also run each major version's
+#                     host on the other's module;
+#   build-asan/, build-qt6-asan/
+#                     each with AddressSanitizer and UndefinedBehaviorSanitizer (leak
+#                     detection on): any report fails its test;
+#   build-fuzz/       where clang's libFuzzer is available, the random host as a fuzz target.
 set -eu
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -14,9 +18,19 @@ jobs="$(nproc)"
 ./scripts/build.sh --tests
 (cd build && ctest --output-on-failure --parallel "$jobs")
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_SANITIZE=ON
-cmake --build build-asan --parallel "$jobs"
-(cd build-asan && ctest --output-on-failure --parallel "$jobs")
+qt5_module="$(find "$PWD/build" -path '*/lumo/plugins/libAlarmManagerUI.so' | head -n 1)"
+cmake -S . -B build-qt6 -DCMAKE_BUILD_TYPE=Release -DLUMO_QT_MAJOR=6 \
+    -DLUMO_OTHER_QT_MODULE="$qt5_module" -DLUMO_OTHER_QT_HOST="$PWD/build/bin/lumo-host"
+cmake --build build-qt6 --parallel "$jobs"
+(cd build-qt6 && ctest --output-on-failure --parallel "$jobs")
+
+for major in 5 6; do
+    dir=build-asan
+    [ "$major" = 5 ] || dir="build-qt$major-asan"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_SANITIZE=ON -DLUMO_QT_MAJOR="$major"
+    cmake --build "$dir" --parallel "$jobs"
+    (cd "$dir" && ctest --output-on-failure --parallel "$jobs")
+done
 
 fuzz_probe="$(mktemp -d)"
 trap 'rm -rf "$fuzz_probe"' EXIT

@@ -158,7 +158,7 @@ void TestLumoHost::textReportOfDefaultModule()
     QVERIFY(run.out.contains("libAlarmManagerUI.so"));
     QVERIFY(run.out.contains("Title:         \"Event Config\""));
     QVERIFY(run.out.contains("Description:   \"alarm cfg details\""));
-    QVERIFY(run.out.contains("Qt version:      5."));
+    QVERIFY(run.out.contains("Qt version:      " + QByteArray::number(QT_VERSION_MAJOR) + "."));
 }
 
 void TestLumoHost::errors_data()
@@ -189,7 +189,13 @@ void TestLumoHost::errors_data()
     QTest::newRow("Qt image plug-in") << qtPlugins + "/imageformats/libqgif.so" << "other-plugin-kind"
                                       << "not a client-UI plug-in: its root object";
     QTest::newRow("other Qt") << fixture("libforeign_qt_plugin.so") << "other-qt"
-                              << "built for Qt 6.5.0, but this host runs Qt 5.";
+                              << QStringLiteral("built for Qt %1, but this host runs Qt %2.")
+                                     .arg(QT_VERSION_MAJOR >= 6 ? "5.15.0" : "6.5.0")
+                                     .arg(QT_VERSION_MAJOR);
+    // The real module of the other major version's build, where the test command made one.
+    if (qstrlen(OTHER_QT_MODULE) > 0)
+        QTest::newRow("other Qt's module") << QString::fromUtf8(OTHER_QT_MODULE) << "other-qt"
+                                           << QStringLiteral("built for Qt %1.").arg(QT_VERSION_MAJOR >= 6 ? 5 : 6);
     QTest::newRow("no UI object") << fixture("libno_ui_plugin.so") << "no-ui" << "the plug-in built no UI object";
     QTest::newRow("no widget") << fixture("libno_widget_plugin.so") << "no-widget"
                                << "the plug-in's UI object has no widget";
@@ -221,7 +227,7 @@ void TestLumoHost::errors()
             arguments.prepend("--json");
         const Run run = runHost(arguments);
         QCOMPARE(run.exitCode, 1);
-        const QByteArray expected = "lumo-host: " + QFileInfo(file).absoluteFilePath().toUtf8() + ": " + message.toUtf8();
+        const QByteArray expected = LUMO_HOST_NAME ": " + QFileInfo(file).absoluteFilePath().toUtf8() + ": " + message.toUtf8();
         QVERIFY2(run.err.contains(expected), run.err.constData());
         if (json) {
             const QJsonObject plugin = onlyPlugin(run);
@@ -270,7 +276,7 @@ void TestLumoHost::usageErrors()
     QFETCH(QString, message);
     const Run run = runHost(arguments);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.startsWith("lumo-host: " + message.toUtf8()), run.err.constData());
+    QVERIFY2(run.err.startsWith(LUMO_HOST_NAME ": " + message.toUtf8()), run.err.constData());
     QVERIFY(run.out.isEmpty());
 }
 
@@ -477,13 +483,15 @@ void TestLumoHost::validate_data()
     const QString module = QString::fromUtf8(modulePath);
     QTest::newRow("module, default level") << module << 1 << "";
     QTest::newRow("module, strictest level") << module << 3 << "";
-    QTest::newRow("Qt 6 file") << fixture("libforeign_qt_plugin.so") << 1 << "file.metadata";
+    QTest::newRow("other Qt's file") << fixture("libforeign_qt_plugin.so") << 1 << "file.metadata";
     QTest::newRow("debug metadata") << fixture("libdebug_metadata_plugin.so") << 1 << "file.release";
     QTest::newRow("exports more") << fixture("libextra_exports_plugin.so") << 1 << "file.exports";
     QTest::newRow("lazy binding") << fixture("libunresolved_symbol_plugin.so") << 1 << "file.hardening";
     QTest::newRow("unresolved symbol") << fixture("libunresolved_symbol_plugin.so") << 1 << "file.symbols";
     QTest::newRow("crash in the constructor") << fixture("libcrash_in_constructor_plugin.so") << 1 << "object.converts";
     QTest::newRow("unstable answers") << fixture("libunstable_answers_plugin.so") << 1 << "object.stable-answers";
+    if (qstrlen(OTHER_QT_MODULE) > 0)
+        QTest::newRow("other Qt's module") << QString::fromUtf8(OTHER_QT_MODULE) << 1 << "file.metadata";
     QTest::newRow("no UI object") << fixture("libno_ui_plugin.so") << 1 << "lifecycle.sequence";
     QTest::newRow("hang in GetWidget") << fixture("libhang_in_get_widget_plugin.so") << 1 << "lifecycle.sequence";
     QTest::newRow("leak, default level") << fixture("libleaking_plugin.so") << 1 << "";

@@ -11,6 +11,9 @@
 
 #include <QtTest>
 
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QJsonArray>
 #include <QLibrary>
 #include <QPluginLoader>
@@ -26,7 +29,8 @@ namespace {
 
 const char pluginFile[] = PLUGIN_FILE;
 
-// The metadata block: 107 bytes, with the building Qt's minor version at offset 14.
+#if QT_VERSION_MAJOR < 6
+// Qt 5's metadata block: 107 bytes, with the building Qt's minor version at offset 14.
 QByteArray expectedMetaData()
 {
     QByteArray block;
@@ -55,6 +59,17 @@ QByteArray expectedMetaData()
 }
 
 using MetaDataFunction = const char *(*)();
+#else
+// Qt 6's metadata: CBOR under Qt's integer keys (IID, class name, the plug-in's own data).
+QCborMap expectedMetaData()
+{
+    return QCborMap{{2, QStringLiteral("org.qt-project.Qt.QStyleFactoryInterface")},
+                    {3, QStringLiteral("CAlarmManagerUIPlugin")},
+                    {4, QCborMap{{QStringLiteral("Keys"), QCborArray{QStringLiteral("AlarmManagerUI")}}}}};
+}
+
+using MetaDataFunction = QPluginMetaData (*)();
+#endif
 using InstanceFunction = QObject *(*)();
 
 } // namespace
@@ -65,7 +80,11 @@ class TestPluginEntry : public QObject
 
 private slots:
     void metaDataWithoutLoading();
+#if QT_VERSION_MAJOR < 6
     void metaDataBytes();
+#else
+    void metaDataNote();
+#endif
     void exportsOnlyEntryPoints();
     void metacast_data();
     void metacast();
@@ -90,6 +109,7 @@ void TestPluginEntry::metaDataWithoutLoading()
     QCOMPARE(metaData.value("version").toInt(), QT_VERSION_MAJOR << 16 | QT_VERSION_MINOR << 8);
 }
 
+#if QT_VERSION_MAJOR < 6
 void TestPluginEntry::metaDataBytes()
 {
     const QByteArray expected = expectedMetaData();
@@ -113,17 +133,54 @@ void TestPluginEntry::metaDataBytes()
     QCOMPARE(QByteArray(block, 107), expected);
     QVERIFY(library.unload());
 }
+#else
+void TestPluginEntry::metaDataNote()
+{
+    // Read from the file alone, as a host of either major version reads it.
+    QCOMPARE(LumoPluginTestKit::MetaDataQtVersion(QString::fromUtf8(pluginFile)),
+             QT_VERSION_MAJOR << 16 | QT_VERSION_MINOR << 8);
+
+    // Through the export, which hands out the same block every time: the header (format 1,
+    // this Qt's major and minor version, a clear debug bit), then the CBOR map.
+    QLibrary library(QString::fromUtf8(pluginFile));
+    auto query = reinterpret_cast<MetaDataFunction>(library.resolve("qt_plugin_query_metadata_v2"));
+    QVERIFY(query);
+    const QPluginMetaData metaData = query();
+    QCOMPARE(query().data, metaData.data);
+    QVERIFY(metaData.size > 4);
+    const QByteArray block(static_cast<const char *>(metaData.data), int(metaData.size));
+    QCOMPARE(int(uchar(block[0])), int(QPluginMetaData::CurrentMetaDataVersion));
+    QCOMPARE(int(uchar(block[1])), QT_VERSION_MAJOR);
+    QCOMPARE(int(uchar(block[2])), QT_VERSION_MINOR);
+    QCOMPARE(uchar(block[3]) & 0x80, 0);
+    QCborParserError error;
+    const QCborValue map = QCborValue::fromCbor(block.mid(4), &error);
+    QCOMPARE(error.error, QCborError::NoError);
+    QCOMPARE(map.toMap(), expectedMetaData());
+
+    // In the file, once, in the ELF note that Qt 6 reads without running any code.
+    QFile file(QString::fromUtf8(pluginFile));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray image = file.readAll();
+    const int at = image.indexOf(block);
+    QVERIFY(at >= 24);
+    QCOMPARE(image.indexOf(block, at + 1), -1);
+    QCOMPARE(image.mid(at - 12, 12), QByteArray("qt-project!", 12));
+    QVERIFY(library.unload());
+}
+#endif
 
 void TestPluginEntry::exportsOnlyEntryPoints()
 {
     const QStringList functions = LumoPluginTestKit::ExportedFunctions(QString::fromUtf8(pluginFile));
-    QCOMPARE(functions, QStringList({"qt_plugin_instance", "qt_plugin_query_metadata"}));
+    QCOMPARE(functions, LumoPluginTestKit::PluginEntryPoints());
 
     // Qt's version tag: the module needs the Qt it was built with, so an older Qt refuses it.
     QProcess undefined;
     undefined.start("nm", {"-D", "--undefined-only", QString::fromUtf8(pluginFile)});
     QVERIFY(undefined.waitForFinished());
-    const QByteArray tag = QByteArray("qt_version_tag@Qt_5.") + QByteArray::number(QT_VERSION_MINOR);
+    const QByteArray tag = QByteArray("qt_version_tag@Qt_") + QByteArray::number(QT_VERSION_MAJOR) + '.'
+                           + QByteArray::number(QT_VERSION_MINOR);
     QVERIFY2(undefined.readAllStandardOutput().contains(tag), tag.constData());
 }
 

@@ -16,6 +16,21 @@ QStringList ExportedFunctions(const QString &file);
 /** The file's plug-in metadata (IID, className, version, debug, MetaData), read without loading it. */
 QJsonObject MetaData(const QString &file);
 
+/**
+ * The Qt version that the file's plug-in metadata names, encoded as QT_VERSION is (without
+ * the patch level), read from the file alone in either major version's form: Qt 5's
+ * .qtmetadata block or Qt 6's ELF note. 0 when the file has neither. A host finds with it a
+ * plug-in of the other major version, whose metadata its own Qt cannot read.
+ */
+int MetaDataQtVersion(const QString &file);
+
+/**
+ * The functions that a plug-in built on this Qt exports, sorted: qt_plugin_instance and
+ * Qt's metadata query, which is qt_plugin_query_metadata on Qt 5 and
+ * qt_plugin_query_metadata_v2 on Qt 6.
+ */
+QStringList PluginEntryPoints();
+
 /** Whether file is mapped into this process. */
 bool IsMapped(const QString &file);
 

@@ -178,6 +178,13 @@ grep -q "\"resolvedImage1\": \"$root/usr/share/lumo-host/Skin/theme1/homepage/al
 mkdir "$scratch/work"
 check_example "$source" "$root/usr" "$host" "lib/$multiarch" "$scratch/work" -DCMAKE_BUILD_TYPE=Release
 
+# The -dev package stands on its own: plug-ins build on it with no plug-in installed.
+in_root -r lumo-alarm-manager-ui lumo-alarm-manager-ui-dbgsym >"$scratch/remove-module.log" 2>&1 \
+    || fail "dpkg -r of the module failed: $(cat "$scratch/remove-module.log")"
+cmake -S "$source/tests/sdk_example" -B "$scratch/work/alone" -DCMAKE_PREFIX_PATH="$root/usr" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$scratch/alone.log" 2>&1 \
+    || fail "the example does not configure on the -dev package alone: $(cat "$scratch/alone.log")"
+
 # Removed, then purged: nothing of ours is left in the root.
 # shellcheck disable=SC2086
 in_root -r $packages $dbgsyms >"$scratch/remove.log" 2>&1 || fail "dpkg -r failed: $(cat "$scratch/remove.log")"

@@ -9,7 +9,8 @@
 # Sets example_plugin to the installed plug-in's path.
 check_example() {
     example_source="$1/tests/sdk_example" sdk_prefix="$2" host="$3" example_libdir="$4" work="$5"
-    example_sdk_name="${EXAMPLE_SDK_NAME:-LumoPluginContract}"
+    # The SDK's names on Qt 6 take a 6 (EXAMPLE_SDK_NAME, EXAMPLE_SUFFIX).
+    example_sdk_name="${EXAMPLE_SDK_NAME:-LumoPluginContract}" example_suffix="${EXAMPLE_SUFFIX:-}"
     shift 5
     plugins="$work/plugins"
     cmake -S "$example_source" -B "$work/example" -DCMAKE_INSTALL_PREFIX="$plugins" -DEXAMPLE_TESTS=ON \
@@ -21,11 +22,11 @@ check_example() {
         || fail "the example's own test, written with the test kit, fails: $(cat "$work/example-test.log")"
     cmake --install "$work/example" >/dev/null || fail "the example does not install"
 
-    example_plugin="$plugins/$example_libdir/lumo/plugins/libexample_plugin.so"
+    example_plugin="$plugins/$example_libdir/lumo$example_suffix/plugins/libexample_plugin.so"
     [ -e "$example_plugin" ] || fail "the example is not installed under its own prefix"
-    [ -e "$plugins/$example_libdir/lumo/plugins/translations/ExamplePlugin_de.qm" ] \
+    [ -e "$plugins/$example_libdir/lumo$example_suffix/plugins/translations/ExamplePlugin_de.qm" ] \
         || fail "the example's translation is not installed beside it, named after its key"
-    [ -e "$plugins/share/lumo-host/Skin/example/example.png" ] || fail "the example's skin is not installed"
+    [ -e "$plugins/share/lumo-host$example_suffix/Skin/example/example.png" ] || fail "the example's skin is not installed"
     # Installed, it has no library search path: it notifies, and runs on the GUI library its
     # host has loaded. lumo-host loads none, so the SDK's stand-in goes on LD_LIBRARY_PATH.
     if readelf -d "$example_plugin" | grep -q 'R.*PATH'; then
@@ -34,16 +35,18 @@ check_example() {
     if "$host" --json "$example_plugin" >/dev/null 2>&1; then
         fail "the example loaded with no GUI library at all"
     fi
-    LD_LIBRARY_PATH="$sdk_prefix/$example_libdir/$example_sdk_name/lumogui-stand-in" "$host" --json --lang de --skin-root "$plugins/share/lumo-host" "$example_plugin" \
+    LD_LIBRARY_PATH="$sdk_prefix/$example_libdir/$example_sdk_name/lumogui-stand-in" "$host" --json --lang de --skin-root "$plugins/share/lumo-host$example_suffix" "$example_plugin" \
         >"$work/example.json" 2>"$work/example.err" \
         || fail "the installed host failed on the example: $(cat "$work/example.err")"
     grep -q '"title": "Beispieleintrag"' "$work/example.json" || fail "no translated example entry"
     grep -q '"debug": false' "$work/example.json" || fail "the example's metadata records a debug build"
-    grep -q "\"resolvedImage1\": \"$plugins/share/lumo-host/Skin/example/example.png\"" "$work/example.json" \
+    grep -q "\"resolvedImage1\": \"$plugins/share/lumo-host$example_suffix/Skin/example/example.png\"" "$work/example.json" \
         || fail "the example's tile image did not resolve in its skin"
     LD_LIBRARY_PATH="$sdk_prefix/$example_libdir/$example_sdk_name/lumogui-stand-in" \
         "$host" --validate --level 3 "$example_plugin" >"$work/validate.txt" 2>&1 \
         || fail "the example does not pass the validator's strictest level: $(cat "$work/validate.txt")"
     functions="$(nm -D --defined-only "$example_plugin" | awk '$2 ~ /^[TWi]$/ {print $3}' | sort | tr '\n' ' ')"
-    [ "$functions" = "qt_plugin_instance qt_plugin_query_metadata " ] || fail "the example exports: $functions"
+    query="qt_plugin_query_metadata"
+    [ -z "$example_suffix" ] || query="qt_plugin_query_metadata_v2"
+    [ "$functions" = "qt_plugin_instance $query " ] || fail "the example exports: $functions"
 }

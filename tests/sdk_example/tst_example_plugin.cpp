@@ -28,7 +28,7 @@ private slots:
 
 void TestExamplePlugin::file()
 {
-    QCOMPARE(ExportedFunctions(EXAMPLE_PLUGIN), QStringList({"qt_plugin_instance", "qt_plugin_query_metadata"}));
+    QCOMPARE(ExportedFunctions(EXAMPLE_PLUGIN), PluginEntryPoints());
     const QJsonObject metaData = MetaData(EXAMPLE_PLUGIN);
     QCOMPARE(metaData.value("IID").toString(), QString("org.qt-project.Qt.QStyleFactoryInterface"));
     QCOMPARE(metaData.value("debug").toBool(), false);
