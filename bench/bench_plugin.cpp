@@ -195,7 +195,7 @@ void writeReport(const std::string &path, const ReportCollector &collector)
     };
     std::ofstream out(path);
     char line[512];
-    out << "## Wall time (Google Benchmark, this machine)\n\n"
+    out << "### Wall time (Google Benchmark, this machine)\n\n"
         << "Medians over the repetitions, with the lowest and the highest repetition in brackets:\n"
         << "wall time varies from run to run, so read the ratios together with the spread.\n\n"
         << "| Figure | Module | Baseline | Ratio of medians |\n|---|---:|---:|---:|\n";

@@ -47,14 +47,16 @@ lintian --fail-on error,warning --display-info "$changes" >"$scratch/lintian.log
 if grep -E '^[EW]: ' "$scratch/lintian.log"; then fail "lintian reports the above"; fi
 
 deb() { echo "$scratch/${1}_${version}_$arch.deb"; }
+# Each on Qt 5 and on Qt 6.
 packages="lumo-alarm-manager-ui lumo-host liblumoplugincontract-dev"
+packages="$packages lumo-alarm-manager-ui-qt6 lumo-host6 liblumoplugincontract6-dev"
 for package in $packages; do
     [ -f "$(deb "$package")" ] || fail "no package $package"
     [ -f "$(deb "$package-dbgsym")" ] || fail "no debug symbols package $package-dbgsym"
     depends="$(dpkg-deb -f "$(deb "$package")" Depends)"
     case "$depends" in
         *'${'*) fail "$package has an unsubstituted dependency: $depends" ;;
-        *libqt5core5a*) ;;
+        *libqt5core5a* | *libqt6core6*) ;;
         *) fail "$package does not depend on the Qt libraries it links: $depends" ;;
     esac
 done
@@ -73,6 +75,19 @@ holds lumo-alarm-manager-ui \
     usr/share/doc/lumo-alarm-manager-ui/copyright
 holds lumo-host usr/bin/lumo-host usr/share/man/man1/lumo-host.1.gz \
     usr/share/lumo-host/Skin/theme1/homepage/alarmcfg.png
+holds lumo-alarm-manager-ui-qt6 \
+    "usr/lib/$multiarch/lumo6/plugins/libAlarmManagerUI.so" \
+    "usr/lib/$multiarch/lumo6/plugins/translations/AlarmManagerUI_de.qm"
+holds lumo-host6 usr/bin/lumo-host6 usr/share/man/man1/lumo-host6.1.gz \
+    usr/share/lumo-host6/Skin/theme1/homepage/alarmcfg.png
+holds liblumoplugincontract6-dev \
+    usr/include/LumoPluginContract6/LumoPluginContract/plugin_api.h \
+    usr/include/LumoPluginContract6/LumoPluginTestKit/host_sequence.h \
+    "usr/lib/$multiarch/libLumoPluginContract6.a" \
+    "usr/lib/$multiarch/libLumoPluginTestKit6.a" \
+    "usr/lib/$multiarch/cmake/LumoPluginContract6/LumoPluginContract6Config.cmake" \
+    "usr/lib/$multiarch/LumoPluginContract6/lumogui-stand-in/libLumoGui.so.1" \
+    usr/share/doc/liblumoplugincontract6-dev/html/index.html
 holds liblumoplugincontract-dev \
     usr/include/LumoPluginContract/plugin_api.h \
     usr/include/LumoPluginContract/host_interfaces.h \
@@ -89,19 +104,21 @@ holds liblumoplugincontract-dev \
     usr/share/doc-base/liblumoplugincontract-dev.liblumoplugincontract-dev
 # The GUI library's stand-in lies only in the -dev package's private folders, and is no
 # system library there: no shlibs entry, no ldconfig trigger.
-for package in lumo-alarm-manager-ui lumo-host; do
+for package in lumo-alarm-manager-ui lumo-host lumo-alarm-manager-ui-qt6 lumo-host6; do
     if dpkg-deb -c "$(deb "$package")" | grep -i -e 'lumogui'; then
         fail "$package holds the GUI library's stand-in"
     fi
 done
-if dpkg-deb -c "$(deb liblumoplugincontract-dev)" | awk '{print $6}' | grep -v '/lumogui-stand-in/' \
-    | grep -e '/libLumoGui' -e '/LumoGui/'; then
-    fail "the -dev package holds the GUI library's stand-in where the real library would be"
-fi
-for control in shlibs triggers; do
-    if dpkg-deb -I "$(deb liblumoplugincontract-dev)" "$control" >/dev/null 2>&1; then
-        fail "the -dev package has a $control file: $(dpkg-deb -I "$(deb liblumoplugincontract-dev)" "$control")"
+for package in liblumoplugincontract-dev liblumoplugincontract6-dev; do
+    if dpkg-deb -c "$(deb "$package")" | awk '{print $6}' | grep -v '/lumogui-stand-in/' \
+        | grep -e '/libLumoGui' -e '/LumoGui/'; then
+        fail "$package holds the GUI library's stand-in where the real library would be"
     fi
+    for control in shlibs triggers; do
+        if dpkg-deb -I "$(deb "$package")" "$control" >/dev/null 2>&1; then
+            fail "$package has a $control file: $(dpkg-deb -I "$(deb "$package")" "$control")"
+        fi
+    done
 done
 
 # Every library that a packaged binary needs comes from a package that it depends on, and
@@ -142,6 +159,10 @@ cmp -s "$scratch/built.metadata" "$scratch/packaged.metadata" \
 exports() { nm -D --defined-only "$1" | awk '$2 ~ /^[TWi]$/ {print $3}' | sort | tr '\n' ' '; }
 [ "$(exports "$packaged_module")" = "qt_plugin_instance qt_plugin_query_metadata " ] \
     || fail "the packaged module exports: $(exports "$packaged_module")"
+dpkg-deb -x "$(deb lumo-alarm-manager-ui-qt6)" "$packaged"
+packaged_module6="$packaged/usr/lib/$multiarch/lumo6/plugins/libAlarmManagerUI.so"
+[ "$(exports "$packaged_module6")" = "qt_plugin_instance qt_plugin_query_metadata_v2 " ] \
+    || fail "the packaged Qt 6 module exports: $(exports "$packaged_module6")"
 
 # A scratch root whose package database knows what this machine has installed, so that
 # dpkg checks every dependency for real.
@@ -164,26 +185,37 @@ for package in $packages; do
         || fail "$package is not installed"
 done
 
-# The installed host on the installed module, with its translation, its skin and the
-# validator's strictest level.
-host="$root/usr/bin/lumo-host"
-"$host" --json --lang de >"$scratch/module.json" 2>"$scratch/module.err" \
-    || fail "the installed host failed on the installed module: $(cat "$scratch/module.err")"
-grep -q '"title": "Ereigniskonfiguration"' "$scratch/module.json" || fail "no translated title: $(cat "$scratch/module.json")"
-grep -q "\"resolvedImage1\": \"$root/usr/share/lumo-host/Skin/theme1/homepage/alarmcfg.png\"" "$scratch/module.json" \
-    || fail "the skin image did not resolve in the installed skin"
-"$host" --validate --level 3 >"$scratch/validate-module.txt" 2>&1 \
-    || fail "the installed module does not pass the validator: $(cat "$scratch/validate-module.txt")"
+# Each installed host on its installed module, with its translation, its skin and the
+# validator's strictest level; and on the other major version's module, which it refuses.
+check_host() {
+    host="$root/usr/bin/lumo-host$1" other="$root/usr/lib/$multiarch/lumo$2/plugins/libAlarmManagerUI.so"
+    "$host" --json --lang de >"$scratch/module.json" 2>"$scratch/module.err" \
+        || fail "$host failed on its installed module: $(cat "$scratch/module.err")"
+    grep -q '"title": "Ereigniskonfiguration"' "$scratch/module.json" || fail "no translated title: $(cat "$scratch/module.json")"
+    grep -q "\"resolvedImage1\": \"$root/usr/share/lumo-host$1/Skin/theme1/homepage/alarmcfg.png\"" "$scratch/module.json" \
+        || fail "the skin image did not resolve in the installed skin of $host"
+    "$host" --validate --level 3 >"$scratch/validate-module.txt" 2>&1 \
+        || fail "the installed module does not pass the validator of $host: $(cat "$scratch/validate-module.txt")"
+    if "$host" --json "$other" >"$scratch/other.json" 2>&1 || ! grep -q '"reason": "other-qt"' "$scratch/other.json"; then
+        fail "$host did not refuse the other Qt's module: $(cat "$scratch/other.json")"
+    fi
+}
+check_host "" 6
+check_host 6 ""
 
-mkdir "$scratch/work"
-check_example "$source" "$root/usr" "$host" "lib/$multiarch" "$scratch/work" -DCMAKE_BUILD_TYPE=Release
+mkdir -p "$scratch/work" "$scratch/work6"
+check_example "$source" "$root/usr" "$root/usr/bin/lumo-host" "lib/$multiarch" "$scratch/work" -DCMAKE_BUILD_TYPE=Release
+EXAMPLE_SDK_NAME=LumoPluginContract6 EXAMPLE_SUFFIX=6 check_example "$source" "$root/usr" "$root/usr/bin/lumo-host6" \
+    "lib/$multiarch" "$scratch/work6" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR=6
 
-# The -dev package stands on its own: plug-ins build on it with no plug-in installed.
-in_root -r lumo-alarm-manager-ui lumo-alarm-manager-ui-dbgsym >"$scratch/remove-module.log" 2>&1 \
-    || fail "dpkg -r of the module failed: $(cat "$scratch/remove-module.log")"
-cmake -S "$source/tests/sdk_example" -B "$scratch/work/alone" -DCMAKE_PREFIX_PATH="$root/usr" \
-    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$scratch/alone.log" 2>&1 \
-    || fail "the example does not configure on the -dev package alone: $(cat "$scratch/alone.log")"
+# The -dev packages stand on their own: plug-ins build on them with no plug-in installed.
+in_root -r lumo-alarm-manager-ui lumo-alarm-manager-ui-dbgsym lumo-alarm-manager-ui-qt6 lumo-alarm-manager-ui-qt6-dbgsym \
+    >"$scratch/remove-module.log" 2>&1 || fail "dpkg -r of the modules failed: $(cat "$scratch/remove-module.log")"
+for major in 5 6; do
+    cmake -S "$source/tests/sdk_example" -B "$scratch/work/alone$major" -DCMAKE_PREFIX_PATH="$root/usr" \
+        -DEXAMPLE_QT_MAJOR=$major -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$scratch/alone.log" 2>&1 \
+        || fail "the example does not configure on the Qt $major -dev package alone: $(cat "$scratch/alone.log")"
+done
 
 # Removed, then purged: nothing of ours is left in the root.
 # shellcheck disable=SC2086
