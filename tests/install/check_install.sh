@@ -4,12 +4,13 @@
 
 # Installs the build into a scratch prefix, checks the layout, builds the example plug-in
 # out of tree against the installed package alone, and loads it with the installed host.
-# Usage: check_install.sh BUILD_DIR SOURCE_DIR LIBDIR QT_MAJOR
+# Usage: check_install.sh BUILD_DIR SOURCE_DIR LIBDIR QT_MAJOR [DOCDIR]
 set -eu
 build="$1"
 source="$2"
 libdir="$3"
 major="$4"
+docdir="${5:-}"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 prefix="$scratch/prefix"
@@ -51,11 +52,14 @@ for file in \
     "$include/LumoPluginTestKit/host_sequence.h" \
     "$libdir/libLumoPluginTestKit$suffix.a" \
     "share/$host/Skin/theme1/homepage/alarmcfg.png" \
-    "share/man/man1/$host.1" \
-    "share/doc/$sdk/html/index.html"
+    "share/man/man1/$host.1"
 do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
+# The API documentation, where Doxygen made it.
+if [ -n "$docdir" ] && [ ! -e "$prefix/$docdir/html/index.html" ]; then
+    fail "the API documentation is not installed in $docdir"
+fi
 # The GUI library's stand-in never stands where the suite's real library would.
 for file in "$prefix/$libdir"/libLumoGui* "$prefix/include/LumoGui"; do
     if [ -e "$file" ]; then fail "the GUI library's stand-in is installed as the real one: $file"; fi
