@@ -18,8 +18,16 @@ else()
     message(FATAL_ERROR "Qt major version ${LumoPluginContract_QT_MAJOR}: this tree builds on Qt 5 or Qt 6")
 endif()
 
-# Version-less targets for a Qt 5 older than 5.15.
+# Version-less targets and commands for a Qt 5 older than 5.15; call it after finding the
+# Qt components (and LinguistTools) that it is to name.
 function(lumo_qt_versionless)
+    if(NOT COMMAND qt_add_translation AND COMMAND qt5_add_translation)
+        # Commands are global, so the one defined here serves every caller.
+        function(qt_add_translation)
+            qt5_add_translation(${ARGV})
+            set(${ARGV0} "${${ARGV0}}" PARENT_SCOPE)
+        endfunction()
+    endif()
     foreach(component IN LISTS ARGN)
         if(TARGET Qt5::${component} AND NOT TARGET Qt::${component})
             add_library(Qt::${component} INTERFACE IMPORTED)
@@ -34,9 +42,3 @@ function(lumo_qt_versionless)
         endif()
     endforeach()
 endfunction()
-
-if(NOT COMMAND qt_add_translation AND COMMAND qt5_add_translation)
-    macro(qt_add_translation)
-        qt5_add_translation(${ARGV})
-    endmacro()
-endif()

@@ -34,6 +34,19 @@ QString versionText(int version)
     return QStringLiteral("%1.%2.%3").arg(version >> 16).arg((version >> 8) & 0xff).arg(version & 0xff);
 }
 
+// Why a plug-in of another Qt is refused. Its metadata names only the major and minor
+// version it was built on; a plug-in of the other major version has a host of its own.
+QString otherQtMessage(int majorVersion, int minorVersion)
+{
+    QString message = minorVersion < 0
+        ? QStringLiteral("built for Qt %1, but this host runs Qt %2").arg(majorVersion)
+        : QStringLiteral("built for Qt %1.%2, but this host runs Qt %3").arg(majorVersion).arg(minorVersion);
+    message = message.arg(QString::fromLatin1(qVersion()));
+    if (majorVersion != QT_VERSION_MAJOR && (majorVersion == 5 || majorVersion == 6))
+        message += QStringLiteral("; load it with lumo-host%1").arg(majorVersion == 5 ? QString() : QStringLiteral("6"));
+    return message;
+}
+
 QString describeVariant(const QVariant &value)
 {
     if (!value.isValid())
@@ -202,12 +215,17 @@ PluginReport PluginInspector::inspect(const QString &file) const
     const QJsonObject metaData = loader.metaData();
     if (metaData.isEmpty()) {
         // A plug-in of the other major version, whose metadata this Qt cannot read: refused
-        // before any of its code, or the other Qt's, is loaded.
+        // before any of its code, or the other Qt's, is loaded. Its metadata names its Qt;
+        // failing that (an older form), the Qt Core library it links does.
         const int otherVersion = LumoPluginTestKit::MetaDataQtVersion(report.file);
         if (otherVersion && (otherVersion >> 16) != QT_VERSION_MAJOR) {
             report.qtVersion = versionText(otherVersion);
-            report.fail(Reason::OtherQt, QStringLiteral("built for Qt %1, but this host runs Qt %2")
-                                             .arg(report.qtVersion, QString::fromLatin1(qVersion())));
+            report.fail(Reason::OtherQt, otherQtMessage(otherVersion >> 16, (otherVersion >> 8) & 0xff));
+            return report;
+        }
+        const int linkedMajor = LumoPluginTestKit::LinkedQtMajor(report.file);
+        if (linkedMajor && linkedMajor != QT_VERSION_MAJOR) {
+            report.fail(Reason::OtherQt, otherQtMessage(linkedMajor, -1));
             return report;
         }
         QLibrary library(report.file);
@@ -233,8 +251,7 @@ PluginReport PluginInspector::inspect(const QString &file) const
 
     // Qt loads plug-ins of its own major version built against no newer release.
     if ((version >> 16) != QT_VERSION_MAJOR || version > QT_VERSION) {
-        report.fail(Reason::OtherQt, QStringLiteral("built for Qt %1, but this host runs Qt %2")
-                                         .arg(report.qtVersion, QString::fromLatin1(qVersion())));
+        report.fail(Reason::OtherQt, otherQtMessage(version >> 16, (version >> 8) & 0xff));
         return report;
     }
 

@@ -40,77 +40,164 @@ namespace {
 
 // The version bytes after a metadata header: Qt 5's block and Qt 6's note both begin their
 // payload with a format byte, the Qt major and the Qt minor version.
-int versionAt(const uchar *bytes)
+int versionAt(const QByteArray &bytes, int at)
 {
-    return bytes[1] << 16 | bytes[2] << 8;
+    return uchar(bytes[at + 1]) << 16 | uchar(bytes[at + 2]) << 8;
 }
 
-// Reads the named section's bytes of an ELF image, every offset checked against its size.
+// Reads an ELF file's sections by name, with plain reads (a file that shrinks under a map
+// would raise SIGBUS) and every offset and size checked against the file; no more than
+// `limit` bytes of a section are read, however large the file says it is.
 template<typename Header, typename Section>
-QByteArray sectionOf(const uchar *image, qint64 size, const char *wanted)
+class ElfSections
 {
-    if (size < qint64(sizeof(Header)))
-        return QByteArray();
-    Header header;
-    std::memcpy(&header, image, sizeof header);
-    if (header.e_shentsize != sizeof(Section) || header.e_shstrndx >= header.e_shnum
-        || header.e_shoff > quint64(size) || header.e_shnum > (quint64(size) - header.e_shoff) / sizeof(Section))
-        return QByteArray();
-    auto section = [&](int index) {
-        Section entry;
-        std::memcpy(&entry, image + header.e_shoff + quint64(index) * sizeof(Section), sizeof entry);
-        return entry;
-    };
-    const Section names = section(header.e_shstrndx);
-    if (names.sh_offset > quint64(size) || names.sh_size > quint64(size) - names.sh_offset)
-        return QByteArray();
-    const size_t wantedSize = std::strlen(wanted) + 1;
-    for (int index = 0; index < header.e_shnum; ++index) {
-        const Section entry = section(index);
-        if (entry.sh_name >= names.sh_size || names.sh_size - entry.sh_name < wantedSize
-            || std::memcmp(image + names.sh_offset + entry.sh_name, wanted, wantedSize) != 0)
-            continue;
-        if (entry.sh_type == SHT_NOBITS || entry.sh_offset > quint64(size) || entry.sh_size > quint64(size) - entry.sh_offset)
-            return QByteArray();
-        return QByteArray(reinterpret_cast<const char *>(image + entry.sh_offset), int(entry.sh_size));
+public:
+    explicit ElfSections(QFile &file) : m_file(file)
+    {
+        const QByteArray header = read(0, sizeof(Header));
+        if (header.size() != int(sizeof(Header)))
+            return;
+        std::memcpy(&m_header, header.constData(), sizeof m_header);
+        if (m_header.e_shentsize != sizeof(Section) || m_header.e_shstrndx >= m_header.e_shnum)
+            return;
+        m_table = read(m_header.e_shoff, quint64(m_header.e_shnum) * sizeof(Section));
+        if (m_table.size() != int(m_header.e_shnum * sizeof(Section)))
+            return;
+        m_names = contents(section(m_header.e_shstrndx), 1 << 20);
     }
-    return QByteArray();
-}
+
+    // The named section's first bytes, empty if there is none.
+    QByteArray find(const char *wanted, int limit) const
+    {
+        const Section entry = named(wanted);
+        return entry.sh_type == SHT_NULL ? QByteArray() : contents(entry, limit);
+    }
+
+private:
+    QByteArray read(quint64 offset, quint64 size) const
+    {
+        if (offset > quint64(m_file.size()) || size > quint64(m_file.size()) - offset || size > (1u << 24)
+            || !m_file.seek(qint64(offset)))
+            return QByteArray();
+        return m_file.read(qint64(size));
+    }
+
+    Section section(int index) const
+    {
+        Section entry;
+        std::memcpy(&entry, m_table.constData() + index * sizeof(Section), sizeof entry);
+        return entry;
+    }
+
+    Section named(const char *wanted) const
+    {
+        const int wantedSize = int(std::strlen(wanted)) + 1;
+        for (int index = 0; !m_names.isEmpty() && index < m_header.e_shnum; ++index) {
+            const Section entry = section(index);
+            if (entry.sh_name < quint64(m_names.size()) && m_names.size() - int(entry.sh_name) >= wantedSize
+                && std::memcmp(m_names.constData() + entry.sh_name, wanted, size_t(wantedSize)) == 0)
+                return entry;
+        }
+        return Section{};
+    }
+
+    QByteArray contents(const Section &entry, int limit) const
+    {
+        if (entry.sh_type == SHT_NOBITS)
+            return QByteArray();
+        return read(entry.sh_offset, qMin(quint64(entry.sh_size), quint64(limit)));
+    }
+
+    QFile &m_file;
+    Header m_header{};
+    QByteArray m_table;
+    QByteArray m_names;
+};
 
 template<typename Header, typename Section>
-int qtVersionOf(const uchar *image, qint64 size)
+int qtVersionOf(QFile &file)
 {
-    // Qt 5: "QTMETADATA !", then the version bytes.
-    const QByteArray block = sectionOf<Header, Section>(image, size, ".qtmetadata");
+    const ElfSections<Header, Section> sections(file);
+    // Qt 5: "QTMETADATA !", then the version bytes (the block may be padded before it).
+    const QByteArray block = sections.find(".qtmetadata", 64);
     const int magic = block.indexOf("QTMETADATA !");
     if (magic >= 0 && block.size() - magic >= 16)
-        return versionAt(reinterpret_cast<const uchar *>(block.constData()) + magic + 12);
-    // Qt 6: an ELF note named "qt-project!", whose payload, aligned to a pointer, begins
-    // with the version bytes.
-    const QByteArray note = sectionOf<Header, Section>(image, size, ".note.qt.metadata");
+        return versionAt(block, magic + 12);
+    // Qt 6: an ELF note named "qt-project!" of Qt's type, whose payload, aligned to a
+    // pointer, begins with the version bytes.
+    const QByteArray note = sections.find(".note.qt.metadata", 64);
     const char name[] = "qt-project!";
     const int payload = 12 + int(sizeof name);
     const int aligned = (payload + int(sizeof(void *)) - 1) / int(sizeof(void *)) * int(sizeof(void *));
-    if (note.size() >= aligned + 4 && std::memcmp(note.constData() + 12, name, sizeof name) == 0)
-        return versionAt(reinterpret_cast<const uchar *>(note.constData()) + aligned);
+    if (note.size() < aligned + 4)
+        return 0;
+    quint32 fields[3];
+    std::memcpy(fields, note.constData(), sizeof fields);
+    if (fields[0] != sizeof name || fields[1] < 4 || fields[2] != 0x74510001
+        || std::memcmp(note.constData() + 12, name, sizeof name) != 0)
+        return 0;
+    return versionAt(note, aligned);
+}
+
+template<typename Header, typename Section, typename Dynamic>
+int linkedQtMajorOf(QFile &file)
+{
+    const ElfSections<Header, Section> sections(file);
+    const QByteArray dynamic = sections.find(".dynamic", 1 << 16);
+    const QByteArray strings = sections.find(".dynstr", 1 << 20);
+    for (int at = 0; at + int(sizeof(Dynamic)) <= dynamic.size(); at += int(sizeof(Dynamic))) {
+        Dynamic entry;
+        std::memcpy(&entry, dynamic.constData() + at, sizeof entry);
+        if (entry.d_tag == DT_NULL)
+            break;
+        if (entry.d_tag != DT_NEEDED || entry.d_un.d_val >= quint64(strings.size()))
+            continue;
+        const QByteArray needed(strings.constData() + entry.d_un.d_val);
+        for (const int major : {5, 6}) {
+            if (needed == "libQt" + QByteArray::number(major) + "Core.so." + QByteArray::number(major))
+                return major;
+        }
+    }
     return 0;
+}
+
+// The ELF class of the file, opened; 0 if it is no ELF file.
+int elfClass(QFile &file)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray ident = file.read(EI_NIDENT);
+    if (ident.size() != EI_NIDENT || std::memcmp(ident.constData(), ELFMAG, SELFMAG) != 0)
+        return 0;
+    return ident[EI_CLASS];
 }
 
 } // namespace
 
-int MetaDataQtVersion(const QString &file)
+int MetaDataQtVersion(const QString &path)
 {
-    QFile image(file);
-    if (!image.open(QIODevice::ReadOnly) || image.size() < EI_NIDENT)
+    QFile file(path);
+    switch (elfClass(file)) {
+    case ELFCLASS64:
+        return qtVersionOf<Elf64_Ehdr, Elf64_Shdr>(file);
+    case ELFCLASS32:
+        return qtVersionOf<Elf32_Ehdr, Elf32_Shdr>(file);
+    default:
         return 0;
-    const uchar *bytes = image.map(0, image.size());
-    if (!bytes || std::memcmp(bytes, ELFMAG, SELFMAG) != 0)
+    }
+}
+
+int LinkedQtMajor(const QString &path)
+{
+    QFile file(path);
+    switch (elfClass(file)) {
+    case ELFCLASS64:
+        return linkedQtMajorOf<Elf64_Ehdr, Elf64_Shdr, Elf64_Dyn>(file);
+    case ELFCLASS32:
+        return linkedQtMajorOf<Elf32_Ehdr, Elf32_Shdr, Elf32_Dyn>(file);
+    default:
         return 0;
-    if (bytes[EI_CLASS] == ELFCLASS64)
-        return qtVersionOf<Elf64_Ehdr, Elf64_Shdr>(bytes, image.size());
-    if (bytes[EI_CLASS] == ELFCLASS32)
-        return qtVersionOf<Elf32_Ehdr, Elf32_Shdr>(bytes, image.size());
-    return 0;
+    }
 }
 
 QStringList PluginEntryPoints()

@@ -190,12 +190,31 @@ void TestLumoHost::errors_data()
                                       << "not a client-UI plug-in: its root object";
     QTest::newRow("other Qt") << fixture("libforeign_qt_plugin.so") << "other-qt"
                               << QStringLiteral("built for Qt %1, but this host runs Qt %2.")
-                                     .arg(QT_VERSION_MAJOR >= 6 ? "5.15.0" : "6.5.0")
+                                     .arg(QT_VERSION_MAJOR >= 6 ? "5.15" : "6.5")
                                      .arg(QT_VERSION_MAJOR);
     // The real module of the other major version's build, where the test command made one.
     if (qstrlen(OTHER_QT_MODULE) > 0)
         QTest::newRow("other Qt's module") << QString::fromUtf8(OTHER_QT_MODULE) << "other-qt"
                                            << QStringLiteral("built for Qt %1.").arg(QT_VERSION_MAJOR >= 6 ? 5 : 6);
+    // The same with its metadata in a form that this host cannot read (as Qt 5 before 5.15
+    // wrote it, or a damaged note): the Qt Core library it links still names its Qt.
+    if (qstrlen(OTHER_QT_MODULE) > 0) {
+        QFile module(QString::fromUtf8(OTHER_QT_MODULE));
+        QVERIFY(module.open(QIODevice::ReadOnly));
+        QByteArray image = module.readAll();
+        const QByteArray mark = QT_VERSION_MAJOR >= 6 ? QByteArray("QTMETADATA !") : QByteArray("qt-project!");
+        const int at = image.indexOf(mark);
+        QVERIFY(at >= 0);
+        image[at + mark.size() - 1] = '?';
+        const QString unreadable = m_scratch.filePath("libUnreadableMetaData.so");
+        QFile copy(unreadable);
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(image);
+        copy.close();
+        QTest::newRow("other Qt's module, metadata unreadable")
+            << unreadable << "other-qt"
+            << QStringLiteral("built for Qt %1, but this host runs Qt %2.").arg(QT_VERSION_MAJOR >= 6 ? 5 : 6).arg(QT_VERSION_MAJOR);
+    }
     QTest::newRow("no UI object") << fixture("libno_ui_plugin.so") << "no-ui" << "the plug-in built no UI object";
     QTest::newRow("no widget") << fixture("libno_widget_plugin.so") << "no-widget"
                                << "the plug-in's UI object has no widget";

@@ -18,9 +18,11 @@
 #include <QLibrary>
 #include <QPluginLoader>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 using namespace LumoPluginAPI;
@@ -85,6 +87,7 @@ private slots:
 #else
     void metaDataNote();
 #endif
+    void qtVersionOfTheFile();
     void exportsOnlyEntryPoints();
     void metacast_data();
     void metacast();
@@ -169,6 +172,47 @@ void TestPluginEntry::metaDataNote()
     QVERIFY(library.unload());
 }
 #endif
+
+// What a host reads of a file before loading it: the metadata's Qt version and the Qt Core
+// library it links, from the module, and nothing (but no crash) from damaged copies.
+void TestPluginEntry::qtVersionOfTheFile()
+{
+    const QString module = QString::fromUtf8(pluginFile);
+    QCOMPARE(LumoPluginTestKit::MetaDataQtVersion(module), QT_VERSION_MAJOR << 16 | QT_VERSION_MINOR << 8);
+    QCOMPARE(LumoPluginTestKit::LinkedQtMajor(module), QT_VERSION_MAJOR);
+
+    QFile file(module);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray image = file.readAll();
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString damaged = scratch.filePath("damaged.so");
+    auto write = [&](const QByteArray &bytes) {
+        QFile copy(damaged);
+        QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        copy.write(bytes);
+    };
+    // Cut short anywhere: in the ELF header, in the program headers, before the section table.
+    for (const int size : {0, 4, 16, 63, 64, 200, int(image.size() / 2), int(image.size() - 1)}) {
+        write(image.left(size));
+        const int version = LumoPluginTestKit::MetaDataQtVersion(damaged);
+        QVERIFY2(version == 0 || version == (QT_VERSION_MAJOR << 16 | QT_VERSION_MINOR << 8), qPrintable(QString::number(size)));
+        const int major = LumoPluginTestKit::LinkedQtMajor(damaged);
+        QVERIFY(major == 0 || major == QT_VERSION_MAJOR);
+    }
+    // A section table that lies past the end of the file.
+    if (image[4] == 2) { // a 64-bit file, whose header keeps e_shoff at 0x28
+        QByteArray outside = image;
+        const quint64 far = quint64(1) << 40;
+        std::memcpy(outside.data() + 0x28, &far, sizeof far);
+        write(outside);
+        QCOMPARE(LumoPluginTestKit::MetaDataQtVersion(damaged), 0);
+        QCOMPARE(LumoPluginTestKit::LinkedQtMajor(damaged), 0);
+    }
+    write("not a library\n");
+    QCOMPARE(LumoPluginTestKit::MetaDataQtVersion(damaged), 0);
+    QCOMPARE(LumoPluginTestKit::LinkedQtMajor(damaged), 0);
+}
 
 void TestPluginEntry::exportsOnlyEntryPoints()
 {

@@ -25,6 +25,13 @@ QJsonObject MetaData(const QString &file);
 int MetaDataQtVersion(const QString &file);
 
 /**
+ * The major version of the Qt Core library that the file links (5 or 6), read from its
+ * dynamic section; 0 when it links neither. For files whose metadata is in a form that
+ * MetaDataQtVersion does not read, such as that of Qt 5 before 5.15.
+ */
+int LinkedQtMajor(const QString &file);
+
+/**
  * The functions that a plug-in built on this Qt exports, sorted: qt_plugin_instance and
  * Qt's metadata query, which is qt_plugin_query_metadata on Qt 5 and
  * qt_plugin_query_metadata_v2 on Qt 6.
