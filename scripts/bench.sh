@@ -47,6 +47,11 @@ metadata() {
 metadata "$module_file" "$scratch/module.meta"
 metadata "$empty_file" "$scratch/empty.meta"
 cmp -s "$scratch/module.meta" "$scratch/empty.meta" || { echo "the baseline's metadata differs" >&2; exit 1; }
+# Like every client-UI plug-in, the baseline needs Qt Core and Gui.
+for library in Core Gui; do
+    readelf -d "$empty_file" | grep -q "NEEDED.*libQt$major$library" \
+        || { echo "the baseline does not link Qt $major $library" >&2; exit 1; }
+done
 
 "$build/bench/bench_plugin" --report="$wall" --module="$module_file" --empty="$empty_file" \
     --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
