@@ -6,5 +6,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh "$@"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+tests=""
+[ "${1:-}" = "--tests" ] && tests="-DLUMO_REQUIRE_TEST_TOOLS=ON"
+# shellcheck disable=SC2086
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $tests
 cmake --build build --parallel "$(nproc)"

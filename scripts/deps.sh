@@ -10,7 +10,7 @@ packages="qtbase5-dev qttools5-dev qttools5-dev-tools fonts-dejavu-core"
 if [ "${1:-}" = "--tests" ]; then
     # The tests build on Qt 6 as well, and make the Debian packages.
     packages="$packages qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools"
-    packages="$packages binutils procps valgrind xvfb time doxygen abigail-tools dpkg-dev debhelper lintian reuse libjs-jquery"
+    packages="$packages build-essential binutils procps valgrind xvfb time doxygen abigail-tools dpkg-dev debhelper lintian reuse libjs-jquery"
 fi
 
 missing=""

@@ -18,8 +18,10 @@ jobs="$(nproc)"
 ./scripts/build.sh --tests
 (cd build && ctest --output-on-failure --parallel "$jobs")
 
-qt5_module="$(find "$PWD/build" -path '*/lumo/plugins/libAlarmManagerUI.so' | head -n 1)"
-cmake -S . -B build-qt6 -DCMAKE_BUILD_TYPE=Release -DLUMO_QT_MAJOR=6 \
+libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' build/CMakeCache.txt)"
+qt5_module="$PWD/build/$libdir/lumo/plugins/libAlarmManagerUI.so"
+[ -f "$qt5_module" ] || { echo "no Qt 5 module at $qt5_module" >&2; exit 1; }
+cmake -S . -B build-qt6 -DCMAKE_BUILD_TYPE=Release -DLUMO_QT_MAJOR=6 -DLUMO_REQUIRE_TEST_TOOLS=ON \
     -DLUMO_OTHER_QT_MODULE="$qt5_module" -DLUMO_OTHER_QT_HOST="$PWD/build/bin/lumo-host"
 cmake --build build-qt6 --parallel "$jobs"
 (cd build-qt6 && ctest --output-on-failure --parallel "$jobs")
@@ -27,7 +29,8 @@ cmake --build build-qt6 --parallel "$jobs"
 for major in 5 6; do
     dir=build-asan
     [ "$major" = 5 ] || dir="build-qt$major-asan"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_SANITIZE=ON -DLUMO_QT_MAJOR="$major"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_SANITIZE=ON -DLUMO_QT_MAJOR="$major" \
+        -DLUMO_REQUIRE_TEST_TOOLS=ON
     cmake --build "$dir" --parallel "$jobs"
     (cd "$dir" && ctest --output-on-failure --parallel "$jobs")
 done

@@ -18,6 +18,8 @@ status=0
 QT_QPA_PLATFORM=offscreen "$host" --json "$module" >"$scratch/out.json" 2>"$scratch/err.txt" || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status, not 1: $(cat "$scratch/err.txt")"
 grep -q '"reason": "other-qt"' "$scratch/out.json" || fail "no other-qt reason: $(cat "$scratch/out.json")"
-grep -q "$module: built for Qt $major\.[0-9]*, but this host runs Qt [0-9.]*; load it with lumo-host" "$scratch/err.txt" \
+expected="lumo-host"
+[ "$major" = 5 ] || expected="lumo-host$major"
+grep -q "$module: built for Qt $major\.[0-9]*, but this host runs Qt [0-9.]*; load it with $expected\$" "$scratch/err.txt" \
     || fail "no clear message: $(cat "$scratch/err.txt")"
 echo "the other Qt's host refuses the Qt $major module: $(grep -o 'built for.*' "$scratch/err.txt")"

@@ -163,6 +163,12 @@ dpkg-deb -x "$(deb lumo-alarm-manager-ui-qt6)" "$packaged"
 packaged_module6="$packaged/usr/lib/$multiarch/lumo6/plugins/libAlarmManagerUI.so"
 [ "$(exports "$packaged_module6")" = "qt_plugin_instance qt_plugin_query_metadata_v2 " ] \
     || fail "the packaged Qt 6 module exports: $(exports "$packaged_module6")"
+# The Qt 6 module's note is that of the package build's own Qt 6 tree.
+objcopy -O binary --only-section=.note.qt.metadata \
+    "$scratch/src/obj-qt6/lib/$multiarch/lumo6/plugins/libAlarmManagerUI.so" "$scratch/built6.metadata"
+objcopy -O binary --only-section=.note.qt.metadata "$packaged_module6" "$scratch/packaged6.metadata"
+[ -s "$scratch/built6.metadata" ] && cmp -s "$scratch/built6.metadata" "$scratch/packaged6.metadata" \
+    || fail "the packaged Qt 6 module's metadata note differs from its build's"
 
 # A scratch root whose package database knows what this machine has installed, so that
 # dpkg checks every dependency for real.
