@@ -156,13 +156,12 @@ objcopy -O binary --only-section=.qtmetadata "$built_module" "$scratch/built.met
 objcopy -O binary --only-section=.qtmetadata "$packaged_module" "$scratch/packaged.metadata"
 cmp -s "$scratch/built.metadata" "$scratch/packaged.metadata" \
     || fail "the packaged module's metadata block differs from the tested build's"
-exports() { nm -D --defined-only "$1" | awk '$2 ~ /^[TWi]$/ {print $3}' | sort | tr '\n' ' '; }
-[ "$(exports "$packaged_module")" = "qt_plugin_instance qt_plugin_query_metadata " ] \
-    || fail "the packaged module exports: $(exports "$packaged_module")"
+[ "$(exported_functions "$packaged_module")" = "qt_plugin_instance qt_plugin_query_metadata " ] \
+    || fail "the packaged module exports: $(exported_functions "$packaged_module")"
 dpkg-deb -x "$(deb lumo-alarm-manager-ui-qt6)" "$packaged"
 packaged_module6="$packaged/usr/lib/$multiarch/lumo6/plugins/libAlarmManagerUI.so"
-[ "$(exports "$packaged_module6")" = "qt_plugin_instance qt_plugin_query_metadata_v2 " ] \
-    || fail "the packaged Qt 6 module exports: $(exports "$packaged_module6")"
+[ "$(exported_functions "$packaged_module6")" = "qt_plugin_instance qt_plugin_query_metadata_v2 " ] \
+    || fail "the packaged Qt 6 module exports: $(exported_functions "$packaged_module6")"
 # The Qt 6 module's note is that of the package build's own Qt 6 tree.
 objcopy -O binary --only-section=.note.qt.metadata \
     "$scratch/src/obj-qt6/lib/$multiarch/lumo6/plugins/libAlarmManagerUI.so" "$scratch/built6.metadata"

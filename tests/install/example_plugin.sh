@@ -5,6 +5,9 @@
 # SDK, installs it under a prefix of its own and loads it with an installed lumo-host.
 # Callers define fail().
 
+# The functions that FILE exports, sorted, on one line.
+exported_functions() { nm -D --defined-only "$1" | awk '$2 ~ /^[TWi]$/ {print $3}' | sort | tr '\n' ' '; }
+
 # check_example SOURCE_DIR SDK_PREFIX HOST LIBDIR WORK_DIR [CMAKE_ARGUMENT...]
 # Sets example_plugin to the installed plug-in's path.
 check_example() {
@@ -45,7 +48,7 @@ check_example() {
     LD_LIBRARY_PATH="$sdk_prefix/$example_libdir/$example_sdk_name/lumogui-stand-in" \
         "$example_host" --validate --level 3 "$example_plugin" >"$work/validate.txt" 2>&1 \
         || fail "the example does not pass the validator's strictest level: $(cat "$work/validate.txt")"
-    functions="$(nm -D --defined-only "$example_plugin" | awk '$2 ~ /^[TWi]$/ {print $3}' | sort | tr '\n' ' ')"
+    functions="$(exported_functions "$example_plugin")"
     query="qt_plugin_query_metadata"
     [ -z "$example_suffix" ] || query="qt_plugin_query_metadata_v2"
     [ "$functions" = "qt_plugin_instance $query " ] || fail "the example exports: $functions"
