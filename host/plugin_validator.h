@@ -3,29 +3,20 @@
 
 #pragma once
 
-#include <QJsonObject>
+#include "checks/check.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 namespace LumoHost {
 
-/** The outcome of one check of the validator on one plug-in file. */
-struct CheckResult
-{
-    QString name;    // for instance "file.exports"
-    int level = 1;   // the strictness level the check belongs to
-    bool passed = false;
-    QString reason;  // one line: what was found
-
-    QJsonObject toJson() const;
-};
-
 /**
  * lumo-host --validate: checks that a plug-in file keeps the contract, each check in a
  * child process of its own with a time limit, so that a check that crashes or hangs is
- * that check's failure and the others still run. The checks, built on the SDK's test
- * kit, are grouped by strictness level:
+ * that check's failure and the others still run. The checks (CheckRegistry) are grouped by
+ * strictness level:
  *   1  (the default, what every plug-in must pass) the file, the plug-in object and the
  *      host's whole lifecycle;
  *   2  hostile hosts: managers that throw, impostors, null and repeated managers, host
@@ -38,23 +29,28 @@ public:
     /** The highest level. */
     static constexpr int StrictestLevel = 3;
 
-    /** program runs the children (this program, with --validate-check); timeoutMs bounds each. */
-    PluginValidator(QString program, int timeoutMs);
+    /**
+     * program runs the children (this program, with --validate-check), childArguments
+     * going before; timeoutMs bounds each; keepErrors keeps what the children write to
+     * standard error, for the diagnostics.
+     */
+    PluginValidator(QString program, QStringList childArguments, int timeoutMs, bool keepErrors);
 
     /** Every check of level and below on file. */
     QVector<CheckResult> validate(const QString &file, int level) const;
 
     /** The child's side: runs the check called name on file, in this process. */
     static CheckResult runCheck(const QString &name, const QString &file);
-
-    /** What a child writes for its result. */
-    static QByteArray resultLine(const CheckResult &result);
+    /** What the child hands its parent for result. */
+    static QByteArray payload(const CheckResult &result);
 
 private:
-    CheckResult runIsolated(const QString &name, int level, const QString &file) const;
+    CheckResult runIsolated(const Check &check, const QString &file, bool *timedOut) const;
 
     QString m_program;
+    QStringList m_childArguments;
     int m_timeoutMs;
+    bool m_keepErrors;
 };
 
 } // namespace LumoHost

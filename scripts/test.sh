@@ -10,7 +10,8 @@
 #   build-asan/, build-qt6-asan/
 #                     each with AddressSanitizer and UndefinedBehaviorSanitizer (leak
 #                     detection on): any report fails its test;
-#   build-fuzz/       where clang's libFuzzer is available, the random host as a fuzz target.
+#   build-fuzz/       where clang's libFuzzer is available, the random host and the ELF reader as
+#                     fuzz targets.
 set -eu
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -42,8 +43,8 @@ printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned lo
 if command -v clang++ >/dev/null 2>&1 \
     && clang++ -fsanitize=fuzzer "$fuzz_probe/probe.cpp" -o "$fuzz_probe/probe" >/dev/null 2>&1; then
     CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_SANITIZE=ON -DLUMO_FUZZ=ON
-    cmake --build build-fuzz --parallel "$jobs" --target fuzz_random_host
+    cmake --build build-fuzz --parallel "$jobs" --target fuzz_random_host fuzz_elf_file
     (cd build-fuzz && ctest --output-on-failure -R '^fuzz_')
 else
-    echo "clang's libFuzzer is not available: the fuzz target is not built."
+    echo "clang's libFuzzer is not available: the fuzz targets are not built."
 fi

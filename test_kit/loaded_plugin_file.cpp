@@ -5,10 +5,10 @@
 
 namespace LumoPluginTestKit {
 
-LoadedPluginFile::LoadedPluginFile(const QString &file) : m_loader(file)
+LoadedPluginFile::LoadedPluginFile(const QString &file)
+    : m_loader(file, LumoPluginHost::PluginLoader::Unloading::Allow)
 {
-    m_loader.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    m_root = m_loader.instance();
+    m_result = m_loader.load();
 }
 
 LoadedPluginFile::~LoadedPluginFile()
@@ -18,17 +18,22 @@ LoadedPluginFile::~LoadedPluginFile()
 
 LumoPluginAPI::IClientUIPluginAPI *LoadedPluginFile::api() const
 {
-    return qobject_cast<LumoPluginAPI::IClientUIPluginAPI *>(m_root.data());
+    return m_loader.api();
 }
 
 QObject *LoadedPluginFile::root() const
 {
-    return m_root.data();
+    return m_loader.root();
 }
 
 QString LoadedPluginFile::errorString() const
 {
-    return m_loader.errorString();
+    return m_result.message();
+}
+
+LumoPluginHost::Result LoadedPluginFile::result() const
+{
+    return m_result;
 }
 
 bool LoadedPluginFile::unload()
@@ -36,7 +41,7 @@ bool LoadedPluginFile::unload()
     // A host releases the plug-in object before it unloads it.
     if (LumoPluginAPI::IClientUIPluginAPI *plugin = api())
         plugin->Release();
-    return m_loader.isLoaded() && m_loader.unload();
+    return m_loader.unload();
 }
 
 } // namespace LumoPluginTestKit

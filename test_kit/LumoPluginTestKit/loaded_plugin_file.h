@@ -4,17 +4,16 @@
 #pragma once
 
 #include <LumoPluginContract/plugin_api.h>
-
-#include <QPluginLoader>
-#include <QPointer>
+#include <LumoPluginHost/plugin_loader.h>
 
 namespace LumoPluginTestKit {
 
 /**
- * A plug-in file loaded as a host loads it, for one test: its root object converted to
- * the contract by its identity string. The unload hints are cleared, so that unload()
- * really unmaps the file and a test sees what a reload does. The destructor releases the
- * plug-in object (if it still lives) and unloads.
+ * A plug-in file loaded as a host loads it, for one test, by LumoPluginHost::PluginLoader:
+ * checked, loaded with every symbol resolved, its root object converted to the contract
+ * by its identity string. Unloading is allowed, so that unload() really unmaps the file
+ * and a test sees what a reload does. The destructor releases the plug-in object (if it
+ * still lives) and unloads.
  */
 class LoadedPluginFile
 {
@@ -31,14 +30,16 @@ public:
     LumoPluginAPI::IClientUIPluginAPI *api() const;
     /** The root object that qt_plugin_instance gave, or null once deleted. */
     QObject *root() const;
-    /** Why loading failed, from Qt's loader. */
+    /** Why loading failed, in one line; empty when it did not. */
     QString errorString() const;
+    /** Why loading failed, with its reason; success when it did not. */
+    LumoPluginHost::Result result() const;
     /** Releases the plug-in object and unloads the file; true when Qt unloaded it. */
     bool unload();
 
 private:
-    QPluginLoader m_loader;
-    QPointer<QObject> m_root;
+    LumoPluginHost::PluginLoader m_loader;
+    LumoPluginHost::Result m_result;
 };
 
 } // namespace LumoPluginTestKit

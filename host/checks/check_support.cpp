@@ -1,0 +1,78 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#include "check_support.h"
+
+#include <LumoPluginHost/plugin_file.h>
+#include <LumoPluginTestKit/loaded_plugin_file.h>
+#include <LumoPluginTestKit/recording_device_function_manager.h>
+#include <LumoPluginTestKit/recording_manager.h>
+#include <LumoPluginTestKit/recording_tarn_manager.h>
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator, which the C library's statistics do not see.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace LumoHost {
+
+using namespace LumoPluginTestKit;
+
+QString sequenceProblem(const HostSequenceResult &result, int managers)
+{
+    if (result.uiBeforeCreateUI)
+        return QStringLiteral("GetUI gave a UI object before CreateUI");
+    if (result.managersTaken != managers)
+        return QStringLiteral("AddResourceManager took %1 of %2 distinct managers").arg(result.managersTaken).arg(managers);
+    if (!result.uiBuilt)
+        return QStringLiteral("GetUI gave no UI object after CreateUI");
+    if (!result.widgetBuilt)
+        return QStringLiteral("GetWidget gave no widget");
+    if (!result.widgetStable)
+        return QStringLiteral("a second GetWidget gave another widget");
+    if (!result.foundByName)
+        return QStringLiteral("FindWidget by the widget's own name did not find it");
+    if (!result.entryStable)
+        return QStringLiteral("a descriptor value changed from one read to the next");
+    if (!result.releasedRefusesManagers)
+        return QStringLiteral("AddResourceManager after Release took a manager");
+    return QString();
+}
+
+QString freshSequence(const QString &file, HostSequenceResult *out)
+{
+    LumoPluginTestKit::LoadedPluginFile plugin(file);
+    if (!plugin.api())
+        return QStringLiteral("no client-UI plug-in object: %1").arg(plugin.result().message());
+    RecordingManager settings("settings", "HostSettings");
+    RecordingTarnManager main("main");
+    RecordingDeviceFunctionManager device("device");
+    const HostSequenceResult result = RunHostSequence(plugin.api(), {&settings, &main, &device});
+    if (out)
+        *out = result;
+    return sequenceProblem(result, 3);
+}
+
+QString loadAsHost(const QString &file, QLibrary &library)
+{
+    const LumoPluginHost::Result loadable = LumoPluginHost::PluginFile(file).loadability();
+    if (!loadable)
+        return loadable.message();
+    library.setFileName(file);
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    return library.load() ? QString() : QStringLiteral("does not load: %1").arg(library.errorString());
+}
+
+std::size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd; // blocks taken with mmap too
+#endif
+}
+
+} // namespace LumoHost

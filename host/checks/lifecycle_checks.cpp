@@ -1,0 +1,58 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// The host's whole lifecycle, as the suite's hosts drive it.
+
+#include "check_registry.h"
+#include "check_support.h"
+
+#include <LumoPluginTestKit/loaded_plugin_file.h>
+
+namespace LumoHost {
+
+namespace {
+
+using LumoPluginAPI::IClientUIPluginAPI;
+
+const Check sequence{"lifecycle.sequence", 1, Check::Continue, [](const QString &file) {
+    LumoPluginTestKit::HostSequenceResult result;
+    const QString problem = freshSequence(file, &result);
+    return problem.isEmpty()
+               ? CheckResult::pass(QStringLiteral("entry %1").arg(QString::fromStdString(result.entry.widgetName)))
+               : CheckResult::fail(problem);
+}};
+
+const Check twice{"lifecycle.twice", 1, Check::Continue, [](const QString &file) {
+    QString problem = freshSequence(file);
+    if (problem.isEmpty())
+        problem = freshSequence(file);
+    return problem.isEmpty() ? CheckResult::pass(QStringLiteral("the whole sequence twice over, a fresh object each time"))
+                             : CheckResult::fail(problem);
+}};
+
+const Check findWidgetNames{"lifecycle.find-widget-names", 1, Check::Continue, [](const QString &file) {
+    const LumoPluginTestKit::LoadedPluginFile plugin(file);
+    IClientUIPluginAPI *api = plugin.api();
+    if (!api)
+        return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
+    api->CreateUI();
+    LumoPluginAPI::IAbstractUI *ui = api->GetUI();
+    if (!ui || !ui->GetWidget())
+        return CheckResult::fail(QStringLiteral("no UI object or widget"));
+    const std::string name = ui->GetWidget()->GetWidgetName();
+    for (const std::string &other : {name + " ", std::string(), name + "x"}) {
+        if (ui->FindWidget(other))
+            return CheckResult::fail(QStringLiteral("FindWidget(\"%1\") found a widget").arg(QString::fromStdString(other)));
+    }
+    return CheckResult::pass(QStringLiteral("FindWidget refuses other names"));
+}};
+
+} // namespace
+
+const QVector<const Check *> &lifecycleChecks()
+{
+    static const QVector<const Check *> checks{&sequence, &twice, &findWidgetNames};
+    return checks;
+}
+
+} // namespace LumoHost

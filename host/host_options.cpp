@@ -1,0 +1,194 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#include "host_options.h"
+
+#include "plugin_validator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLocale>
+#include <QTextStream>
+
+#include <cstdlib>
+
+namespace LumoHost {
+
+namespace {
+
+QString fromExecutable(const char *relative)
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString::fromUtf8(relative));
+}
+
+// The parser and its options, one set for parsing and for the help texts.
+struct Parser
+{
+    QCommandLineParser parser;
+    QCommandLineOption help = parser.addHelpOption();
+    QCommandLineOption version = parser.addVersionOption();
+    QCommandLineOption json{QStringLiteral("json"), QStringLiteral("Print one JSON document.")};
+    QCommandLineOption lang{QStringLiteral("lang"),
+                            QStringLiteral("Install the plug-ins' translations for LOCALE (default: the system's)."),
+                            QStringLiteral("LOCALE")};
+    QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                  QStringLiteral("Draw the home page into FILE, in the image format that its suffix names."),
+                                  QStringLiteral("FILE")};
+    QCommandLineOption show{QStringLiteral("show"), QStringLiteral("Show the home page in a window.")};
+    QCommandLineOption quitAfter{QStringLiteral("quit-after"),
+                                 QStringLiteral("With --show, close the window after MS milliseconds (for tests)."),
+                                 QStringLiteral("MS")};
+    QCommandLineOption skinRoot{QStringLiteral("skin-root"),
+                                QStringLiteral("Resolve skin paths against DIR (default: %1).").arg(HostOptions::defaultSkinRoot()),
+                                QStringLiteral("DIR")};
+    QCommandLineOption timeout{QStringLiteral("timeout"),
+                               QStringLiteral("Give up on a plug-in after SECONDS (default: %1).")
+                                   .arg(HostOptions::DefaultTimeoutSeconds),
+                               QStringLiteral("SECONDS")};
+    QCommandLineOption inProcess{
+        QStringLiteral("in-process"),
+        QStringLiteral("Inspect every plug-in in this process (for debugging: a plug-in that crashes ends the run).")};
+    QCommandLineOption verbose{QStringLiteral("verbose"), QStringLiteral("Print the host's diagnostics (category lumo.host).")};
+    QCommandLineOption validate{
+        QStringLiteral("validate"),
+        QStringLiteral("Check that each plug-in keeps the contract, instead of showing it; see --level.")};
+    QCommandLineOption level{QStringLiteral("level"),
+                             QStringLiteral("With --validate, the strictness LEVEL: 1 (default) the file, the object and the "
+                                            "lifecycle; 2 also hostile hosts; 3 also resources and translations."),
+                             QStringLiteral("LEVEL")};
+    QCommandLineOption inspectChild{QStringLiteral("inspect-child"), QStringLiteral("Inspect one file for the parent.")};
+    QCommandLineOption validateCheck{QStringLiteral("validate-check"), QStringLiteral("Run one check for the parent."),
+                                     QStringLiteral("CHECK")};
+
+    Parser()
+    {
+        parser.setApplicationDescription(QStringLiteral(
+            "Loads client-UI plug-ins as the suite's desktop client does: reads each one's metadata, "
+            "loads it, hands it the host's resource managers, builds its UI and prints its "
+            "home-page entry. Each plug-in is inspected in a process of its own. Exit status: 0 when "
+            "every plug-in was reported fine, 1 when any failed, 2 for a usage error."));
+        parser.addPositionalArgument(QStringLiteral("plugins"),
+                                     QStringLiteral("Plug-in files or folders of them (default: %1).")
+                                         .arg(HostOptions::ownPluginFolder()),
+                                     QStringLiteral("[PLUGIN_FILE_OR_DIR ...]"));
+        inspectChild.setFlags(QCommandLineOption::HiddenFromHelp);
+        validateCheck.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOptions({json, lang, screenshot, show, quitAfter, skinRoot, timeout, inProcess, verbose, validate,
+                           level, inspectChild, validateCheck});
+    }
+};
+
+HostOptions usage(const QString &message)
+{
+    HostOptions options;
+    options.command = HostOptions::Command::Usage;
+    options.usageError = message;
+    return options;
+}
+
+} // namespace
+
+HostOptions HostOptions::parse(const QStringList &arguments)
+{
+    Parser p;
+    const QCommandLineParser &parser = p.parser;
+    if (!p.parser.parse(arguments))
+        return usage(parser.errorText());
+
+    HostOptions options;
+    // --help-all is the parser's own option; parse() leaves it to the caller.
+    if (parser.isSet(p.help) || parser.isSet(p.version) || parser.optionNames().contains(QStringLiteral("help-all"))) {
+        options.command = Command::Information;
+        return options;
+    }
+    options.paths = parser.positionalArguments();
+    options.json = parser.isSet(p.json);
+    options.verbose = parser.isSet(p.verbose);
+    options.skinRoot = parser.isSet(p.skinRoot) ? parser.value(p.skinRoot) : defaultSkinRoot();
+    options.locale = parser.isSet(p.lang) ? parser.value(p.lang) : QLocale::system().name();
+    options.show = parser.isSet(p.show);
+    options.inProcess = parser.isSet(p.inProcess);
+    options.screenshot = parser.value(p.screenshot);
+
+    // A child is started by its parent, which gives it what it needs and nothing else.
+    if (parser.isSet(p.inspectChild) || parser.isSet(p.validateCheck)) {
+        options.command = parser.isSet(p.validateCheck) ? Command::ValidateCheck : Command::InspectChild;
+        options.check = parser.value(p.validateCheck);
+        if (options.paths.size() != 1)
+            return usage(QStringLiteral("a child takes one file"));
+        return options;
+    }
+    options.command = parser.isSet(p.validate) ? Command::Validate : Command::Inspect;
+
+    if (parser.isSet(p.quitAfter)) {
+        if (!options.show)
+            return usage(QStringLiteral("--quit-after goes with --show"));
+        bool number = false;
+        options.quitAfterMs = parser.value(p.quitAfter).toInt(&number);
+        if (!number || options.quitAfterMs < 0)
+            return usage(QStringLiteral("--quit-after wants milliseconds, not '%1'").arg(parser.value(p.quitAfter)));
+    }
+    if (parser.isSet(p.timeout)) {
+        bool number = false;
+        options.timeoutSeconds = parser.value(p.timeout).toInt(&number);
+        if (!number || options.timeoutSeconds <= 0 || options.timeoutSeconds > LongestTimeoutSeconds)
+            return usage(QStringLiteral("--timeout wants a number of seconds up to a day, not '%1'").arg(parser.value(p.timeout)));
+    }
+    if (parser.isSet(p.screenshot)) {
+        options.imageFormat = QFileInfo(options.screenshot).suffix().toLower().toLatin1();
+        const QList<QByteArray> supported = QImageWriter::supportedImageFormats();
+        if (!supported.contains(options.imageFormat)) {
+            QStringList formats;
+            for (const QByteArray &format : supported)
+                formats << QString::fromLatin1(format);
+            return usage(QStringLiteral("cannot write %1: no image format for its suffix (supported: %2)")
+                             .arg(options.screenshot, formats.join(QStringLiteral(", "))));
+        }
+    }
+    if (parser.isSet(p.level)) {
+        bool number = false;
+        options.level = parser.value(p.level).toInt(&number);
+        if (!number || options.level < 1 || options.level > PluginValidator::StrictestLevel)
+            return usage(QStringLiteral("--level is 1, 2 or %1, not '%2'")
+                             .arg(PluginValidator::StrictestLevel)
+                             .arg(parser.value(p.level)));
+        if (options.command != Command::Validate)
+            return usage(QStringLiteral("--level goes with --validate"));
+    }
+    if (options.command == Command::Validate) {
+        for (const QCommandLineOption *other : {&p.screenshot, &p.show, &p.inProcess, &p.lang, &p.skinRoot}) {
+            if (parser.isSet(*other))
+                return usage(QStringLiteral("--%1 does not go with --validate").arg(other->names().first()));
+        }
+    }
+    return options;
+}
+
+void HostOptions::showInformation(const QStringList &arguments)
+{
+    // process() prints the help (Qt's own options too, for --help-all) or the version, and exits.
+    Parser p;
+    p.parser.process(arguments);
+    std::exit(AllSucceeded);
+}
+
+int HostOptions::printUsageError(const QString &message)
+{
+    QTextStream(stderr) << LUMO_HOST_NAME ": " << message << "\nTry '" LUMO_HOST_NAME " --help' for more information.\n";
+    return UsageError;
+}
+
+QString HostOptions::ownPluginFolder()
+{
+    return fromExecutable(LUMO_HOST_PLUGIN_DIR);
+}
+
+QString HostOptions::defaultSkinRoot()
+{
+    return fromExecutable(LUMO_HOST_SKIN_ROOT);
+}
+
+} // namespace LumoHost

@@ -1,0 +1,65 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace LumoHost {
+
+/** lumo-host's exit status. */
+enum ExitCode { AllSucceeded = 0, SomeFailed = 1, UsageError = 2 };
+
+/**
+ * lumo-host's whole command line, parsed and checked: what to run and with what. A
+ * command line that does not make sense is a usage error, with its text.
+ */
+struct HostOptions
+{
+    /** What the command line asks for. */
+    enum class Command {
+        Inspect,       ///< report the plug-ins (and draw their home page)
+        Validate,      ///< --validate
+        InspectChild,  ///< the hidden --inspect-child: one file, for a parent lumo-host
+        ValidateCheck, ///< the hidden --validate-check: one check of one file, for a parent
+        Information,   ///< --help, --help-all or --version: see showInformation()
+        Usage,         ///< a usage error: see usageError
+    };
+
+    static constexpr int DefaultTimeoutSeconds = 20;
+    static constexpr int LongestTimeoutSeconds = 86400;
+
+    Command command = Command::Inspect;
+    QString usageError;     ///< Usage: what is wrong, in one line
+    QStringList paths;      ///< the files and folders given; empty for the default folders
+    bool json = false;      ///< --json
+    QString locale;         ///< --lang, else the system's locale
+    QString skinRoot;       ///< --skin-root, else defaultSkinRoot()
+    QString screenshot;     ///< --screenshot FILE, or empty
+    QByteArray imageFormat; ///< the screenshot's format, from its suffix
+    bool show = false;      ///< --show
+    int quitAfterMs = -1;   ///< --quit-after, or -1
+    int timeoutSeconds = DefaultTimeoutSeconds; ///< --timeout
+    bool inProcess = false; ///< --in-process
+    bool verbose = false;   ///< --verbose
+    int level = 1;          ///< --level, with --validate
+    QString check;          ///< --validate-check's check
+
+    /** Parses arguments (the program's name first, as QCoreApplication::arguments() gives them). */
+    static HostOptions parse(const QStringList &arguments);
+
+    /** Prints what --help, --help-all or --version in arguments ask for, and exits 0. */
+    [[noreturn]] static void showInformation(const QStringList &arguments);
+
+    /** Prints message as a usage error, with the hint to --help; returns UsageError. */
+    static int printUsageError(const QString &message);
+
+    /** The host's own plug-in folder, beside it in the build tree and once installed. */
+    static QString ownPluginFolder();
+    /** The skin root without --skin-root. */
+    static QString defaultSkinRoot();
+};
+
+} // namespace LumoHost

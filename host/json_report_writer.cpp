@@ -1,0 +1,180 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#include "json_report_writer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace LumoHost {
+
+using LumoPluginHost::Reason;
+
+namespace {
+
+QJsonValue orNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
+}
+
+QString text(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
+QJsonObject JsonReportWriter::inspection(const PluginReport &report)
+{
+    QJsonObject json{{"file", report.file},
+                     {"ok", report.ok},
+                     {"reason", orNull(LumoPluginHost::reasonKey(report.reason))},
+                     {"error", orNull(report.error)}};
+    if (report.hasMetaData) {
+        json.insert("metadata", QJsonObject{{"IID", report.iid},
+                                            {"className", report.className},
+                                            {"keys", QJsonArray::fromStringList(report.keys)},
+                                            {"qtVersion", report.qtVersion},
+                                            {"debug", report.debug}});
+    }
+    if (report.converted) {
+        json.insert("plugin", QJsonObject{{"name", report.pluginName},
+                                          {"rightName", report.rightName},
+                                          {"managersTaken", report.managersTaken},
+                                          {"mainManagerGetterCalls", report.mainManagerGetterCalls},
+                                          {"translation", orNull(report.translation)}});
+    }
+    if (report.hasEntry) {
+        const LumoPluginHost::EntryValues &entry = report.entry;
+        json.insert("entry", QJsonObject{{"widgetName", QString::fromStdString(entry.widgetName)},
+                                         {"title", entry.title},
+                                         {"description", entry.description},
+                                         {"imagePath1", entry.imagePath1},
+                                         {"imagePath2", entry.imagePath2},
+                                         {"resolvedImage1", orNull(report.resolvedImage1)},
+                                         {"resolvedImage2", orNull(report.resolvedImage2)},
+                                         {"auxText1", entry.auxText1},
+                                         {"auxText2", entry.auxText2},
+                                         {"auxData", entry.auxDataValid ? entry.auxData : QStringLiteral("invalid")},
+                                         {"auxFlag", entry.auxFlag},
+                                         {"view", entry.hasView},
+                                         {"icon", entry.hasIcon},
+                                         {"auxIcon1", entry.hasAuxIcon1},
+                                         {"auxIcon2", entry.hasAuxIcon2}});
+    }
+    return json;
+}
+
+bool JsonReportWriter::readInspection(const QJsonObject &json, const QString &file, PluginReport *report)
+{
+    if (json.value("file").toString() != file || !json.value("ok").isBool())
+        return false;
+    PluginReport parsed;
+    parsed.file = file;
+    parsed.ok = json.value("ok").toBool();
+    parsed.reason = LumoPluginHost::reasonFromKey(text(json, "reason"));
+    parsed.error = text(json, "error");
+    if (parsed.ok != (parsed.reason == Reason::None) || parsed.ok != parsed.error.isEmpty())
+        return false;
+    // A report of success has everything that a success reads.
+    if (parsed.ok
+        && (!json.value("metadata").isObject() || !json.value("plugin").isObject() || !json.value("entry").isObject()))
+        return false;
+
+    if (json.contains("metadata")) {
+        const QJsonObject metadata = json.value("metadata").toObject();
+        parsed.hasMetaData = true;
+        parsed.iid = text(metadata, "IID");
+        parsed.className = text(metadata, "className");
+        for (const QJsonValue &key : metadata.value("keys").toArray())
+            parsed.keys << key.toString();
+        parsed.qtVersion = text(metadata, "qtVersion");
+        parsed.debug = metadata.value("debug").toBool();
+    }
+    if (json.contains("plugin")) {
+        const QJsonObject plugin = json.value("plugin").toObject();
+        parsed.converted = true;
+        parsed.pluginName = text(plugin, "name");
+        parsed.rightName = text(plugin, "rightName");
+        parsed.managersTaken = plugin.value("managersTaken").toInt();
+        parsed.mainManagerGetterCalls = plugin.value("mainManagerGetterCalls").toInt();
+        parsed.translation = text(plugin, "translation");
+    }
+    if (json.contains("entry")) {
+        const QJsonObject object = json.value("entry").toObject();
+        LumoPluginHost::EntryValues &entry = parsed.entry;
+        parsed.hasEntry = true;
+        entry.widgetName = text(object, "widgetName").toStdString();
+        entry.title = text(object, "title");
+        entry.description = text(object, "description");
+        entry.imagePath1 = text(object, "imagePath1");
+        entry.imagePath2 = text(object, "imagePath2");
+        parsed.resolvedImage1 = text(object, "resolvedImage1");
+        parsed.resolvedImage2 = text(object, "resolvedImage2");
+        entry.auxText1 = text(object, "auxText1");
+        entry.auxText2 = text(object, "auxText2");
+        // A valid value is written with its type first, so "invalid" alone is never one.
+        const QString auxData = text(object, "auxData");
+        entry.auxDataValid = auxData != QLatin1String("invalid");
+        entry.auxData = entry.auxDataValid ? auxData : QString();
+        entry.auxFlag = object.value("auxFlag").toBool();
+        entry.hasView = object.value("view").toBool();
+        entry.hasIcon = object.value("icon").toBool();
+        entry.hasAuxIcon1 = object.value("auxIcon1").toBool();
+        entry.hasAuxIcon2 = object.value("auxIcon2").toBool();
+    }
+    *report = parsed;
+    return true;
+}
+
+QByteArray JsonReportWriter::inspectionDocument(const QVector<PluginReport> &reports, const QString &skinRoot)
+{
+    QJsonArray plugins;
+    bool allSucceeded = true;
+    for (const PluginReport &report : reports) {
+        plugins.append(inspection(report));
+        allSucceeded = allSucceeded && report.ok;
+    }
+    const QJsonObject document{{"host", QJsonObject{{"name", LUMO_HOST_NAME},
+                                                   {"version", LUMO_HOST_VERSION},
+                                                   {"qtVersion", qVersion()},
+                                                   {"skinRoot", QDir::cleanPath(QFileInfo(skinRoot).absoluteFilePath())}}},
+                               {"plugins", plugins},
+                               {"ok", allSucceeded}};
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+QJsonObject JsonReportWriter::check(const CheckResult &result)
+{
+    return QJsonObject{{"name", result.name}, {"level", result.level}, {"passed", result.passed}, {"reason", result.reason}};
+}
+
+QJsonObject JsonReportWriter::validation(const PluginValidation &validation)
+{
+    QJsonArray checks;
+    for (const CheckResult &result : validation.checks)
+        checks.append(check(result));
+    QJsonObject json{{"file", validation.file}, {"passed", validation.passed()}};
+    if (!validation.problem.isOk()) {
+        json.insert("reason", validation.problem.reasonKey());
+        json.insert("error", validation.problem.message());
+    }
+    json.insert("checks", checks);
+    return json;
+}
+
+QByteArray JsonReportWriter::validationDocument(const QVector<PluginValidation> &validations, int level)
+{
+    QJsonArray plugins;
+    bool allPassed = true;
+    for (const PluginValidation &validation : validations) {
+        plugins.append(JsonReportWriter::validation(validation));
+        allPassed = allPassed && validation.passed();
+    }
+    return QJsonDocument(QJsonObject{{"validator", QJsonObject{{"level", level}}}, {"plugins", plugins}, {"ok", allPassed}})
+        .toJson(QJsonDocument::Indented);
+}
+
+} // namespace LumoHost

@@ -1,0 +1,41 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#pragma once
+
+#include "plugin_report.h"
+#include "plugin_validation.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QVector>
+
+namespace LumoHost {
+
+/**
+ * The JSON reports, for scripts: stable keys, one document a run. The inspection's form of
+ * one plug-in is also what a child hands its parent, so the writer reads it back too.
+ */
+class JsonReportWriter
+{
+public:
+    /** One inspected plug-in: file, ok, reason, error, and metadata, plugin, entry as far as it got. */
+    static QJsonObject inspection(const PluginReport &report);
+    /**
+     * The report that inspection() wrote, for file; false when json is not one (a report
+     * from a child process is checked before the host believes it).
+     */
+    static bool readInspection(const QJsonObject &json, const QString &file, PluginReport *report);
+    /** The inspection's document: the host, every plug-in, and whether all were fine. */
+    static QByteArray inspectionDocument(const QVector<PluginReport> &reports, const QString &skinRoot);
+
+    /** One check: name, level, passed, reason. */
+    static QJsonObject check(const CheckResult &result);
+    /** One validated plug-in: file, passed, checks (and reason, error when it could not be checked). */
+    static QJsonObject validation(const PluginValidation &validation);
+    /** The validation's document: the level, every plug-in, and whether all passed. */
+    static QByteArray validationDocument(const QVector<PluginValidation> &validations, int level);
+};
+
+} // namespace LumoHost

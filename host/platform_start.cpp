@@ -1,0 +1,85 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#include "platform_start.h"
+
+#include "host_options.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace LumoHost {
+
+namespace {
+
+bool startingPlatform = true;
+QString platformProblem;
+QtMessageHandler qtHandler = nullptr;
+
+bool hasArgument(int argc, char **argv, const char *wanted)
+{
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (startingPlatform && type == QtFatalMsg) {
+        QString cause = platformProblem.isEmpty() ? message : platformProblem;
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            cause += QStringLiteral(" (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        std::fprintf(stderr, LUMO_HOST_NAME ": cannot start the window system: %s\n", cause.trimmed().toLocal8Bit().constData());
+        std::fflush(stderr);
+        _exit(UsageError);
+    }
+    if (startingPlatform && context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) {
+        if (platformProblem.isEmpty())
+            platformProblem = message;
+        return;
+    }
+    qtHandler(type, context, message);
+}
+
+// Qt warns on every start when XDG_RUNTIME_DIR is unset (as for root); give it the
+// private folder it would fall back to, made the way it expects.
+void provideRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(uint(getuid()));
+    mkdir(dir.constData(), 0700);
+    struct stat status;
+    if (stat(dir.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid()
+        && (status.st_mode & 0777) == 0700)
+        qputenv("XDG_RUNTIME_DIR", dir);
+}
+
+} // namespace
+
+void PlatformStart::prepare(int argc, char **argv)
+{
+    const bool child = hasArgument(argc, argv, "--inspect-child") || hasArgument(argc, argv, "--validate-check");
+    // Without --show the host draws off screen and needs no display.
+    if ((child || !hasArgument(argc, argv, "--show")) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    provideRuntimeDir();
+    qtHandler = qInstallMessageHandler(messageHandler);
+}
+
+void PlatformStart::finish()
+{
+    startingPlatform = false;
+}
+
+} // namespace LumoHost

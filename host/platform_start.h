@@ -1,0 +1,27 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#pragma once
+
+namespace LumoHost {
+
+/**
+ * What lumo-host does around the start of its QApplication. Qt ends the process (qFatal)
+ * when its platform cannot start: no display, an unknown -platform. Until the application
+ * stands, the host keeps Qt's platform messages and, if Qt gives up, says in one line what
+ * went wrong and exits as a usage error.
+ */
+class PlatformStart
+{
+public:
+    /**
+     * Before the QApplication: the offscreen platform unless the command line shows a
+     * window (--show, and not as a child), a runtime folder where XDG_RUNTIME_DIR is unset,
+     * and the message handler.
+     */
+    static void prepare(int argc, char **argv);
+    /** Once the QApplication stands: Qt's messages pass as they would without the host. */
+    static void finish();
+};
+
+} // namespace LumoHost

@@ -1,0 +1,24 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#pragma once
+
+#include <LumoPluginHost/plugin_discovery.h>
+
+#include <QStringList>
+
+namespace LumoHost {
+
+/** The plug-in files that both commands work on. */
+class PluginSearch
+{
+public:
+    /**
+     * The files in paths (each file, and the plug-in files of each folder), or, when paths
+     * is empty, in the host's default folders, those missing skipped. searched names what
+     * was searched, for the message when nothing was found.
+     */
+    static LumoPluginHost::FoundPlugins find(const QStringList &paths, QStringList *searched);
+};
+
+} // namespace LumoHost

@@ -1,0 +1,33 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#pragma once
+
+#include "plugin_report.h"
+#include "plugin_validation.h"
+
+#include <QString>
+
+namespace LumoHost {
+
+/**
+ * The text reports, for people: one block a plug-in for the inspection, a table one row a
+ * check for the validation. The plug-in's texts are written with their control characters
+ * escaped (escape()), so that no plug-in can forge lines of the reports.
+ */
+class TextReportWriter
+{
+public:
+    /** The block of one inspected plug-in. */
+    static QString inspection(const PluginReport &report);
+    /** The table of one validated plug-in, with its summary line. */
+    static QString validation(const PluginValidation &validation);
+
+    /**
+     * text on one line: line breaks, tabs and other control characters (terminal escapes)
+     * written as escapes.
+     */
+    static QString escape(const QString &text);
+};
+
+} // namespace LumoHost

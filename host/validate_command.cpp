@@ -1,0 +1,97 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#include "validate_command.h"
+
+#include "json_report_writer.h"
+#include "plugin_search.h"
+#include "plugin_validator.h"
+#include "text_report_writer.h"
+
+#include <child_channel_p.h>
+
+#include <LumoPluginHost/plugin_file.h>
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace LumoHost {
+
+ValidateCommand::ValidateCommand(const HostOptions &options)
+    : m_options(options)
+{
+}
+
+void ValidateCommand::runChild() const
+{
+    const LumoPluginHost::ChildChannel channel;
+    channel.sendResult(PluginValidator::payload(PluginValidator::runCheck(m_options.check, m_options.paths.first())));
+    // The verdict is out: what the plug-in leaves at exit is for the resource checks to
+    // judge, not for this process's exit-time clean-ups (a leak checker's report, a
+    // plug-in's static destructors).
+    std::fflush(nullptr);
+    _exit(AllSucceeded);
+}
+
+int ValidateCommand::run() const
+{
+    QStringList searched;
+    const LumoPluginHost::FoundPlugins found = PluginSearch::find(m_options.paths, &searched);
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+    if (found.files.isEmpty() && found.problems.isEmpty()) {
+        err << LUMO_HOST_NAME ": no plug-in files in " << searched.join(QStringLiteral(", ")) << "\n";
+        return UsageError;
+    }
+
+    QVector<PluginValidation> validations;
+    auto cannotCheck = [&](const QString &file, const LumoPluginHost::Result &problem) {
+        err << LUMO_HOST_NAME ": " << TextReportWriter::escape(file) << ": " << problem.message() << "\n";
+        PluginValidation validation;
+        validation.file = file;
+        validation.level = m_options.level;
+        validation.problem = problem;
+        validations << validation;
+    };
+    for (const LumoPluginHost::FolderProblem &problem : found.problems)
+        cannotCheck(problem.folder, problem.problem);
+
+    const QStringList childArguments = m_options.verbose ? QStringList{QStringLiteral("--verbose")} : QStringList();
+    const PluginValidator validator(QCoreApplication::applicationFilePath(), childArguments,
+                                    m_options.timeoutSeconds * 1000, m_options.verbose);
+    for (const QString &path : found.files) {
+        // A file that is not there or cannot be read has nothing to check.
+        const LumoPluginHost::PluginFile file(path);
+        if (const LumoPluginHost::Result access = file.access(); !access) {
+            cannotCheck(file.path(), access);
+            continue;
+        }
+        PluginValidation validation;
+        validation.file = file.path();
+        validation.level = m_options.level;
+        validation.checks = validator.validate(file.path(), m_options.level);
+        validations << validation;
+        if (!validation.passed()) {
+            int failed = 0;
+            for (const CheckResult &check : qAsConst(validation.checks))
+                failed += check.passed ? 0 : 1;
+            err << LUMO_HOST_NAME ": " << TextReportWriter::escape(validation.file) << ": " << failed << " of "
+                << validation.checks.size() << " checks failed\n";
+        }
+        if (!m_options.json)
+            out << TextReportWriter::validation(validation);
+    }
+    if (m_options.json)
+        out << JsonReportWriter::validationDocument(validations, m_options.level);
+
+    bool allPassed = true;
+    for (const PluginValidation &validation : qAsConst(validations))
+        allPassed = allPassed && validation.passed();
+    return allPassed ? AllSucceeded : SomeFailed;
+}
+
+} // namespace LumoHost

@@ -1,0 +1,76 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#pragma once
+
+#include <LumoPluginHost/plugin_file.h>
+#include <LumoPluginHost/result.h>
+#include <LumoPluginHost/step_observer.h>
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace LumoPluginAPI {
+class IClientUIPluginAPI;
+}
+
+namespace LumoPluginHost {
+
+/**
+ * Loads a client-UI plug-in file as a host does: asks PluginFile::loadability() first, so
+ * that nothing of a file this host cannot load is run; loads it with every symbol
+ * resolved at load (a missing one is Reason::UnresolvedSymbol here, not the end of the
+ * process at its first call); makes the plug-in object; converts it to
+ * LumoPluginAPI::IClientUIPluginAPI by the contract's identity string.
+ *
+ * The loader neither releases the plug-in object nor unloads the file when it goes: call
+ * Release on api(), then unload(), as the contract asks.
+ */
+class PluginLoader
+{
+public:
+    /** What unload() does. */
+    enum class Unloading {
+        Prevent, ///< the file stays mapped: texts and objects of the plug-in may outlive it
+        Allow,   ///< unload() unmaps the file for real, as a reload test wants
+    };
+
+    /** A loader for file; nothing is read or loaded until load(). */
+    explicit PluginLoader(const QString &file, Unloading unloading = Unloading::Prevent);
+    ~PluginLoader();
+    PluginLoader(const PluginLoader &) = delete;
+    PluginLoader &operator=(const PluginLoader &) = delete;
+
+    /** Hears of each stage: "metadata", "load", "qt_plugin_instance", "convert". */
+    void setStepObserver(StepObserver observer);
+
+    /**
+     * Checks, loads, makes and converts the plug-in object. On failure the reason is one of
+     * those of PluginFile::loadability(), or UnresolvedSymbol, CannotLoad, NoInstance,
+     * OtherPluginKind. Once it succeeded, further calls answer the same.
+     */
+    Result load();
+
+    /** The file, as read before loading. */
+    const PluginFile &file() const;
+    /** The root object that qt_plugin_instance gave, or null (also once it was deleted). */
+    QObject *root() const;
+    /** The plug-in object as the contract, or null. */
+    LumoPluginAPI::IClientUIPluginAPI *api() const;
+    /** Whether the file is loaded. */
+    bool isLoaded() const;
+    /**
+     * Unloads the file (the plug-in object must have been released); true when it was
+     * unmapped for real, which Unloading::Prevent never does.
+     */
+    bool unload();
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace LumoPluginHost

@@ -1,0 +1,79 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// Private to the host library and lumo-host: not installed, not part of the API.
+
+#include "child_channel_p.h"
+
+#include "child_runner_p.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace LumoPluginHost {
+
+namespace {
+// Above the descriptors that a plug-in's own opening would take first.
+constexpr int lowestProtocolDescriptor = 512;
+} // namespace
+
+ChildChannel::ChildChannel()
+    : m_token(takeToken())
+    , m_descriptor(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, lowestProtocolDescriptor))
+{
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+ChildChannel::~ChildChannel()
+{
+    if (m_descriptor >= 0)
+        close(m_descriptor);
+}
+
+QByteArray ChildChannel::takeToken()
+{
+    char *value = std::getenv(ChildRunner::TokenVariable);
+    if (!value)
+        return QByteArray();
+    const QByteArray token(value);
+    // The environment's own copy, which /proc/self/environ shows, is overwritten too.
+    std::memset(value, 'x', std::strlen(value));
+    unsetenv(ChildRunner::TokenVariable);
+    return token;
+}
+
+void ChildChannel::sendStep(const char *step) const
+{
+    send(QByteArray("step ") + step + '\n');
+}
+
+void ChildChannel::sendResult(const QByteArray &payload) const
+{
+    send("result " + payload.toBase64() + '\n');
+}
+
+StepObserver ChildChannel::stepObserver() const
+{
+    return [this](const char *step) { sendStep(step); };
+}
+
+void ChildChannel::send(const QByteArray &unsignedLine) const
+{
+    if (m_descriptor < 0)
+        return;
+    const QByteArray line = m_token + ' ' + unsignedLine;
+    for (qsizetype sent = 0; sent < line.size();) {
+        const ssize_t written = write(m_descriptor, line.constData() + sent, size_t(line.size() - sent));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        sent += written;
+    }
+}
+
+} // namespace LumoPluginHost

@@ -1,0 +1,388 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#include "elf_file_p.h"
+
+#include "logging_p.h"
+
+#include <QFile>
+#include <QVector>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace LumoPluginHost {
+
+namespace {
+
+// No table of a plug-in file comes near this; a damaged size makes us read no more.
+constexpr quint64 tableLimit = quint64(16) << 20;
+
+// Qt 6's metadata note: its name, and its type ('qt' in the top bytes, then 1).
+const char qtNoteName[] = "qt-project!";
+constexpr quint32 qtNoteType = 0x74510001;
+const char qt5Magic[] = "QTMETADATA !";
+
+template<typename T>
+T byteSwapped(T value)
+{
+    using Unsigned = std::make_unsigned_t<T>;
+    Unsigned in = Unsigned(value);
+    Unsigned out = 0;
+    for (std::size_t byte = 0; byte < sizeof(T); ++byte) {
+        out = Unsigned(out << 8 | (in & 0xff));
+        in = Unsigned(in >> 8);
+    }
+    return T(out);
+}
+
+// The file, read with pread at checked offsets. Never a map: a file that shrinks under a
+// map raises SIGBUS in whoever touches the lost pages.
+class FileBytes
+{
+public:
+    FileBytes(int fd, quint64 size) : m_fd(fd), m_size(size) {}
+
+    quint64 size() const { return m_size; }
+
+    // All of [offset, offset + length), or nothing: past the end, over the limit, or cut
+    // short by a file that shrank since fstat.
+    QByteArray read(quint64 offset, quint64 length) const
+    {
+        if (length == 0 || length > tableLimit || offset > m_size || length > m_size - offset)
+            return QByteArray();
+        QByteArray bytes(int(length), Qt::Uninitialized);
+        quint64 done = 0;
+        while (done < length) {
+            const ssize_t got = ::pread(m_fd, bytes.data() + done, std::size_t(length - done), off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return QByteArray();
+            done += quint64(got);
+        }
+        return bytes;
+    }
+
+private:
+    int m_fd;
+    quint64 m_size;
+};
+
+// Entry index of a table of T, unconverted; false past its end.
+template<typename T>
+bool entryAt(const QByteArray &table, quint64 index, T &entry)
+{
+    // isNull() first: then GCC sees no copy out of Qt 6's one-byte empty array.
+    if (table.isNull() || index >= quint64(table.size()) / sizeof(T))
+        return false;
+    std::memcpy(&entry, table.constData() + index * sizeof(T), sizeof(T));
+    return true;
+}
+
+// The text at offset of a string table; empty unless it starts and ends inside it.
+QByteArray textAt(const QByteArray &strings, quint64 offset)
+{
+    if (strings.isNull() || offset >= quint64(strings.size()))
+        return QByteArray();
+    const char *begin = strings.constData() + offset;
+    const auto *end = static_cast<const char *>(std::memchr(begin, 0, std::size_t(quint64(strings.size()) - offset)));
+    return end ? QByteArray(begin, int(end - begin)) : QByteArray();
+}
+
+quint64 alignedUp(quint64 value, quint64 alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+// Qt's metadata header: a format byte, then the major and minor version.
+int versionAt(const QByteArray &bytes, int at)
+{
+    return uchar(bytes[at + 1]) << 16 | uchar(bytes[at + 2]) << 8;
+}
+
+struct Elf32Layout
+{
+    using Ehdr = Elf32_Ehdr;
+    using Phdr = Elf32_Phdr;
+    using Shdr = Elf32_Shdr;
+    using Dyn = Elf32_Dyn;
+    using Sym = Elf32_Sym;
+    static constexpr int bits = 32;
+};
+
+struct Elf64Layout
+{
+    using Ehdr = Elf64_Ehdr;
+    using Phdr = Elf64_Phdr;
+    using Shdr = Elf64_Shdr;
+    using Dyn = Elf64_Dyn;
+    using Sym = Elf64_Sym;
+    static constexpr int bits = 64;
+};
+
+} // namespace
+
+template<typename Layout>
+class ElfReader
+{
+    using Ehdr = typename Layout::Ehdr;
+    using Phdr = typename Layout::Phdr;
+    using Shdr = typename Layout::Shdr;
+    using Dyn = typename Layout::Dyn;
+    using Sym = typename Layout::Sym;
+
+public:
+    ElfReader(const FileBytes &file, bool swap) : m_file(file), m_swap(swap) {}
+
+    void readInto(ElfFile &result)
+    {
+        const QByteArray header = m_file.read(0, sizeof(Ehdr));
+        if (!entryAt(header, 0, m_header))
+            return;
+        result.m_bits = Layout::bits;
+        // A table whose entries are not of this class's size is misread or damaged.
+        m_segments = table(host(m_header.e_phoff), host(m_header.e_phnum), host(m_header.e_phentsize), sizeof(Phdr));
+        m_sections = table(host(m_header.e_shoff), host(m_header.e_shnum), host(m_header.e_shentsize), sizeof(Shdr));
+        Shdr names;
+        if (section(host(m_header.e_shstrndx), names))
+            m_sectionNames = contents(names);
+        if (m_segments.isEmpty())
+            qCDebug(lcPluginHost, "no program headers that can be read");
+        if (m_sections.isEmpty())
+            qCDebug(lcPluginHost, "no section headers that can be read");
+
+        readSegments(result);
+        readDynamic(result);
+        readSymbols(result);
+        result.m_qtVersion = qtVersion();
+    }
+
+private:
+    template<typename T>
+    T host(T value) const
+    {
+        return m_swap ? byteSwapped(value) : value;
+    }
+
+    QByteArray table(quint64 offset, quint64 count, quint64 entrySize, quint64 expectedEntrySize) const
+    {
+        if (count == 0 || entrySize != expectedEntrySize || count > tableLimit / entrySize)
+            return QByteArray();
+        return m_file.read(offset, count * entrySize);
+    }
+
+    bool section(quint64 index, Shdr &entry) const { return entryAt(m_sections, index, entry); }
+
+    QByteArray contents(const Shdr &entry) const
+    {
+        if (host(entry.sh_type) == SHT_NOBITS)
+            return QByteArray();
+        return m_file.read(host(entry.sh_offset), host(entry.sh_size));
+    }
+
+    bool sectionNamed(const char *name, Shdr &entry) const
+    {
+        for (quint64 index = 0; !m_sectionNames.isEmpty() && section(index, entry); ++index) {
+            if (textAt(m_sectionNames, host(entry.sh_name)) == name)
+                return true;
+        }
+        return false;
+    }
+
+    // The bytes at a virtual address, through the PT_LOAD segment that holds them in the
+    // file, as the dynamic loader finds the dynamic string table.
+    QByteArray atAddress(quint64 address, quint64 length) const
+    {
+        Phdr segment;
+        for (quint64 index = 0; entryAt(m_segments, index, segment); ++index) {
+            const quint64 start = host(segment.p_vaddr);
+            const quint64 size = host(segment.p_filesz);
+            const quint64 offset = host(segment.p_offset);
+            if (host(segment.p_type) != PT_LOAD || address < start || address - start >= size
+                || length > size - (address - start) || offset > std::numeric_limits<quint64>::max() - (address - start))
+                continue;
+            return m_file.read(offset + (address - start), length);
+        }
+        return QByteArray();
+    }
+
+    void readSegments(ElfFile &result)
+    {
+        Phdr segment;
+        for (quint64 index = 0; entryAt(m_segments, index, segment); ++index) {
+            switch (host(segment.p_type)) {
+            case PT_GNU_RELRO:
+                result.m_relro = true;
+                break;
+            case PT_GNU_STACK:
+                result.m_stackHeader = true;
+                result.m_executableStack = (host(segment.p_flags) & PF_X) != 0;
+                break;
+            case PT_DYNAMIC:
+                if (m_dynamic.isEmpty())
+                    m_dynamic = m_file.read(host(segment.p_offset), host(segment.p_filesz));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // The dynamic section as the dynamic loader reads it: through PT_DYNAMIC, its strings
+    // at DT_STRTAB, so that a file without section headers is read as it is loaded.
+    void readDynamic(ElfFile &result)
+    {
+        QVector<quint64> needed;
+        quint64 soname = 0;
+        quint64 stringsAddress = 0;
+        quint64 stringsSize = 0;
+        bool hasSoname = false;
+        Dyn entry;
+        for (quint64 index = 0; entryAt(m_dynamic, index, entry); ++index) {
+            const auto tag = host(entry.d_tag);
+            const quint64 value = host(entry.d_un.d_val);
+            if (tag == DT_NULL)
+                break;
+            switch (tag) {
+            case DT_NEEDED:
+                needed << value;
+                break;
+            case DT_SONAME:
+                soname = value;
+                hasSoname = true;
+                break;
+            case DT_STRTAB:
+                stringsAddress = value;
+                break;
+            case DT_STRSZ:
+                stringsSize = value;
+                break;
+            case DT_BIND_NOW:
+                result.m_bindNow = true;
+                break;
+            case DT_FLAGS:
+                result.m_bindNow |= (value & DF_BIND_NOW) != 0;
+                break;
+            case DT_FLAGS_1:
+                result.m_bindNow |= (value & DF_1_NOW) != 0;
+                break;
+            default:
+                break;
+            }
+        }
+        const QByteArray strings = atAddress(stringsAddress, stringsSize);
+        for (const quint64 offset : qAsConst(needed)) {
+            const QByteArray name = textAt(strings, offset);
+            if (!name.isEmpty())
+                result.m_needed << QFile::decodeName(name);
+        }
+        if (hasSoname)
+            result.m_soname = QFile::decodeName(textAt(strings, soname));
+    }
+
+    void readSymbols(ElfFile &result)
+    {
+        Shdr symbols;
+        quint64 index = 0;
+        while (section(index, symbols) && host(symbols.sh_type) != SHT_DYNSYM)
+            ++index;
+        Shdr stringSection;
+        if (!section(index, symbols) || host(symbols.sh_entsize) != sizeof(Sym)
+            || !section(host(symbols.sh_link), stringSection) || host(stringSection.sh_type) != SHT_STRTAB)
+            return;
+        const QByteArray table = contents(symbols);
+        const QByteArray strings = contents(stringSection);
+        Sym symbol;
+        // Entry 0 is the undefined symbol.
+        for (quint64 at = 1; entryAt(table, at, symbol); ++at) {
+            const int binding = ELF32_ST_BIND(symbol.st_info);
+            const int type = ELF32_ST_TYPE(symbol.st_info);
+            if (host(symbol.st_shndx) == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)
+                || (type != STT_FUNC && type != STT_GNU_IFUNC))
+                continue;
+            const QByteArray name = textAt(strings, host(symbol.st_name));
+            if (!name.isEmpty())
+                result.m_exported << QString::fromLatin1(name);
+        }
+        result.m_exported.sort();
+    }
+
+    int qtVersion() const
+    {
+        Shdr entry;
+        // Qt 5 (and Qt 6 before its note): the block, which padding may precede.
+        if (sectionNamed(".qtmetadata", entry)) {
+            const QByteArray block = contents(entry);
+            const int magic = block.indexOf(qt5Magic);
+            if (magic >= 0 && block.size() - magic >= int(sizeof qt5Magic) - 1 + 4)
+                return versionAt(block, magic + int(sizeof qt5Magic) - 1);
+        }
+        // Qt 6: a note named "qt-project!" of Qt's type, whose description, aligned to the
+        // file's pointer size, begins with the header.
+        if (!sectionNamed(".note.qt.metadata", entry))
+            return 0;
+        const QByteArray note = contents(entry);
+        Elf32_Nhdr header;
+        if (!entryAt(note, 0, header))
+            return 0;
+        const quint64 nameSize = host(header.n_namesz);
+        const quint64 descriptionSize = host(header.n_descsz);
+        const quint64 available = quint64(note.size()) - sizeof header;
+        if (host(header.n_type) != qtNoteType || nameSize != sizeof qtNoteName || nameSize > available
+            || std::memcmp(note.constData() + sizeof header, qtNoteName, sizeof qtNoteName) != 0)
+            return 0;
+        const quint64 payload = alignedUp(sizeof header + nameSize, Layout::bits / 8);
+        if (descriptionSize < 4 || payload > quint64(note.size()) || descriptionSize > quint64(note.size()) - payload)
+            return 0;
+        return versionAt(note, int(payload));
+    }
+
+    const FileBytes &m_file;
+    const bool m_swap;
+    Ehdr m_header{};
+    QByteArray m_segments;
+    QByteArray m_sections;
+    QByteArray m_sectionNames;
+    QByteArray m_dynamic;
+};
+
+ElfFile ElfFile::read(const QString &path)
+{
+    ElfFile result;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.m_openError = errno;
+        return result;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        const FileBytes file(fd, quint64(status.st_size));
+        const QByteArray ident = file.read(0, EI_NIDENT);
+        if (ident.size() == EI_NIDENT && std::memcmp(ident.constData(), ELFMAG, SELFMAG) == 0
+            && (ident[EI_DATA] == ELFDATA2LSB || ident[EI_DATA] == ELFDATA2MSB)) {
+            result.m_bigEndian = ident[EI_DATA] == ELFDATA2MSB;
+            const bool swap = result.m_bigEndian != (Q_BYTE_ORDER == Q_BIG_ENDIAN);
+            if (ident[EI_CLASS] == ELFCLASS64)
+                ElfReader<Elf64Layout>(file, swap).readInto(result);
+            else if (ident[EI_CLASS] == ELFCLASS32)
+                ElfReader<Elf32Layout>(file, swap).readInto(result);
+        }
+    }
+    ::close(fd);
+    if (!result.isElf())
+        result.m_bigEndian = false;
+    qCDebug(lcPluginHost) << path << (result.isElf() ? "is ELF" : "is no ELF file") << result.m_bits
+                          << "needs" << result.m_needed << "exports" << result.m_exported;
+    return result;
+}
+
+} // namespace LumoPluginHost

@@ -1,0 +1,214 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#include <LumoPluginHost/plugin_file.h>
+
+#include "elf_file_p.h"
+#include "logging_p.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QPluginLoader>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace LumoPluginHost {
+
+class PluginFileData : public QSharedData
+{
+public:
+    QString path;
+    Result access;
+    ElfFile elf;
+    QJsonObject metaData;
+};
+
+namespace {
+
+Result accessFailure(int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return Result::failure(Reason::Missing, QStringLiteral("no such file or directory"));
+    QString text = QString::fromLocal8Bit(std::strerror(error));
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return Result::failure(Reason::Unreadable, QStringLiteral("cannot read the file: %1").arg(text));
+}
+
+// Why a plug-in of another Qt is refused; minorVersion < 0 when only the Qt Core library
+// it links tells its Qt.
+Result otherQt(int majorVersion, int minorVersion)
+{
+    const QString built = minorVersion < 0 ? QString::number(majorVersion)
+                                           : QStringLiteral("%1.%2").arg(majorVersion).arg(minorVersion);
+    return Result::failure(Reason::OtherQt, QStringLiteral("built for Qt %1, but this host runs Qt %2")
+                                                .arg(built, QString::fromLatin1(qVersion())));
+}
+
+Result notAPlugin(const char *why)
+{
+    return Result::failure(Reason::NotAPlugin, QStringLiteral("not a Qt plug-in: ") + QLatin1String(why));
+}
+
+} // namespace
+
+PluginFile::PluginFile(const QString &path) : d(new PluginFileData)
+{
+    d->path = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    // stat before open: a FIFO or a device is never opened, not even without blocking.
+    struct stat status;
+    if (d->path.isEmpty())
+        d->access = accessFailure(ENOENT);
+    else if (::stat(QFile::encodeName(d->path).constData(), &status) != 0)
+        d->access = accessFailure(errno);
+    else if (!S_ISREG(status.st_mode))
+        d->access = Result::failure(Reason::NotAFile, QStringLiteral("not a file"));
+    if (!d->access)
+        return;
+    d->elf = ElfFile::read(d->path);
+    if (d->elf.openError()) {
+        d->access = accessFailure(d->elf.openError());
+        return;
+    }
+    // Qt reads its own form of the metadata without loading the file; the other major
+    // version's form it cannot read, and says so on standard error.
+    const int named = d->elf.qtMetaDataVersion();
+    if (d->elf.isElf() && (named == 0 || (named >> 16) == QT_VERSION_MAJOR))
+        d->metaData = QPluginLoader(d->path).metaData();
+    qCDebug(lcPluginHost) << d->path << "names Qt" << QString::number(qtVersion(), 16) << "and links Qt Core"
+                          << linkedQtMajor();
+}
+
+PluginFile::PluginFile(const PluginFile &other) = default;
+PluginFile &PluginFile::operator=(const PluginFile &other) = default;
+PluginFile::~PluginFile() = default;
+
+QString PluginFile::path() const
+{
+    return d->path;
+}
+
+Result PluginFile::access() const
+{
+    return d->access;
+}
+
+bool PluginFile::isElf() const
+{
+    return d->elf.isElf();
+}
+
+QJsonObject PluginFile::metaData() const
+{
+    return d->metaData;
+}
+
+QString PluginFile::key() const
+{
+    const QJsonArray keys = d->metaData.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
+    return keys.size() == 1 ? keys.first().toString() : QString();
+}
+
+int PluginFile::qtVersion() const
+{
+    const int version = d->metaData.value(QLatin1String("version")).toInt();
+    return version ? version >> 8 << 8 : d->elf.qtMetaDataVersion();
+}
+
+int PluginFile::linkedQtMajor() const
+{
+    for (const int major : {5, 6}) {
+        if (d->elf.neededLibraries().contains(QStringLiteral("libQt%1Core.so.%1").arg(major)))
+            return major;
+    }
+    return 0;
+}
+
+QStringList PluginFile::exportedFunctions() const
+{
+    return d->elf.exportedFunctions();
+}
+
+QStringList PluginFile::neededLibraries() const
+{
+    return d->elf.neededLibraries();
+}
+
+bool PluginFile::hasRelro() const
+{
+    return d->elf.hasRelro();
+}
+
+bool PluginFile::bindsNow() const
+{
+    return d->elf.bindsNow();
+}
+
+bool PluginFile::hasStackHeader() const
+{
+    return d->elf.hasStackHeader();
+}
+
+bool PluginFile::hasExecutableStack() const
+{
+    return d->elf.hasExecutableStack();
+}
+
+QString PluginFile::hardeningProblem() const
+{
+    if (!d->access)
+        return d->access.message();
+    if (!isElf())
+        return QStringLiteral("not an ELF file");
+    if (!hasRelro())
+        return QStringLiteral("no RELRO segment");
+    if (hasExecutableStack())
+        return QStringLiteral("an executable stack");
+    if (!hasStackHeader())
+        return QStringLiteral("no GNU_STACK segment (the stack may be executable)");
+    if (!bindsNow())
+        return QStringLiteral("not bound immediately (no BIND_NOW)");
+    return QString();
+}
+
+Result PluginFile::loadability() const
+{
+    if (!d->access)
+        return d->access;
+    if (d->metaData.isEmpty()) {
+        // A plug-in of the other major version, whose metadata this Qt cannot read: refused
+        // before any of its code, or the other Qt's, is loaded. Its metadata header names
+        // its Qt; failing that (an older form), the Qt Core library it links does.
+        const int version = d->elf.qtMetaDataVersion();
+        if (version && (version >> 16) != QT_VERSION_MAJOR)
+            return otherQt(version >> 16, (version >> 8) & 0xff);
+        const int linkedMajor = linkedQtMajor();
+        if (linkedMajor && linkedMajor != QT_VERSION_MAJOR)
+            return otherQt(linkedMajor, -1);
+        if (!isElf())
+            return notAPlugin("not an ELF file");
+        if (!exportedFunctions().contains(QLatin1String("qt_plugin_instance")))
+            return notAPlugin("the library has no plug-in metadata and exports no qt_plugin_instance");
+        return notAPlugin("the library has no plug-in metadata");
+    }
+    // Qt loads plug-ins of its own major version built against no newer release.
+    const int version = d->metaData.value(QLatin1String("version")).toInt();
+    if ((version >> 16) != QT_VERSION_MAJOR || version > QT_VERSION)
+        return otherQt(version >> 16, (version >> 8) & 0xff);
+    return Result();
+}
+
+QStringList PluginFile::entryPoints()
+{
+#if QT_VERSION_MAJOR >= 6
+    return {QStringLiteral("qt_plugin_instance"), QStringLiteral("qt_plugin_query_metadata_v2")};
+#else
+    return {QStringLiteral("qt_plugin_instance"), QStringLiteral("qt_plugin_query_metadata")};
+#endif
+}
+
+} // namespace LumoPluginHost

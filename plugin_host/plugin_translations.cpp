@@ -1,0 +1,61 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#include <LumoPluginHost/plugin_translations.h>
+
+#include "logging_p.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTranslator>
+
+namespace LumoPluginHost {
+
+PluginTranslations::PluginTranslations() = default;
+
+PluginTranslations::~PluginTranslations()
+{
+    remove();
+}
+
+QString PluginTranslations::folder(const QString &pluginFile)
+{
+    return QFileInfo(pluginFile).absolutePath() + QStringLiteral("/translations");
+}
+
+QStringList PluginTranslations::install(const QString &pluginFile, const QStringList &keys, const QLocale &locale)
+{
+    QStringList installed;
+    const QString dir = folder(pluginFile);
+    for (const QString &key : keys) {
+        // The key names the file; a key that could name another folder names none.
+        if (key.isEmpty() || key.contains(QLatin1Char('/')) || key.startsWith(QLatin1Char('.')))
+            continue;
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(locale, key, QStringLiteral("_"), dir))
+            continue;
+        if (!QCoreApplication::installTranslator(translator.get()))
+            continue;
+        qCDebug(lcPluginHost, "installed %s", qPrintable(translator->filePath()));
+        installed << translator->filePath();
+        m_translators.push_back(std::move(translator));
+    }
+    return installed;
+}
+
+QStringList PluginTranslations::files() const
+{
+    QStringList files;
+    for (const auto &translator : m_translators)
+        files << translator->filePath();
+    return files;
+}
+
+void PluginTranslations::remove()
+{
+    for (const auto &translator : m_translators)
+        QCoreApplication::removeTranslator(translator.get());
+    m_translators.clear();
+}
+
+} // namespace LumoPluginHost

@@ -1,0 +1,299 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// The host library as a host author uses it: loading with a reason for every failure,
+// finding plug-in files, resolving skin paths and installing translations.
+
+#include <LumoPluginHost/entry_values.h>
+#include <LumoPluginHost/plugin_discovery.h>
+#include <LumoPluginHost/plugin_loader.h>
+#include <LumoPluginHost/plugin_translations.h>
+#include <LumoPluginHost/skin_resolver.h>
+
+#include <LumoPluginContract/plugin_api.h>
+
+#include <QtTest>
+
+#include <QLibraryInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace LumoPluginHost;
+
+namespace {
+
+const QString modulePath = QStringLiteral(PLUGIN_FILE);
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(FIXTURE_DIR "/") + QString::fromLatin1(name);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A copy of the module whose exported name is spelt otherwise: a plug-in with metadata
+// and without its entry point.
+QString withoutInstance(const QTemporaryDir &scratch)
+{
+    QFile module(modulePath);
+    if (!module.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray image = module.readAll();
+    const QByteArray name("qt_plugin_instance");
+    for (int at = image.indexOf(name + '\0'); at >= 0; at = image.indexOf(name + '\0', at + 1))
+        image[at + name.size() - 1] = 'f';
+    const QString copy = scratch.filePath("libNoInstance.so");
+    return writeFile(copy, image) ? copy : QString();
+}
+
+QString qtPlugins()
+{
+#if QT_VERSION_MAJOR >= 6
+    return QLibraryInfo::path(QLibraryInfo::PluginsPath);
+#else
+    return QLibraryInfo::location(QLibraryInfo::PluginsPath);
+#endif
+}
+
+} // namespace
+
+class TestPluginHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reasonKeys();
+    void load_data();
+    void load();
+    void loadSteps();
+    void readEntrySteps();
+    void discovery();
+    void searchFolders();
+    void skin_data();
+    void skin();
+    void translations();
+
+private:
+    QTemporaryDir m_scratch;
+};
+
+void TestPluginHost::reasonKeys()
+{
+    // Every key once, and back to its reason.
+    QSet<QString> keys;
+    for (int value = int(Reason::Missing); value <= int(Reason::BadReport); ++value) {
+        const QString key = reasonKey(Reason(value));
+        QVERIFY(!key.isEmpty());
+        QVERIFY2(!keys.contains(key), qPrintable(key));
+        keys.insert(key);
+        QCOMPARE(reasonFromKey(key), Reason(value));
+    }
+    QCOMPARE(reasonKey(Reason::None), QString());
+    QCOMPARE(reasonFromKey(QStringLiteral("no-such-reason")), Reason::None);
+    QVERIFY(Result().isOk());
+    QCOMPARE(Result::failure(Reason::OtherQt, QStringLiteral("m")).reasonKey(), QStringLiteral("other-qt"));
+}
+
+void TestPluginHost::load_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("message");
+
+    QVERIFY(m_scratch.isValid());
+    const QString text = m_scratch.filePath("libnotes.so");
+    QVERIFY(writeFile(text, "not a library\n"));
+    const QString fifo = m_scratch.filePath("libfifo.so");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString noInstance = withoutInstance(m_scratch);
+    QVERIFY(!noInstance.isEmpty());
+
+    QTest::newRow("the module") << modulePath << "" << "";
+    QTest::newRow("missing") << m_scratch.filePath("gone.so") << "missing" << "no such file or directory";
+    QTest::newRow("folder") << m_scratch.path() << "not-a-file" << "not a file";
+    QTest::newRow("FIFO") << fifo << "not-a-file" << "not a file";
+    QTest::newRow("text file") << text << "not-a-plugin" << "not a Qt plug-in";
+    QTest::newRow("library, no plug-in") << QStringLiteral(GUI_LIBRARY) << "not-a-plugin"
+                                         << "not a Qt plug-in: the library has no plug-in metadata and exports no "
+                                            "qt_plugin_instance";
+    QTest::newRow("metadata, no qt_plugin_instance") << noInstance << "no-instance"
+                                                     << "the library exports no qt_plugin_instance";
+    QTest::newRow("other Qt") << fixture("libforeign_qt_plugin.so") << "other-qt" << "built for Qt ";
+    QTest::newRow("unresolved symbol") << fixture("libunresolved_symbol_plugin.so") << "unresolved-symbol"
+                                       << "unresolved symbol lumo_fixture_function_that_no_library_defines: ";
+    QTest::newRow("Qt image plug-in") << qtPlugins() + "/imageformats/libqgif.so" << "other-plugin-kind"
+                                      << "not a client-UI plug-in: its root object";
+}
+
+void TestPluginHost::load()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QFETCH(QString, message);
+
+    PluginLoader loader(file);
+    const Result result = loader.load();
+    QCOMPARE(result.reasonKey(), reason);
+    QVERIFY2(message.isEmpty() ? result.message().isEmpty() : result.message().startsWith(message),
+             qPrintable(result.message()));
+    QCOMPARE(result.isOk(), loader.api() != nullptr);
+    // The file's own check gives the same answer for what it can tell without loading.
+    if (!loader.file().loadability())
+        QCOMPARE(loader.file().loadability().reasonKey(), reason);
+    // Nothing is loaded of a file that the checks refuse before loading.
+    if (reason == "missing" || reason == "not-a-file" || reason == "not-a-plugin" || reason == "other-qt"
+        || reason == "no-instance")
+        QVERIFY(!loader.isLoaded());
+    // Released and unloaded, so that the next test gets a fresh plug-in object.
+    if (loader.api())
+        loader.api()->Release();
+    loader.unload();
+}
+
+void TestPluginHost::loadSteps()
+{
+    QStringList steps;
+    PluginLoader loader(modulePath);
+    loader.setStepObserver([&steps](const char *step) { steps << QString::fromLatin1(step); });
+    QVERIFY(loader.load());
+    QCOMPARE(steps, QStringList({"metadata", "load", "qt_plugin_instance", "convert"}));
+    // A second call answers the same, without doing it again.
+    QVERIFY(loader.load());
+    QCOMPARE(steps.size(), 4);
+    QCOMPARE(loader.file().key(), QStringLiteral("AlarmManagerUI"));
+    QCOMPARE(loader.file().metaData().value("className").toString(), QStringLiteral("CAlarmManagerUIPlugin"));
+    loader.api()->Release();
+    QVERIFY(!loader.unload()); // kept mapped: texts of the plug-in may outlive it
+}
+
+void TestPluginHost::readEntrySteps()
+{
+    PluginLoader loader(modulePath);
+    QVERIFY(loader.load());
+    LumoPluginAPI::IClientUIPluginAPI *api = loader.api();
+    api->CreateUI();
+    QStringList steps;
+    const EntryValues values = readEntry(api->GetUI()->GetWidget(),
+                                         [&steps](const char *step) { steps << QString::fromLatin1(step); });
+    QCOMPARE(steps, QStringList({"GetWidgetName", "GetView", "GetTitle", "GetIcon", "GetDescription",
+                                 "GetImagePath1", "GetImagePath2", "GetAuxText1", "GetAuxIcon1", "GetAuxText2",
+                                 "GetAuxIcon2", "GetAuxData", "GetAuxFlag"}));
+    QCOMPARE(values.title, QStringLiteral("Event Config"));
+    QCOMPARE(values, readEntry(api->GetUI()->GetWidget()));
+    api->Release();
+    loader.unload();
+}
+
+void TestPluginHost::discovery()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString first = dir.filePath("libfirst.so");
+    QVERIFY(QFile::copy(modulePath, first));
+    QVERIFY(QFile::link(first, dir.filePath("libsoft.so")));
+    QCOMPARE(::link(QFile::encodeName(first).constData(), QFile::encodeName(dir.filePath("libhard.so")).constData()), 0);
+    QVERIFY(writeFile(dir.filePath("notes.txt"), "not a plug-in"));
+    QVERIFY(QFile::copy(modulePath, dir.filePath("libsecond.so")));
+    QVERIFY(QDir(dir.path()).mkdir("sub.so"));
+
+    // Each file once, however it is named: directly, through its folder, a link, a hard link.
+    const FoundPlugins found = PluginDiscovery::find({first, dir.path(), dir.filePath("libsoft.so")});
+    QCOMPARE(found.files, QStringList({first, dir.filePath("libsecond.so")}));
+    QVERIFY(found.problems.isEmpty());
+
+    // A path that is not there is the host's to report, unless it was a default folder.
+    const QString gone = dir.filePath("gone");
+    QCOMPARE(PluginDiscovery::find({gone}).files, QStringList{gone});
+    QVERIFY(PluginDiscovery::find({gone}, true).files.isEmpty());
+
+    if (getuid() != 0) {
+        const QString closed = dir.filePath("closed");
+        QVERIFY(QDir(dir.path()).mkdir("closed"));
+        QVERIFY(QFile::setPermissions(closed, QFileDevice::WriteOwner));
+        const FoundPlugins denied = PluginDiscovery::find({closed});
+        QCOMPARE(denied.problems.size(), 1);
+        QCOMPARE(denied.problems.first().problem.reason(), Reason::Unreadable);
+    }
+}
+
+void TestPluginHost::searchFolders()
+{
+    const QByteArray saved = qgetenv(PluginDiscovery::PathVariable);
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    qputenv(PluginDiscovery::PathVariable, "/opt/a::/opt/b/:" + QFile::encodeName(own.path()));
+    const QStringList folders = PluginDiscovery::searchFolders(own.path(), QStringLiteral("lib/lumo/plugins"));
+    QCOMPARE(folders, QStringList({"/opt/a", "/opt/b", own.path(), "/usr/local/lib/lumo/plugins"}));
+    qunsetenv(PluginDiscovery::PathVariable);
+    QCOMPARE(PluginDiscovery::searchFolders(own.path(), QStringLiteral("lib/lumo/plugins")),
+             QStringList({"/usr/local/lib/lumo/plugins", own.path()}));
+    if (!saved.isNull())
+        qputenv(PluginDiscovery::PathVariable, saved);
+}
+
+void TestPluginHost::skin_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("found"); // relative to the scratch folder, or empty
+
+    QVERIFY(m_scratch.isValid());
+    QDir scratch(m_scratch.path());
+    QVERIFY(scratch.mkpath("skin/Skin/theme"));
+    QVERIFY(scratch.mkpath("second/Skin/theme"));
+    QVERIFY(writeFile(m_scratch.filePath("skin/Skin/theme/tile.png"), "png"));
+    QVERIFY(writeFile(m_scratch.filePath("second/Skin/theme/other.png"), "png"));
+    QVERIFY(writeFile(m_scratch.filePath("outside.png"), "png"));
+    QVERIFY(QFile::link(m_scratch.filePath("outside.png"), m_scratch.filePath("skin/Skin/theme/out.png")));
+    QVERIFY(QFile::link(m_scratch.filePath("skin/Skin/theme/tile.png"), m_scratch.filePath("skin/Skin/in.png")));
+
+    QTest::newRow("in the first root") << "./Skin/theme/tile.png" << "skin/Skin/theme/tile.png";
+    QTest::newRow("in the second root") << "Skin/theme/other.png" << "second/Skin/theme/other.png";
+    QTest::newRow("a link inside the skin") << "Skin/in.png" << "skin/Skin/in.png";
+    QTest::newRow("missing") << "Skin/theme/none.png" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("a folder") << "Skin/theme" << "";
+    QTest::newRow("climbs out") << "../outside.png" << "";
+    QTest::newRow("climbs out from inside") << "Skin/theme/../../../outside.png" << "";
+    QTest::newRow("absolute") << m_scratch.filePath("outside.png") << "";
+    QTest::newRow("a link that leads out") << "Skin/theme/out.png" << "";
+}
+
+void TestPluginHost::skin()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, found);
+    const SkinResolver resolver({m_scratch.filePath("skin"), m_scratch.filePath("second/")});
+    QCOMPARE(resolver.roots(), QStringList({m_scratch.filePath("skin"), m_scratch.filePath("second")}));
+    QCOMPARE(resolver.resolve(path), found.isEmpty() ? QString() : m_scratch.filePath(found));
+}
+
+void TestPluginHost::translations()
+{
+    PluginTranslations translations;
+    QCOMPARE(PluginTranslations::folder(modulePath), QFileInfo(modulePath).absolutePath() + "/translations");
+    // A key that would name a file elsewhere names none.
+    QVERIFY(translations.install(modulePath, {"../translations/AlarmManagerUI"}, QLocale("de")).isEmpty());
+    const QStringList installed = translations.install(modulePath, {"AlarmManagerUI"}, QLocale("de_DE"));
+    QCOMPARE(installed, QStringList{PluginTranslations::folder(modulePath) + "/AlarmManagerUI_de.qm"});
+    QCOMPARE(translations.files(), installed);
+
+    PluginLoader loader(modulePath);
+    QVERIFY(loader.load());
+    loader.api()->CreateUI();
+    QCOMPARE(readEntry(loader.api()->GetUI()->GetWidget()).title, QStringLiteral("Ereigniskonfiguration"));
+    translations.remove();
+    QVERIFY(translations.files().isEmpty());
+    QCOMPARE(readEntry(loader.api()->GetUI()->GetWidget()).title, QStringLiteral("Event Config"));
+    loader.api()->Release();
+    loader.unload();
+    QVERIFY(translations.install(modulePath, {"AlarmManagerUI"}, QLocale("fr")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestPluginHost)
+#include "tst_plugin_host.moc"

@@ -1,0 +1,191 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// lumo-host's command line: each argument list against the options it gives, or the usage
+// error it is.
+
+#include "host_options.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using LumoHost::HostOptions;
+using Command = HostOptions::Command;
+using Change = std::function<void(HostOptions &)>;
+
+Q_DECLARE_METATYPE(Change)
+
+namespace {
+
+const QString module = QStringLiteral("libmodule.so");
+
+// The options of a plain run, as a row's change starts from them.
+HostOptions defaults()
+{
+    HostOptions options;
+    options.locale = QLocale::system().name();
+    options.skinRoot = HostOptions::defaultSkinRoot();
+    return options;
+}
+
+} // namespace
+
+class TestHostOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void options_data();
+    void options();
+    void usageErrors_data();
+    void usageErrors();
+};
+
+void TestHostOptions::options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Change>("change"); // from defaults() to the expected options
+
+    QTest::newRow("nothing") << QStringList() << Change([](HostOptions &) {});
+    QTest::newRow("files and folders") << QStringList{module, "plugins/"}
+                                       << Change([](HostOptions &o) { o.paths = QStringList{module, "plugins/"}; });
+    QTest::newRow("json") << QStringList{"--json", module} << Change([](HostOptions &o) {
+        o.json = true;
+        o.paths = QStringList{module};
+    });
+    QTest::newRow("lang and skin") << QStringList{"--lang", "de", "--skin-root", "/skin"} << Change([](HostOptions &o) {
+        o.locale = "de";
+        o.skinRoot = "/skin";
+    });
+    QTest::newRow("screenshot png") << QStringList{"--screenshot", "home.png"} << Change([](HostOptions &o) {
+        o.screenshot = "home.png";
+        o.imageFormat = "png";
+    });
+    QTest::newRow("screenshot suffix in capitals") << QStringList{"--screenshot", "HOME.JPG"} << Change([](HostOptions &o) {
+        o.screenshot = "HOME.JPG";
+        o.imageFormat = "jpg";
+    });
+    QTest::newRow("show, quit after") << QStringList{"--show", "--quit-after", "0"} << Change([](HostOptions &o) {
+        o.show = true;
+        o.quitAfterMs = 0;
+    });
+    QTest::newRow("timeout, a day") << QStringList{"--timeout", "86400"}
+                                    << Change([](HostOptions &o) { o.timeoutSeconds = 86400; });
+    QTest::newRow("in process, verbose") << QStringList{"--in-process", "--verbose"} << Change([](HostOptions &o) {
+        o.inProcess = true;
+        o.verbose = true;
+    });
+    QTest::newRow("validate") << QStringList{"--validate", module} << Change([](HostOptions &o) {
+        o.command = Command::Validate;
+        o.paths = QStringList{module};
+    });
+    QTest::newRow("validate, level 3, json, verbose")
+        << QStringList{"--validate", "--level", "3", "--json", "--verbose", "--timeout", "2", module}
+        << Change([](HostOptions &o) {
+               o.command = Command::Validate;
+               o.level = 3;
+               o.json = true;
+               o.verbose = true;
+               o.timeoutSeconds = 2;
+               o.paths = QStringList{module};
+           });
+    QTest::newRow("help") << QStringList{"--help"} << Change([](HostOptions &o) { o.command = Command::Information; });
+    QTest::newRow("help-all") << QStringList{"--help-all"}
+                              << Change([](HostOptions &o) { o.command = Command::Information; });
+    QTest::newRow("version") << QStringList{"--version"}
+                             << Change([](HostOptions &o) { o.command = Command::Information; });
+    QTest::newRow("inspecting child") << QStringList{"--skin-root", "/skin", "--lang", "de", "--inspect-child", module}
+                                      << Change([](HostOptions &o) {
+                                             o.command = Command::InspectChild;
+                                             o.skinRoot = "/skin";
+                                             o.locale = "de";
+                                             o.paths = QStringList{module};
+                                         });
+    QTest::newRow("checking child") << QStringList{"--validate-check", "file.exports", module}
+                                    << Change([](HostOptions &o) {
+                                           o.command = Command::ValidateCheck;
+                                           o.check = "file.exports";
+                                           o.paths = QStringList{module};
+                                       });
+}
+
+void TestHostOptions::options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Change, change);
+    HostOptions expected = defaults();
+    change(expected);
+
+    const HostOptions parsed = HostOptions::parse(QStringList{"lumo-host"} + arguments);
+    QCOMPARE(parsed.usageError, QString());
+    QCOMPARE(int(parsed.command), int(expected.command));
+    if (expected.command == Command::Information)
+        return;
+    QCOMPARE(parsed.paths, expected.paths);
+    QCOMPARE(parsed.json, expected.json);
+    QCOMPARE(parsed.locale, expected.locale);
+    QCOMPARE(parsed.skinRoot, expected.skinRoot);
+    QCOMPARE(parsed.screenshot, expected.screenshot);
+    QCOMPARE(parsed.imageFormat, expected.imageFormat);
+    QCOMPARE(parsed.show, expected.show);
+    QCOMPARE(parsed.quitAfterMs, expected.quitAfterMs);
+    QCOMPARE(parsed.timeoutSeconds, expected.timeoutSeconds);
+    QCOMPARE(parsed.inProcess, expected.inProcess);
+    QCOMPARE(parsed.verbose, expected.verbose);
+    QCOMPARE(parsed.level, expected.level);
+    QCOMPARE(parsed.check, expected.check);
+}
+
+void TestHostOptions::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message"); // how the usage error starts
+
+    QTest::newRow("unknown option") << QStringList{"--bogus", module} << "Unknown option 'bogus'.";
+    QTest::newRow("option without its value") << QStringList{"--timeout"} << "Missing value after '--timeout'.";
+    QTest::newRow("image format from no suffix") << QStringList{"--screenshot", "home", module}
+                                                 << "cannot write home: no image format for its suffix";
+    QTest::newRow("unknown suffix") << QStringList{"--screenshot", "home.xyz", module}
+                                    << "cannot write home.xyz: no image format for its suffix";
+    QTest::newRow("timeout not a number") << QStringList{"--timeout", "soon", module}
+                                          << "--timeout wants a number of seconds up to a day, not 'soon'";
+    QTest::newRow("timeout zero") << QStringList{"--timeout", "0", module}
+                                  << "--timeout wants a number of seconds up to a day, not '0'";
+    QTest::newRow("timeout over a day") << QStringList{"--timeout", "86401", module}
+                                        << "--timeout wants a number of seconds up to a day, not '86401'";
+    QTest::newRow("--quit-after without --show") << QStringList{"--quit-after", "10", module}
+                                                 << "--quit-after goes with --show";
+    QTest::newRow("--quit-after not a number") << QStringList{"--show", "--quit-after", "soon"}
+                                               << "--quit-after wants milliseconds, not 'soon'";
+    QTest::newRow("--quit-after negative") << QStringList{"--show", "--quit-after", "-1"}
+                                           << "--quit-after wants milliseconds, not '-1'";
+    QTest::newRow("level out of range") << QStringList{"--validate", "--level", "4", module}
+                                        << "--level is 1, 2 or 3, not '4'";
+    QTest::newRow("level zero") << QStringList{"--validate", "--level", "0", module} << "--level is 1, 2 or 3, not '0'";
+    QTest::newRow("--level without --validate") << QStringList{"--level", "2", module} << "--level goes with --validate";
+    for (const char *option : {"--show", "--in-process"})
+        QTest::newRow(option) << QStringList{"--validate", option, module}
+                              << QStringLiteral("%1 does not go with --validate").arg(option);
+    QTest::newRow("--screenshot with --validate") << QStringList{"--validate", "--screenshot", "a.png", module}
+                                                  << "--screenshot does not go with --validate";
+    QTest::newRow("--lang with --validate") << QStringList{"--validate", "--lang", "de", module}
+                                            << "--lang does not go with --validate";
+    QTest::newRow("--skin-root with --validate") << QStringList{"--validate", "--skin-root", "/", module}
+                                                 << "--skin-root does not go with --validate";
+    QTest::newRow("child of two files") << QStringList{"--inspect-child", module, module} << "a child takes one file";
+    QTest::newRow("checking child without a file") << QStringList{"--validate-check", "file.exports"}
+                                                   << "a child takes one file";
+}
+
+void TestHostOptions::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const HostOptions parsed = HostOptions::parse(QStringList{"lumo-host"} + arguments);
+    QCOMPARE(int(parsed.command), int(Command::Usage));
+    QVERIFY2(parsed.usageError.startsWith(message), qPrintable(parsed.usageError));
+}
+
+QTEST_GUILESS_MAIN(TestHostOptions)
+#include "tst_host_options.moc"

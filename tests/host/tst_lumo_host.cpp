@@ -1,0 +1,572 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// The reference host as a user runs it: its JSON and text reports, its translations,
+// its screenshot, and its errors for every kind of file it may be given.
+
+#include "expected_entry.h"
+
+#include <QtTest>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+const char hostProgram[] = LUMO_HOST;
+const char modulePath[] = PLUGIN_FILE;
+const char fixtureDir[] = FIXTURE_DIR;
+const char skinImage[] = SKIN_IMAGE;
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runHost(const QStringList &arguments,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess host;
+    host.setProcessEnvironment(environment);
+    host.start(QString::fromUtf8(hostProgram), arguments);
+    Run run;
+    if (!host.waitForFinished(60000) || host.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = host.exitCode();
+    run.out = host.readAllStandardOutput();
+    run.err = host.readAllStandardError();
+    return run;
+}
+
+QJsonObject onlyPlugin(const Run &run)
+{
+    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
+    return plugins.size() == 1 ? plugins.first().toObject() : QJsonObject();
+}
+
+QString fixture(const char *name)
+{
+    return QString::fromUtf8(fixtureDir) + QLatin1Char('/') + QString::fromUtf8(name);
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+}
+
+} // namespace
+
+class TestLumoHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void jsonReport();
+    void translatedReport();
+    void textReportOfDefaultModule();
+    void errors_data();
+    void errors();
+    void usageErrors_data();
+    void usageErrors();
+    void screenshotWriteFailure();
+    void controlCharactersEscaped();
+    void inProcess();
+    void sameFileOnce();
+    void systemLocale();
+    void quietStandardError();
+    void verbose();
+    void helpAll();
+    void permissionDenied();
+    void pluginSignalsItsGroup();
+    void validate_data();
+    void validate();
+    void oneFailureDoesNotStopOthers();
+    void screenshot();
+
+private:
+    QTemporaryDir m_scratch;
+};
+
+void TestLumoHost::jsonReport()
+{
+    const Run run = runHost({"--json", QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject document = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(document.value("ok").toBool(), true);
+    const QJsonObject plugin = onlyPlugin(run);
+    QCOMPARE(plugin.value("ok").toBool(), true);
+    QVERIFY(plugin.value("error").isNull());
+
+    const QJsonObject metadata = plugin.value("metadata").toObject();
+    QCOMPARE(metadata.value("IID").toString(), QString("org.qt-project.Qt.QStyleFactoryInterface"));
+    QCOMPARE(metadata.value("className").toString(), QString("CAlarmManagerUIPlugin"));
+    QCOMPARE(metadata.value("keys").toArray(), QJsonArray({"AlarmManagerUI"}));
+    QCOMPARE(metadata.value("qtVersion").toString(), QString("%1.%2.0").arg(QT_VERSION_MAJOR).arg(QT_VERSION_MINOR));
+    QCOMPARE(metadata.value("debug").toBool(), false);
+
+    const QJsonObject object = plugin.value("plugin").toObject();
+    QCOMPARE(object.value("name").toString(), QString("AlarmManagerUI"));
+    QCOMPARE(object.value("rightName").toString(), QString("Default Right"));
+    QCOMPARE(object.value("managersTaken").toInt(), 3);
+    QCOMPARE(object.value("mainManagerGetterCalls").toInt(), 45);
+
+    const QJsonObject entry = plugin.value("entry").toObject();
+    const QString image = ExpectedEntry::ImagePath;
+    QCOMPARE(entry.value("widgetName").toString(), QString(ExpectedEntry::WidgetName));
+    QCOMPARE(entry.value("title").toString(), QString(ExpectedEntry::Title));
+    QCOMPARE(entry.value("description").toString(), QString(ExpectedEntry::Description));
+    QCOMPARE(entry.value("imagePath1").toString(), image);
+    QCOMPARE(entry.value("imagePath2").toString(), image);
+    QCOMPARE(entry.value("resolvedImage1").toString(), QFileInfo(skinImage).absoluteFilePath());
+    QCOMPARE(entry.value("auxText1").toString(), QString(""));
+    QCOMPARE(entry.value("auxText2").toString(), QString(""));
+    QCOMPARE(entry.value("auxData").toString(), QString("invalid"));
+    QCOMPARE(entry.value("auxFlag").toBool(), true);
+    QCOMPARE(entry.value("view").toBool(), false);
+    QCOMPARE(entry.value("icon").toBool(), false);
+    QCOMPARE(entry.value("auxIcon1").toBool(), false);
+    QCOMPARE(entry.value("auxIcon2").toBool(), false);
+}
+
+void TestLumoHost::translatedReport()
+{
+    const Run run = runHost({"--json", "--lang", "de", QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject entry = onlyPlugin(run).value("entry").toObject();
+    QCOMPARE(entry.value("title").toString(), QString("Ereigniskonfiguration"));
+    QCOMPARE(entry.value("description").toString(), QString("Details der Alarmkonfiguration"));
+
+    // A locale that the module does not ship keeps the source texts.
+    const Run untranslated = runHost({"--json", "--lang", "fr", QString::fromUtf8(modulePath)});
+    QCOMPARE(untranslated.exitCode, 0);
+    QCOMPARE(onlyPlugin(untranslated).value("entry").toObject().value("title").toString(), QString("Event Config"));
+}
+
+void TestLumoHost::textReportOfDefaultModule()
+{
+    // Without arguments the host loads the module of its own tree.
+    const Run run = runHost({});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("libAlarmManagerUI.so"));
+    QVERIFY(run.out.contains("Title:         \"Event Config\""));
+    QVERIFY(run.out.contains("Description:   \"alarm cfg details\""));
+    QVERIFY(run.out.contains("Qt version:      " + QByteArray::number(QT_VERSION_MAJOR) + "."));
+}
+
+void TestLumoHost::errors_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("message");
+
+    QVERIFY(m_scratch.isValid());
+    const QString text = m_scratch.filePath("notes.so");
+    QFile notes(text);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("not a library\n");
+    notes.close();
+
+#if QT_VERSION_MAJOR >= 6
+    const QString qtPlugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+#else
+    const QString qtPlugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+#endif
+    QTest::newRow("missing path") << m_scratch.filePath("missing.so") << "missing" << "no such file or directory";
+    QTest::newRow("text file") << text << "not-a-plugin" << "not a Qt plug-in";
+    QTest::newRow("library, no plug-in")
+        << QString::fromUtf8(GUI_LIBRARY) << "not-a-plugin"
+        << "not a Qt plug-in: the library has no plug-in metadata and exports no qt_plugin_instance";
+    QTest::newRow("Qt platform plug-in") << qtPlugins + "/platforms/libqminimal.so" << "other-plugin-kind"
+                                         << "not a client-UI plug-in: its root object";
+    QTest::newRow("Qt image plug-in") << qtPlugins + "/imageformats/libqgif.so" << "other-plugin-kind"
+                                      << "not a client-UI plug-in: its root object";
+    QTest::newRow("other Qt") << fixture("libforeign_qt_plugin.so") << "other-qt"
+                              << QStringLiteral("built for Qt %1, but this host runs Qt %2.")
+                                     .arg(QT_VERSION_MAJOR >= 6 ? "5.15" : "6.5")
+                                     .arg(QT_VERSION_MAJOR);
+    // The real module of the other major version's build, where the test command made one.
+    if (qstrlen(OTHER_QT_MODULE) > 0)
+        QTest::newRow("other Qt's module") << QString::fromUtf8(OTHER_QT_MODULE) << "other-qt"
+                                           << QStringLiteral("built for Qt %1.").arg(QT_VERSION_MAJOR >= 6 ? 5 : 6);
+    // The same with its metadata in a form that this host cannot read (as Qt 5 before 5.15
+    // wrote it, or a damaged note): the Qt Core library it links still names its Qt.
+    if (qstrlen(OTHER_QT_MODULE) > 0) {
+        QFile module(QString::fromUtf8(OTHER_QT_MODULE));
+        QVERIFY(module.open(QIODevice::ReadOnly));
+        QByteArray image = module.readAll();
+        const QByteArray mark = QT_VERSION_MAJOR >= 6 ? QByteArray("QTMETADATA !") : QByteArray("qt-project!");
+        const int at = image.indexOf(mark);
+        QVERIFY(at >= 0);
+        image[at + mark.size() - 1] = '?';
+        const QString unreadable = m_scratch.filePath("libUnreadableMetaData.so");
+        QFile copy(unreadable);
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(image);
+        copy.close();
+        QTest::newRow("other Qt's module, metadata unreadable")
+            << unreadable << "other-qt"
+            << QStringLiteral("built for Qt %1, but this host runs Qt %2.").arg(QT_VERSION_MAJOR >= 6 ? 5 : 6).arg(QT_VERSION_MAJOR);
+    }
+    QTest::newRow("no UI object") << fixture("libno_ui_plugin.so") << "no-ui" << "the plug-in built no UI object";
+    QTest::newRow("no widget") << fixture("libno_widget_plugin.so") << "no-widget"
+                               << "the plug-in's UI object has no widget";
+    QTest::newRow("crash in the constructor") << fixture("libcrash_in_constructor_plugin.so") << "crashed"
+                                              << "crashed with SIGSEGV (Segmentation fault) in qt_plugin_instance";
+    QTest::newRow("abort in CreateUI") << fixture("libabort_in_create_ui_plugin.so") << "crashed"
+                                       << "crashed with SIGABRT (Aborted) in CreateUI";
+    QTest::newRow("hang in GetWidget") << fixture("libhang_in_get_widget_plugin.so") << "timed-out"
+                                       << "timed out after 3 s in GetWidget";
+    QTest::newRow("exit in a descriptor read") << fixture("libexit_in_title_plugin.so") << "exited"
+                                               << "the plug-in ended the process with exit code 3 in GetTitle";
+    QTest::newRow("garbage in the report") << fixture("libgarbage_output_plugin.so") << "bad-report"
+                                           << "the inspecting process gave no readable report";
+    QTest::newRow("unresolved symbol") << fixture("libunresolved_symbol_plugin.so") << "unresolved-symbol"
+                                       << "unresolved symbol lumo_fixture_function_that_no_library_defines: ";
+}
+
+void TestLumoHost::errors()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QFETCH(QString, message);
+    if (file.contains("/platforms/") || file.contains("/imageformats/"))
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+
+    for (const bool json : {false, true}) {
+        QStringList arguments{"--timeout", "3", file};
+        if (json)
+            arguments.prepend("--json");
+        const Run run = runHost(arguments);
+        QCOMPARE(run.exitCode, 1);
+        const QByteArray expected = LUMO_HOST_NAME ": " + QFileInfo(file).absoluteFilePath().toUtf8() + ": " + message.toUtf8();
+        QVERIFY2(run.err.contains(expected), run.err.constData());
+        if (json) {
+            const QJsonObject plugin = onlyPlugin(run);
+            QCOMPARE(plugin.value("ok").toBool(), false);
+            QCOMPARE(plugin.value("reason").toString(), reason);
+            QVERIFY(plugin.value("error").toString().startsWith(message));
+        }
+    }
+}
+
+void TestLumoHost::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    const QString module = QString::fromUtf8(modulePath);
+    QTest::newRow("unknown option") << QStringList{"--bogus", module} << "Unknown option 'bogus'.";
+    QTest::newRow("option without its value") << QStringList{module, "--lang"} << "Missing value after '--lang'.";
+    QTest::newRow("--show without windows") << QStringList{"--show", "-platform", "offscreen", module}
+                                            << "--show needs a platform with windows, and 'offscreen' has none";
+    QTest::newRow("unknown platform") << QStringList{"--show", "-platform", "nowhere", module}
+                                      << "cannot start the window system: Could not find the Qt platform plugin";
+    QTest::newRow("no display") << QStringList{"--show", "-platform", "xcb", "-display", ":79", module}
+                                << "cannot start the window system: could not connect to display :79";
+    QTest::newRow("image format from no suffix") << QStringList{"--screenshot", "home", module}
+                                                 << "cannot write home: no image format for its suffix";
+    QTest::newRow("unknown suffix") << QStringList{"--screenshot", "home.xyz", module}
+                                    << "cannot write home.xyz: no image format for its suffix";
+    QTest::newRow("timeout not a number") << QStringList{"--timeout", "soon", module}
+                                          << "--timeout wants a number of seconds up to a day, not 'soon'";
+    QTest::newRow("--quit-after without --show") << QStringList{"--quit-after", "10", module}
+                                                 << "--quit-after goes with --show";
+    QTest::newRow("level out of range") << QStringList{"--validate", "--level", "4", module}
+                                        << "--level is 1, 2 or 3, not '4'";
+    QTest::newRow("--level without --validate") << QStringList{"--level", "2", module}
+                                                << "--level goes with --validate";
+    QTest::newRow("--screenshot with --validate") << QStringList{"--validate", "--screenshot", "a.png", module}
+                                                  << "--screenshot does not go with --validate";
+    QTest::newRow("timeout over a day") << QStringList{"--timeout", "2147484", module}
+                                        << "--timeout wants a number of seconds up to a day, not '2147484'";
+}
+
+void TestLumoHost::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Run run = runHost(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith(LUMO_HOST_NAME ": " + message.toUtf8()), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+}
+
+void TestLumoHost::oneFailureDoesNotStopOthers()
+{
+    const QString module = QString::fromUtf8(modulePath);
+    const Run run = runHost({"--json", fixture("libno_ui_plugin.so"), module, m_scratch.filePath("gone.so")});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
+    QCOMPARE(plugins.size(), 3);
+    QCOMPARE(plugins[0].toObject().value("ok").toBool(), false);
+    QCOMPARE(plugins[1].toObject().value("ok").toBool(), true);
+    QCOMPARE(plugins[1].toObject().value("entry").toObject().value("title").toString(), QString("Event Config"));
+    QCOMPARE(plugins[2].toObject().value("ok").toBool(), false);
+
+    // A folder stands for the plug-ins in it.
+    const Run folder = runHost({"--json", QFileInfo(module).absolutePath()});
+    QCOMPARE(folder.exitCode, 0);
+    QCOMPARE(onlyPlugin(folder).value("file").toString(), QFileInfo(module).absoluteFilePath());
+}
+
+void TestLumoHost::screenshot()
+{
+    const QString png = m_scratch.filePath("home.png");
+    const Run run = runHost({"--screenshot", png, QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 0);
+    QImage page(png);
+    QVERIFY(!page.isNull());
+    page = page.convertToFormat(QImage::Format_RGB32);
+
+    // Layout of the host's page for one tile: 24 px margins, a 56 px header, a 280 x 220 tile.
+    QCOMPARE(page.size(), QSize(24 + 280 + 24, 56 + 24 + 220 + 24));
+    const QRect tile(24, 80, 280, 220);
+    const QRect image(tile.left() + 92, tile.top() + 16, 96, 96);
+    const QRect title(tile.left() + 12, image.bottom() + 12, 256, 30);
+
+    // The skin image is drawn where the tile's image goes.
+    const QImage skin = QImage(QString::fromUtf8(skinImage)).scaled(96, 96, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_RGB32);
+    for (const QPoint &at : {QPoint(12, 48), QPoint(48, 48), QPoint(84, 48), QPoint(48, 14)})
+        QVERIFY2(distance(page.pixel(image.topLeft() + at), skin.pixel(at)) < 40,
+                 qPrintable(QString("image pixel %1,%2").arg(at.x()).arg(at.y())));
+
+    // The title is dark text on the white tile.
+    int dark = 0;
+    for (int y = title.top(); y <= title.bottom(); ++y) {
+        for (int x = title.left(); x <= title.right(); ++x)
+            dark += qGray(page.pixel(x, y)) < 100 ? 1 : 0;
+    }
+    QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
+    QCOMPARE(page.pixel(tile.left() + 6, tile.bottom() - 6), qRgb(255, 255, 255));
+}
+
+void TestLumoHost::screenshotWriteFailure()
+{
+    // A full disk: the picture goes through a link to /dev/full, which is written to
+    // directly, and the write error is reported, not a truncated file.
+    const QString link = m_scratch.filePath("full.png");
+    QVERIFY(QFile::link("/dev/full", link));
+    const Run run = runHost({"--screenshot", link, QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("cannot write the screenshot " + link.toUtf8() + ": No space left on device"),
+             run.err.constData());
+    QVERIFY(QFileInfo(link).isSymLink());
+
+    // The format follows the suffix.
+    const QString jpeg = m_scratch.filePath("home.jpg");
+    QCOMPARE(runHost({"--screenshot", jpeg, QString::fromUtf8(modulePath)}).exitCode, 0);
+    QFile written(jpeg);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(3) == QByteArray("\xff\xd8\xff"));
+}
+
+void TestLumoHost::controlCharactersEscaped()
+{
+    const Run run = runHost({fixture("libcontrol_texts_plugin.so")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("Title:         \"Title\\nlumo-host: forged line\\u001b[2J\""), run.out.constData());
+    QVERIFY(run.out.contains("Description:   \"tab\\there\\rreturn\""));
+    for (const QByteArray &line : run.out.split('\n'))
+        QVERIFY2(!line.startsWith("lumo-host: forged"), line.constData());
+    QVERIFY(!run.out.contains('\x1b') && !run.out.contains('\r'));
+}
+
+void TestLumoHost::inProcess()
+{
+    const Run run = runHost({"--json", "--in-process", fixture("libno_ui_plugin.so"), QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
+    QCOMPARE(plugins.size(), 2);
+    QCOMPARE(plugins[0].toObject().value("reason").toString(), QString("no-ui"));
+    QCOMPARE(plugins[1].toObject().value("entry").toObject().value("title").toString(), QString("Event Config"));
+}
+
+void TestLumoHost::sameFileOnce()
+{
+    const QString module = QString::fromUtf8(modulePath);
+    const QString link = m_scratch.filePath("libAlias.so");
+    QVERIFY(QFile::link(module, link));
+    const Run run = runHost({"--json", module, QFileInfo(module).absolutePath(), link});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(run.out).object().value("plugins").toArray().size(), 1);
+}
+
+void TestLumoHost::systemLocale()
+{
+    // Without --lang the host follows LANG and LC_ALL, as Qt applications do.
+    QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
+    german.insert("LANG", "de_DE.UTF-8");
+    german.remove("LC_ALL");
+    german.remove("LANGUAGE");
+    const Run run = runHost({"--json", QString::fromUtf8(modulePath)}, german);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(onlyPlugin(run).value("entry").toObject().value("title").toString(), QString("Ereigniskonfiguration"));
+
+    // A locale without a translation shows the source texts, and says so once.
+    QProcessEnvironment french = german;
+    french.insert("LC_ALL", "fr_FR.UTF-8");
+    const Run untranslated = runHost({"--json", QString::fromUtf8(modulePath)}, french);
+    QCOMPARE(untranslated.exitCode, 0);
+    QCOMPARE(onlyPlugin(untranslated).value("entry").toObject().value("title").toString(), QString("Event Config"));
+    QCOMPARE(untranslated.err.count('\n'), 1);
+    QVERIFY2(untranslated.err.contains(": no translation for fr_FR, showing the source texts"),
+             untranslated.err.constData());
+}
+
+void TestLumoHost::quietStandardError()
+{
+    // A good run says nothing on standard error, even as root without XDG_RUNTIME_DIR,
+    // and with an entry whose image is not in the skin.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("LANG", "C");
+    environment.remove("LC_ALL");
+    const Run run = runHost({"--screenshot", m_scratch.filePath("quiet.png"), QString::fromUtf8(modulePath),
+                             fixture("libcontrol_texts_plugin.so")},
+                            environment);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+}
+
+void TestLumoHost::verbose()
+{
+    QCOMPARE(runHost({QString::fromUtf8(modulePath)}).err, QByteArray());
+    const Run run = runHost({"--verbose", QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains("lumo.host: inspecting"), run.err.constData());
+
+    // The validator's diagnostics, its children's passed through.
+    QCOMPARE(runHost({"--validate", QString::fromUtf8(modulePath)}).err, QByteArray());
+    const Run validation = runHost({"--validate", "--verbose", QString::fromUtf8(modulePath)});
+    QCOMPARE(validation.exitCode, 0);
+    QVERIFY2(validation.err.contains("lumo.host: checking file.metadata"), validation.err.constData());
+    QVERIFY2(validation.err.contains("wrote: lumo.host: running file.metadata"), validation.err.constData());
+}
+
+void TestLumoHost::helpAll()
+{
+    // --help-all adds Qt's own options to the help, and inspects nothing.
+    const Run help = runHost({"--help"});
+    const Run helpAll = runHost({"--help-all"});
+    QCOMPARE(help.exitCode, 0);
+    QCOMPARE(helpAll.exitCode, 0);
+    QVERIFY(help.out.contains("--help-all") && !help.out.contains("-platform"));
+    QVERIFY2(helpAll.out.contains("-platform") && !helpAll.out.contains("Home-page entry"), helpAll.out.constData());
+}
+
+void TestLumoHost::permissionDenied()
+{
+    // As a user who may not read them; root reads everything, so root runs the host as nobody.
+    QTemporaryDir scratch(QDir::tempPath() + "/lumo-denied-XXXXXX");
+    QVERIFY(scratch.isValid());
+    QFile::setPermissions(scratch.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ExeOther | QFileDevice::ReadOther);
+    const QString file = scratch.filePath("libsecret.so");
+    QVERIFY(QFile::copy(QString::fromUtf8(modulePath), file));
+    QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+    const QString folder = scratch.filePath("closed");
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::WriteOwner));
+
+    QStringList arguments{"--json", file, folder};
+    QString program = QString::fromUtf8(hostProgram);
+    if (getuid() == 0) {
+        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
+        program = "setpriv";
+    }
+    QProcess host;
+    host.start(program, arguments);
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitCode(), 1);
+    const QJsonArray plugins = QJsonDocument::fromJson(host.readAllStandardOutput()).object().value("plugins").toArray();
+    QCOMPARE(plugins.size(), 2);
+    for (const QJsonValue &plugin : plugins)
+        QCOMPARE(plugin.toObject().value("reason").toString(), QString("unreadable"));
+    QVERIFY(plugins[0].toObject().value("error").toString().contains("permission denied"));
+    QCOMPARE(plugins[0].toObject().value("file").toString(), folder);
+    QCOMPARE(plugins[1].toObject().value("error").toString(), QString("cannot read the file: permission denied"));
+}
+
+void TestLumoHost::pluginSignalsItsGroup()
+{
+    // A plug-in that signals its whole process group, and forks a child that outlives it,
+    // reaches neither the host nor the caller, and leaves nothing behind.
+    for (const QString &mode : {QString("--json"), QString("--validate")}) {
+        const Run run = runHost({mode, "--timeout", "3", fixture("libkill_group_plugin.so")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("libkill_group_plugin.so"), run.err.constData());
+    }
+    QProcess pgrep;
+    pgrep.start("pgrep", {"-f", "sleep 600.4242"});
+    QVERIFY(pgrep.waitForFinished());
+    QVERIFY2(pgrep.readAllStandardOutput().isEmpty(), "a forked child of the plug-in still runs");
+}
+
+void TestLumoHost::validate_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("failing"); // a check that must fail, or empty when all pass
+
+    const QString module = QString::fromUtf8(modulePath);
+    QTest::newRow("module, default level") << module << 1 << "";
+    QTest::newRow("module, strictest level") << module << 3 << "";
+    QTest::newRow("other Qt's file") << fixture("libforeign_qt_plugin.so") << 1 << "file.metadata";
+    QTest::newRow("debug metadata") << fixture("libdebug_metadata_plugin.so") << 1 << "file.release";
+    QTest::newRow("exports more") << fixture("libextra_exports_plugin.so") << 1 << "file.exports";
+    QTest::newRow("lazy binding") << fixture("libunresolved_symbol_plugin.so") << 1 << "file.hardening";
+    QTest::newRow("unresolved symbol") << fixture("libunresolved_symbol_plugin.so") << 1 << "file.symbols";
+    QTest::newRow("crash in the constructor") << fixture("libcrash_in_constructor_plugin.so") << 1 << "object.converts";
+    QTest::newRow("unstable answers") << fixture("libunstable_answers_plugin.so") << 1 << "object.stable-answers";
+    if (qstrlen(OTHER_QT_MODULE) > 0)
+        QTest::newRow("other Qt's module") << QString::fromUtf8(OTHER_QT_MODULE) << 1 << "file.metadata";
+    QTest::newRow("no UI object") << fixture("libno_ui_plugin.so") << 1 << "lifecycle.sequence";
+    QTest::newRow("hang in GetWidget") << fixture("libhang_in_get_widget_plugin.so") << 1 << "lifecycle.sequence";
+    QTest::newRow("leak, default level") << fixture("libleaking_plugin.so") << 1 << "";
+    QTest::newRow("leak, strictest level") << fixture("libleaking_plugin.so") << 3 << "resources.sequence-heap";
+}
+
+void TestLumoHost::validate()
+{
+    QFETCH(QString, file);
+    QFETCH(int, level);
+    QFETCH(QString, failing);
+    const Run run = runHost({"--validate", "--json", "--level", QString::number(level), "--timeout", "2", file});
+    QCOMPARE(run.exitCode, failing.isEmpty() ? 0 : 1);
+    const QJsonObject document = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(document.value("validator").toObject().value("level").toInt(), level);
+    const QJsonObject plugin = document.value("plugins").toArray().first().toObject();
+    QCOMPARE(plugin.value("passed").toBool(), failing.isEmpty());
+    bool seen = failing.isEmpty();
+    for (const QJsonValue &value : plugin.value("checks").toArray()) {
+        const QJsonObject check = value.toObject();
+        QVERIFY(check.value("level").toInt() <= level);
+        QVERIFY2(!check.value("reason").toString().isEmpty(), qPrintable(check.value("name").toString()));
+        if (check.value("name").toString() == failing) {
+            seen = true;
+            QVERIFY2(!check.value("passed").toBool(), qPrintable(check.value("reason").toString()));
+        }
+        if (failing.isEmpty())
+            QVERIFY2(check.value("passed").toBool(), qPrintable(check.value("name").toString() + ": "
+                                                                 + check.value("reason").toString()));
+    }
+    QVERIFY2(seen, qPrintable("no check " + failing));
+
+    // The text report: a summary table, one row a check.
+    const Run text = runHost({"--validate", "--level", QString::number(level), "--timeout", "2", file});
+    QVERIFY(text.out.contains(failing.isEmpty() ? QByteArray("  PASS  file.metadata") : "  FAIL  " + failing.toUtf8()));
+    QVERIFY(text.out.contains(" checks passed"));
+}
+
+QTEST_GUILESS_MAIN(TestLumoHost)
+#include "tst_lumo_host.moc"

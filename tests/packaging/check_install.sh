@@ -1,0 +1,113 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+# SPDX-License-Identifier: BSD-3-Clause
+
+# Installs the build into a scratch prefix, checks the layout, builds the example plug-in
+# out of tree against the installed package alone, and loads it with the installed host;
+# builds the host example on the installed package and runs it on the installed module.
+# Usage: check_install.sh BUILD_DIR SOURCE_DIR LIBDIR QT_MAJOR [DOCDIR]
+set -eu
+build="$1"
+source="$2"
+libdir="$3"
+major="$4"
+docdir="${5:-}"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/prefix"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/example_plugin.sh"
+. "$(dirname "$0")/host_example.sh"
+
+# Qt 5 keeps the names it has always had; Qt 6 takes a 6 in each, so both install side by side.
+suffix=""
+[ "$major" = 5 ] || suffix="$major"
+sdk="LumoPluginContract$suffix"
+include="include"
+[ "$major" = 5 ] || include="include/$sdk"
+host="lumo-host$suffix"
+plugin_dir="$libdir/lumo$suffix/plugins"
+export EXAMPLE_SDK_NAME="$sdk" EXAMPLE_SUFFIX="$suffix"
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for file in \
+    "bin/$host" \
+    "$plugin_dir/libAlarmManagerUI.so" \
+    "$plugin_dir/translations/AlarmManagerUI_de.qm" \
+    "$libdir/libLumoPluginContract$suffix.a" \
+    "$libdir/libLumoPluginNotification$suffix.a" \
+    "$libdir/$sdk/lumogui-stand-in/libLumoGui.so.1" \
+    "$include/LumoPluginContract/lumogui-stand-in/LumoGui/lumo_message_notify.h" \
+    "$libdir/cmake/$sdk/${sdk}Config.cmake" \
+    "$libdir/cmake/$sdk/${sdk}ConfigVersion.cmake" \
+    "$libdir/cmake/$sdk/${sdk}Targets.cmake" \
+    "$libdir/cmake/$sdk/LumoPluginContractMacros.cmake" \
+    "$libdir/cmake/$sdk/LumoPluginContractQt.cmake" \
+    "$include/LumoPluginContract/plugin_api.h" \
+    "$include/LumoPluginContract/host_interfaces.h" \
+    "$include/LumoPluginContract/resource_manager_registry.h" \
+    "$include/LumoPluginContract/manager_table.h" \
+    "$include/LumoPluginContract/notification.h" \
+    "$include/LumoPluginContract/lumoplugincontract_version.h" \
+    "$include/LumoPluginTestKit/host_sequence.h" \
+    "$libdir/libLumoPluginTestKit$suffix.a" \
+    "$include/LumoPluginHost/plugin_loader.h" \
+    "$include/LumoPluginHost/step_observer.h" \
+    "$libdir/libLumoPluginHost$suffix.a" \
+    "share/$host/Skin/theme1/homepage/alarmcfg.png" \
+    "share/man/man1/$host.1"
+do
+    [ -e "$prefix/$file" ] || fail "$file is not installed"
+done
+# The API documentation, where Doxygen made it.
+if [ -n "$docdir" ] && [ ! -e "$prefix/$docdir/html/index.html" ]; then
+    fail "the API documentation is not installed in $docdir"
+fi
+# The GUI library's stand-in never stands where the suite's real library would.
+for file in "$prefix/$libdir"/libLumoGui* "$prefix/include/LumoGui"; do
+    if [ -e "$file" ]; then fail "the GUI library's stand-in is installed as the real one: $file"; fi
+done
+# The module links nothing outside the system's folders, so it needs no RUNPATH.
+if readelf -d "$prefix/$plugin_dir/libAlarmManagerUI.so" | grep -q 'R.*PATH'; then
+    fail "the installed module has a library search path"
+fi
+grep -q "find_dependency(Qt$major " "$prefix/$libdir/cmake/$sdk/${sdk}Config.cmake" \
+    || fail "the package does not find Qt $major for its users"
+
+# The installed host finds the installed module, its translation and its skin by itself.
+"$prefix/bin/$host" --json --lang de > "$scratch/module.json" 2>"$scratch/module.err" \
+    || fail "the installed host failed on the installed module: $(cat "$scratch/module.err")"
+grep -q '"title": "Ereigniskonfiguration"' "$scratch/module.json" || fail "no translated title"
+grep -q "\"resolvedImage1\": \"$prefix/share/$host/Skin/theme1/homepage/alarmcfg.png\"" "$scratch/module.json" \
+    || fail "the skin image did not resolve in the installed skin"
+
+# A debug build of the example records release metadata, yet its own code keeps Q_ASSERT.
+check_example "$source" "$prefix" "$prefix/bin/$host" "$libdir" "$scratch" \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-DEXAMPLE_EXPECT_ASSERTS -DEXAMPLE_QT_MAJOR="$major"
+
+# A host built on the installed package alone finds and shows the installed module.
+check_host_example "$source" "$prefix" "$scratch" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR="$major"
+
+# What the helper refuses, each with a message that says what is wrong.
+refused() {
+    what="$1" message="$2"
+    shift 2
+    rm -rf "$scratch/bad"
+    if cmake -S "$source/tests/sdk/sdk_example" -B "$scratch/bad" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DEXAMPLE_QT_MAJOR="$major" "$@" \
+        > "$scratch/bad.log" 2>&1 && cmake --build "$scratch/bad" >> "$scratch/bad.log" 2>&1; then
+        fail "$what was accepted"
+    fi
+    # CMake folds long messages over lines.
+    tr -s ' \n' '  ' < "$scratch/bad.log" | grep -q -- "$message" \
+        || fail "no clear error for $what: $(cat "$scratch/bad.log")"
+}
+refused "an unknown argument" "lumo_add_client_ui_plugin: unknown arguments: BOGUS;value" \
+    -DEXAMPLE_WITH_UNKNOWN_ARGUMENT=ON
+refused "metadata that is no JSON" "bad_not_json.json: not a JSON object" -DEXAMPLE_METADATA=bad_not_json.json
+refused "a look-alike of Keys" 'bad_lowercase_keys.json: "keys" is not "Keys"' \
+    -DEXAMPLE_METADATA=bad_lowercase_keys.json
+refused "two keys" 'bad_two_keys.json: "Keys" holds 2 entries, not exactly one' -DEXAMPLE_METADATA=bad_two_keys.json
+refused "a library left out" "undefined reference to .*ShowNotification" -DEXAMPLE_WITHOUT_NOTIFICATION=ON

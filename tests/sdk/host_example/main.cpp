@@ -1,0 +1,177 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// lumo-host-example: a host built on the installed SDK alone. It finds client-UI
+// plug-ins, loads each, hands it this host's managers, shows its home-page entry, and
+// releases and unloads it. It runs plug-ins in its own process; lumo-host isolates
+// each in a child process, which a host that must survive a broken plug-in does too.
+// Usage: lumo-host-example [--lang LOCALE] [--skin-root DIR] [PLUGIN_FILE_OR_DIR ...]
+
+#include "host_managers.h"
+
+#include <LumoPluginContract/plugin_api.h>
+#include <LumoPluginHost/entry_values.h>
+#include <LumoPluginHost/plugin_discovery.h>
+#include <LumoPluginHost/plugin_file.h>
+#include <LumoPluginHost/plugin_loader.h>
+#include <LumoPluginHost/plugin_translations.h>
+#include <LumoPluginHost/result.h>
+#include <LumoPluginHost/skin_resolver.h>
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <exception>
+
+using LumoPluginHost::EntryValues;
+using LumoPluginHost::Reason;
+using LumoPluginHost::Result;
+
+namespace {
+
+// The managers outlive every plug-in that holds them: the plug-ins keep them until Release.
+struct Managers
+{
+    HostExample::MainManager main;
+    HostExample::DeviceFunctionManager deviceFunctions;
+};
+
+// Runs step, turning what a plug-in throws into a failure that names the step.
+template <typename Step>
+Result guarded(const char *&stepName, Step step)
+{
+    try {
+        return step();
+    } catch (const std::exception &error) {
+        return Result::failure(Reason::Threw, QStringLiteral("%1 threw: %2").arg(stepName, error.what()));
+    } catch (...) {
+        return Result::failure(Reason::Threw, QStringLiteral("%1 threw").arg(stepName));
+    }
+}
+
+// A plug-in's texts are its own: on a terminal, their control characters are shown, not obeyed.
+QString printable(QString text)
+{
+    for (QChar &character : text) {
+        if (character.category() == QChar::Other_Control)
+            character = QLatin1Char('?');
+    }
+    return text;
+}
+
+// The host's sequence up to the entry; the caller releases, whatever this returns.
+Result readPluginEntry(LumoPluginAPI::IClientUIPluginAPI *plugin, Managers &managers, const char *&step,
+                       EntryValues &entry)
+{
+    step = "AddResourceManager";
+    plugin->AddResourceManager(&managers.main);
+    plugin->AddResourceManager(&managers.deviceFunctions);
+    step = "CreateUI";
+    plugin->CreateUI();
+    step = "GetUI";
+    LumoPluginAPI::IAbstractUI *ui = plugin->GetUI();
+    if (!ui)
+        return Result::failure(Reason::NoUi, QStringLiteral("the plug-in built no UI object"));
+    step = "GetWidget";
+    LumoPluginAPI::IAbstractWidget *widget = ui->GetWidget();
+    if (!widget)
+        return Result::failure(Reason::NoWidget, QStringLiteral("the plug-in's UI object has no widget"));
+    // The values are the host's copies, still readable once the plug-in is unloaded.
+    entry = LumoPluginHost::readEntry(widget, [&step](const char *name) { step = name; });
+    return Result();
+}
+
+// Hosts the plug-in at path from check to unload, filling entry; the outcome.
+Result host(const QString &path, const QLocale &locale, Managers &managers, EntryValues &entry)
+{
+    // What the file is, read without running any of its code.
+    const LumoPluginHost::PluginFile file(path);
+    if (const Result loadable = file.loadability(); !loadable)
+        return loadable;
+
+    // Before the entry is read: plug-ins translate their texts on every call.
+    LumoPluginHost::PluginTranslations translations;
+    translations.install(path, { file.key() }, locale);
+
+    // Loads with every symbol resolved, makes the plug-in object and converts it.
+    LumoPluginHost::PluginLoader loader(path);
+    if (const Result loaded = loader.load(); !loaded)
+        return loaded;
+    LumoPluginAPI::IClientUIPluginAPI *plugin = loader.api();
+
+    const char *step = "";
+    Result result = guarded(step, [&] { return readPluginEntry(plugin, managers, step, entry); });
+    // Release frees what the plug-in built, and lets go of the managers; then unload.
+    step = "Release";
+    const Result released = guarded(step, [&] {
+        plugin->Release();
+        return Result();
+    });
+    loader.unload();
+    return result ? released : result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Icons need a GUI application, but no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows the home-page entry of each client-UI plug-in."));
+    parser.addHelpOption();
+    parser.addOption(
+        { QStringLiteral("lang"), QStringLiteral("Translates the entries for LOCALE."), QStringLiteral("LOCALE") });
+    parser.addOption({ QStringLiteral("skin-root"), QStringLiteral("Resolves image paths against DIR."),
+                       QStringLiteral("DIR"), QStringLiteral(EXAMPLE_SKIN_DIR) });
+    parser.addPositionalArgument(QStringLiteral("plugins"), QStringLiteral("Plug-in files or folders."),
+                                 QStringLiteral("[PLUGIN_FILE_OR_DIR...]"));
+    parser.process(app);
+
+    // The folders named, or those every host of the suite searches (LUMO_PLUGIN_PATH first).
+    QStringList paths = parser.positionalArguments();
+    const bool searchDefault = paths.isEmpty();
+    if (searchDefault)
+        paths = LumoPluginHost::PluginDiscovery::searchFolders(QStringLiteral(EXAMPLE_PLUGIN_DIR),
+                                                               QStringLiteral(EXAMPLE_PLUGIN_INSTALL_DIR));
+    const LumoPluginHost::FoundPlugins found = LumoPluginHost::PluginDiscovery::find(paths, searchDefault);
+
+    const QString lang = parser.value(QStringLiteral("lang"));
+    const QLocale locale = lang.isEmpty() ? QLocale() : QLocale(lang);
+    const LumoPluginHost::SkinResolver skin(parser.values(QStringLiteral("skin-root")));
+    Managers managers;
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    bool failed = false;
+    auto fail = [&](const QString &what, const Result &why) {
+        err << what << ": " << why.reasonKey() << ": " << why.message() << "\n";
+        err.flush();
+        failed = true;
+    };
+    for (const LumoPluginHost::FolderProblem &problem : found.problems)
+        fail(problem.folder, problem.problem);
+
+    for (const QString &path : found.files) {
+        EntryValues entry;
+        const Result result = host(path, locale, managers, entry);
+        if (!result) {
+            fail(path, result);
+            continue;
+        }
+        const QString image = skin.resolve(entry.imagePath1);
+        out << path << "\n"
+            << "  Title:       " << printable(entry.title) << "\n"
+            << "  Description: " << printable(entry.description) << "\n"
+            << "  Image:       " << printable(entry.imagePath1) << "\n"
+            << "  In the skin: " << (image.isEmpty() ? QStringLiteral("no") : image) << "\n";
+        out.flush();
+    }
+    if (found.files.isEmpty() && found.problems.isEmpty())
+        err << "no plug-in found in " << paths.join(QStringLiteral(", ")) << "\n";
+    return failed ? 1 : 0;
+}
