@@ -48,6 +48,10 @@ struct Parser
                                QStringLiteral("Give up on a plug-in after SECONDS (default: %1).")
                                    .arg(HostOptions::DefaultTimeoutSeconds),
                                QStringLiteral("SECONDS")};
+    QCommandLineOption memoryLimit{QStringLiteral("memory-limit"),
+                                   QStringLiteral("Limit each child's memory to MB megabytes, 0 for none (default: %1).")
+                                       .arg(HostOptions::DefaultMemoryLimitMb),
+                                   QStringLiteral("MB")};
     QCommandLineOption inProcess{
         QStringLiteral("in-process"),
         QStringLiteral("Inspect every plug-in in this process (for debugging: a plug-in that crashes ends the run).")};
@@ -76,8 +80,8 @@ struct Parser
                                      QStringLiteral("[PLUGIN_FILE_OR_DIR ...]"));
         inspectChild.setFlags(QCommandLineOption::HiddenFromHelp);
         validateCheck.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOptions({json, lang, screenshot, show, quitAfter, skinRoot, timeout, inProcess, verbose, validate,
-                           level, inspectChild, validateCheck});
+        parser.addOptions({json, lang, screenshot, show, quitAfter, skinRoot, timeout, memoryLimit, inProcess, verbose,
+                           validate, level, inspectChild, validateCheck});
     }
 };
 
@@ -136,6 +140,13 @@ HostOptions HostOptions::parse(const QStringList &arguments)
         options.timeoutSeconds = parser.value(p.timeout).toInt(&number);
         if (!number || options.timeoutSeconds <= 0 || options.timeoutSeconds > LongestTimeoutSeconds)
             return usage(QStringLiteral("--timeout wants a number of seconds up to a day, not '%1'").arg(parser.value(p.timeout)));
+    }
+    if (parser.isSet(p.memoryLimit)) {
+        bool number = false;
+        options.memoryLimitMb = parser.value(p.memoryLimit).toInt(&number);
+        if (!number || options.memoryLimitMb < 0)
+            return usage(QStringLiteral("--memory-limit wants a number of megabytes, 0 for none, not '%1'")
+                             .arg(parser.value(p.memoryLimit)));
     }
     if (parser.isSet(p.screenshot)) {
         options.imageFormat = QFileInfo(options.screenshot).suffix().toLower().toLatin1();

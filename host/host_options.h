@@ -30,6 +30,8 @@ struct HostOptions
 
     static constexpr int DefaultTimeoutSeconds = 20;
     static constexpr int LongestTimeoutSeconds = 86400;
+    /** Far above what a sound plug-in maps, and below what a runaway one takes from the machine. */
+    static constexpr int DefaultMemoryLimitMb = 4096;
 
     Command command = Command::Inspect;
     QString usageError;     ///< Usage: what is wrong, in one line
@@ -42,6 +44,7 @@ struct HostOptions
     bool show = false;      ///< --show
     int quitAfterMs = -1;   ///< --quit-after, or -1
     int timeoutSeconds = DefaultTimeoutSeconds; ///< --timeout
+    int memoryLimitMb = DefaultMemoryLimitMb;   ///< --memory-limit, in MiB; 0 for none
     bool inProcess = false; ///< --in-process
     bool verbose = false;   ///< --verbose
     int level = 1;          ///< --level, with --validate

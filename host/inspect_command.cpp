@@ -8,10 +8,14 @@
 #include "logging.h"
 #include "plugin_inspector.h"
 #include "plugin_search.h"
+#include "report_output.h"
 #include "text_report_writer.h"
 
 #include <child_channel_p.h>
 #include <child_runner_p.h>
+#include <file_name_p.h>
+
+#include <LumoPluginHost/plugin_file.h>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -20,6 +24,7 @@
 #include <QLabel>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -28,6 +33,7 @@
 namespace LumoHost {
 
 using LumoPluginHost::ChildRunner;
+using LumoPluginHost::FileName;
 using LumoPluginHost::Reason;
 
 namespace {
@@ -44,6 +50,15 @@ QString inStep(const QString &step)
     return step.isEmpty() ? QStringLiteral("before its first step") : QStringLiteral("in %1").arg(step);
 }
 
+// The error of a write to out, whose buffer a full disk fails only when it is flushed;
+// empty when all went out.
+QString writeError(QFileDevice &out)
+{
+    if (out.error() == QFileDevice::NoError)
+        out.flush();
+    return out.error() == QFileDevice::NoError ? QString() : out.errorString();
+}
+
 // Writes the page to file in format; an error text, empty on success. A regular file is
 // replaced whole or not at all; a link is written through, and a device or pipe (which
 // cannot be replaced) is written to directly.
@@ -57,10 +72,11 @@ QString savePage(const QImage &page, const QString &file, const QByteArray &form
         if (!out.open(QIODevice::WriteOnly))
             return out.errorString();
         QImageWriter writer(&out, format);
-        if (!writer.write(page))
+        const bool drawn = writer.write(page);
+        if (const QString failed = writeError(out); !failed.isEmpty())
+            return failed;
+        if (!drawn)
             return writer.errorString();
-        if (!out.flush() || out.error() != QFileDevice::NoError)
-            return out.errorString();
         out.close();
         return out.error() == QFileDevice::NoError ? QString() : out.errorString();
     }
@@ -68,9 +84,15 @@ QString savePage(const QImage &page, const QString &file, const QByteArray &form
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
     QImageWriter writer(&out, format);
-    if (!writer.write(page)) {
+    const bool drawn = writer.write(page);
+    // commit() answers true after a failed flush: the write is checked first, and a failed
+    // one leaves the old file as it was.
+    QString failed = writeError(out);
+    if (failed.isEmpty() && !drawn)
+        failed = writer.errorString();
+    if (!failed.isEmpty()) {
         out.cancelWriting();
-        return writer.errorString();
+        return failed;
     }
     if (!out.commit())
         return out.errorString();
@@ -107,6 +129,7 @@ PluginReport InspectCommand::inspectIsolated(const QString &file) const
     ChildRunner runner(QCoreApplication::applicationFilePath(), arguments, m_options.timeoutSeconds * 1000);
     // What the plug-in writes is kept only when someone wants to read it.
     runner.setKeepErrors(lcHost().isDebugEnabled());
+    runner.setMemoryLimit(qint64(m_options.memoryLimitMb) << 20);
     const ChildRunner::Outcome outcome = runner.run();
     if (!outcome.errors.isEmpty())
         qCDebug(lcHost, "the child for %s wrote: %s", qPrintable(report.file), outcome.errors.trimmed().constData());
@@ -126,6 +149,11 @@ PluginReport InspectCommand::inspectIsolated(const QString &file) const
         report.fail(Reason::Exited, QStringLiteral("the plug-in ended the process with exit code %1 %2")
                                         .arg(outcome.exitCode)
                                         .arg(inStep(outcome.step)));
+        break;
+    case ChildRunner::Kind::OutOfMemory:
+        report.fail(Reason::OutOfMemory, QStringLiteral("ran out of memory (limit %1 MB) %2")
+                                             .arg(m_options.memoryLimitMb)
+                                             .arg(inStep(outcome.step)));
         break;
     case ChildRunner::Kind::BadOutput:
     case ChildRunner::Kind::Finished: {
@@ -158,7 +186,10 @@ int InspectCommand::run() const
     const LumoPluginHost::FoundPlugins found = PluginSearch::find(m_options.paths, &searched);
     QTextStream err(stderr);
     if (found.files.isEmpty() && found.problems.isEmpty()) {
-        err << LUMO_HOST_NAME ": no plug-in files in " << searched.join(QStringLiteral(", ")) << "\n";
+        QStringList folders;
+        for (const QString &folder : qAsConst(searched))
+            folders << TextReportWriter::escapeFileName(folder);
+        err << LUMO_HOST_NAME ": no plug-in files in " << folders.join(QStringLiteral(", ")) << "\n";
         return UsageError;
     }
     QVector<PluginReport> reports;
@@ -169,17 +200,38 @@ int InspectCommand::run() const
         reports << report;
     }
     const PluginInspector inProcess(m_options.skinRoot, m_translationLocale);
+    const QTemporaryDir openableNames;
     for (const QString &file : found.files) {
         qCDebug(lcHost, "inspecting %s %s", qPrintable(file), m_options.inProcess ? "in this process" : "in a child process");
-        reports << (m_options.inProcess ? inProcess.inspect(file) : inspectIsolated(file));
+        // A file whose name Qt cannot open is inspected under one that it can.
+        QString inspected = file;
+        if (!FileName::isQtNameable(file)) {
+            const LumoPluginHost::Result access = LumoPluginHost::PluginFile(file).access();
+            inspected = access ? PluginSearch::openableName(file, openableNames) : QString();
+            if (inspected.isEmpty()) {
+                PluginReport report;
+                report.file = file;
+                report.fail(access ? LumoPluginHost::Result::failure(
+                                Reason::CannotLoad, QStringLiteral("cannot load: no name that Qt can open"))
+                                   : access);
+                reports << report;
+                continue;
+            }
+        }
+        PluginReport report = m_options.inProcess ? inProcess.inspect(inspected) : inspectIsolated(inspected);
+        if (inspected != file) {
+            report.file = file;
+            report.error.replace(inspected, FileName::displayed(file));
+        }
+        reports << report;
     }
 
     bool allSucceeded = true;
     QVector<HomePageTile> tiles;
-    QTextStream out(stdout);
+    ReportOutput out;
     for (const PluginReport &report : qAsConst(reports)) {
         allSucceeded = allSucceeded && report.ok;
-        const QString file = TextReportWriter::escape(report.file);
+        const QString file = TextReportWriter::escapeFileName(report.file);
         if (!report.ok)
             err << LUMO_HOST_NAME ": " << file << ": " << TextReportWriter::escape(report.error) << "\n";
         if (report.ok && !m_translationLocale.isEmpty() && report.translation.isEmpty())
@@ -188,12 +240,13 @@ int InspectCommand::run() const
         if (report.ok)
             tiles.append({report.entry.title, report.entry.description, report.resolvedImage1});
         if (!m_options.json)
-            out << TextReportWriter::inspection(report) << "\n";
+            out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
     }
     if (m_options.json)
-        out << JsonReportWriter::inspectionDocument(reports, m_options.skinRoot);
-    out.flush();
+        out.write(JsonReportWriter::inspectionDocument(reports, m_options.skinRoot));
+    err << out.problem();
     err.flush();
+    allSucceeded = allSucceeded && out.ok();
 
     if (m_options.screenshot.isEmpty() && !m_options.show)
         return allSucceeded ? AllSucceeded : SomeFailed;
@@ -202,7 +255,8 @@ int InspectCommand::run() const
     if (!m_options.screenshot.isEmpty()) {
         const QString failure = savePage(page, m_options.screenshot, m_options.imageFormat);
         if (!failure.isEmpty()) {
-            err << LUMO_HOST_NAME ": cannot write the screenshot " << m_options.screenshot << ": " << failure << "\n";
+            err << LUMO_HOST_NAME ": cannot write the screenshot " << TextReportWriter::escape(m_options.screenshot)
+                << ": " << failure << "\n";
             return SomeFailed;
         }
     }

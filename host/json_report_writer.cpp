@@ -3,6 +3,8 @@
 
 #include "json_report_writer.h"
 
+#include <file_name_p.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -24,14 +26,25 @@ QString text(const QJsonObject &object, const char *key)
     return object.value(QLatin1String(key)).toString();
 }
 
+// A file as JSON: "file", with U+FFFD for each byte that is not UTF-8 (as Qt decodes it),
+// and then its bytes in "fileBytes" (base64), which only such a name has.
+QJsonObject withFile(const QString &file, std::initializer_list<QPair<QString, QJsonValue>> rest)
+{
+    QJsonObject json{{"file", LumoPluginHost::FileName::displayed(file)}};
+    if (LumoPluginHost::FileName::hasEscapedBytes(file))
+        json.insert("fileBytes", QString::fromLatin1(LumoPluginHost::FileName::encode(file).toBase64()));
+    for (const auto &member : rest)
+        json.insert(member.first, member.second);
+    return json;
+}
+
 } // namespace
 
 QJsonObject JsonReportWriter::inspection(const PluginReport &report)
 {
-    QJsonObject json{{"file", report.file},
-                     {"ok", report.ok},
-                     {"reason", orNull(LumoPluginHost::reasonKey(report.reason))},
-                     {"error", orNull(report.error)}};
+    QJsonObject json = withFile(report.file, {{"ok", report.ok},
+                                              {"reason", orNull(LumoPluginHost::reasonKey(report.reason))},
+                                              {"error", orNull(report.error)}});
     if (report.hasMetaData) {
         json.insert("metadata", QJsonObject{{"IID", report.iid},
                                             {"className", report.className},
@@ -156,7 +169,7 @@ QJsonObject JsonReportWriter::validation(const PluginValidation &validation)
     QJsonArray checks;
     for (const CheckResult &result : validation.checks)
         checks.append(check(result));
-    QJsonObject json{{"file", validation.file}, {"passed", validation.passed()}};
+    QJsonObject json = withFile(validation.file, {{"passed", validation.passed()}});
     if (!validation.problem.isOk()) {
         json.insert("reason", validation.problem.reasonKey());
         json.insert("error", validation.problem.message());

@@ -11,6 +11,8 @@
 #include "platform_start.h"
 #include "validate_command.h"
 
+#include <child_runner_p.h>
+
 #include <QApplication>
 #include <QLoggingCategory>
 
@@ -37,9 +39,12 @@ int main(int argc, char **argv)
     case HostOptions::Command::ValidateCheck:
         ValidateCommand(options).runChild();
     case HostOptions::Command::Validate:
-        return ValidateCommand(options).run();
     case HostOptions::Command::Inspect:
         break;
     }
+    // Nothing that a plug-in starts outlives the host.
+    LumoPluginHost::ChildRunner::adoptDescendants();
+    if (options.command == HostOptions::Command::Validate)
+        return ValidateCommand(options).run();
     return InspectCommand(options).run();
 }

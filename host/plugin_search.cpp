@@ -5,17 +5,77 @@
 
 #include "host_options.h"
 
+#include <file_name_p.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace LumoHost {
+
+using LumoPluginHost::FileName;
+
+namespace {
+
+// The paths by their bytes: QCoreApplication::arguments() cannot give back a byte that is
+// not UTF-8, so such a path is found again among the process's own arguments, in order.
+QStringList byBytes(const QStringList &paths)
+{
+    QFile commandLine(QStringLiteral("/proc/self/cmdline"));
+    if (!commandLine.open(QIODevice::ReadOnly))
+        return paths;
+    const QList<QByteArray> arguments = commandLine.readAll().split('\0');
+    QStringList exact;
+    int from = 1;
+    for (const QString &path : paths) {
+        QString found = path;
+        for (int at = from; path.contains(QChar::ReplacementCharacter) && at < arguments.size(); ++at) {
+            if (QFile::decodeName(arguments.at(at)) == path) {
+                found = FileName::decode(arguments.at(at));
+                from = at + 1;
+                break;
+            }
+        }
+        exact << found;
+    }
+    return exact;
+}
+
+} // namespace
 
 LumoPluginHost::FoundPlugins PluginSearch::find(const QStringList &paths, QStringList *searched)
 {
     if (!paths.isEmpty()) {
-        *searched = paths;
-        return LumoPluginHost::PluginDiscovery::find(paths);
+        *searched = byBytes(paths);
+        return LumoPluginHost::PluginDiscovery::find(*searched);
     }
     *searched = LumoPluginHost::PluginDiscovery::searchFolders(HostOptions::ownPluginFolder(),
                                                                QStringLiteral(LUMO_PLUGIN_INSTALL_DIR));
     return LumoPluginHost::PluginDiscovery::find(*searched, true);
+}
+
+QString PluginSearch::openableName(const QString &file, const QTemporaryDir &folder)
+{
+    static int count = 0;
+    const QString name = folder.filePath(QStringLiteral("lib%1.so").arg(++count));
+    const QByteArray source = FileName::encode(file);
+    if (::link(source.constData(), QFile::encodeName(name).constData()) == 0)
+        return name;
+    const int fd = ::open(source.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QFile in;
+    QFile out(name);
+    if (fd < 0 || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return QString();
+    }
+    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) != in.size() || !out.flush()) {
+        out.remove();
+        return QString();
+    }
+    return name;
 }
 
 } // namespace LumoHost

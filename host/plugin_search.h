@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+class QTemporaryDir;
+
 namespace LumoHost {
 
 /** The plug-in files that both commands work on. */
@@ -16,9 +18,18 @@ public:
     /**
      * The files in paths (each file, and the plug-in files of each folder), or, when paths
      * is empty, in the host's default folders, those missing skipped. searched names what
-     * was searched, for the message when nothing was found.
+     * was searched, for the message when nothing was found. Paths that Qt read from the
+     * command line with U+FFFD for bytes that are not UTF-8 are taken by their bytes, and
+     * every file is named as LumoPluginHost::FileName names it.
      */
     static LumoPluginHost::FoundPlugins find(const QStringList &paths, QStringList *searched);
+
+    /**
+     * A name that Qt can open for file, whose name it cannot (LumoPluginHost::FileName):
+     * a hard link to it in folder, or a copy where no link can be made; empty when neither
+     * can. A plug-in that finds its libraries through $ORIGIN does not find them from there.
+     */
+    static QString openableName(const QString &file, const QTemporaryDir &folder);
 };
 
 } // namespace LumoHost

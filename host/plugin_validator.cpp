@@ -27,10 +27,12 @@ QString inStep(const QString &step)
 
 } // namespace
 
-PluginValidator::PluginValidator(QString program, QStringList childArguments, int timeoutMs, bool keepErrors)
+PluginValidator::PluginValidator(QString program, QStringList childArguments, int timeoutMs, int memoryLimitMb,
+                                 bool keepErrors)
     : m_program(std::move(program))
     , m_childArguments(std::move(childArguments))
     , m_timeoutMs(timeoutMs)
+    , m_memoryLimitMb(memoryLimitMb)
     , m_keepErrors(keepErrors)
 {
 }
@@ -70,6 +72,7 @@ CheckResult PluginValidator::runIsolated(const Check &check, const QString &file
     ChildRunner runner(m_program, QStringList(m_childArguments) << QStringLiteral("--validate-check") << name << file,
                        m_timeoutMs);
     runner.setKeepErrors(m_keepErrors);
+    runner.setMemoryLimit(qint64(m_memoryLimitMb) << 20);
     const ChildRunner::Outcome outcome = runner.run();
     if (!outcome.errors.isEmpty())
         qCDebug(lcHost, "the child for %s wrote: %s", check.name, outcome.errors.trimmed().constData());
@@ -90,6 +93,10 @@ CheckResult PluginValidator::runIsolated(const Check &check, const QString &file
         result = CheckResult::fail(QStringLiteral("the plug-in ended the process with exit code %1%2")
                                        .arg(outcome.exitCode)
                                        .arg(inStep(outcome.step)));
+        break;
+    case ChildRunner::Kind::OutOfMemory:
+        result = CheckResult::fail(
+            QStringLiteral("ran out of memory (limit %1 MB)%2").arg(m_memoryLimitMb).arg(inStep(outcome.step)));
         break;
     case ChildRunner::Kind::BadOutput:
         result = CheckResult::fail(

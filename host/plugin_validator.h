@@ -31,10 +31,10 @@ public:
 
     /**
      * program runs the children (this program, with --validate-check), childArguments
-     * going before; timeoutMs bounds each; keepErrors keeps what the children write to
-     * standard error, for the diagnostics.
+     * going before; timeoutMs bounds each, and memoryLimitMb its memory (0 for none);
+     * keepErrors keeps what the children write to standard error, for the diagnostics.
      */
-    PluginValidator(QString program, QStringList childArguments, int timeoutMs, bool keepErrors);
+    PluginValidator(QString program, QStringList childArguments, int timeoutMs, int memoryLimitMb, bool keepErrors);
 
     /** Every check of level and below on file. */
     QVector<CheckResult> validate(const QString &file, int level) const;
@@ -50,6 +50,7 @@ private:
     QString m_program;
     QStringList m_childArguments;
     int m_timeoutMs;
+    int m_memoryLimitMb;
     bool m_keepErrors;
 };
 

@@ -3,15 +3,33 @@
 
 #include "text_report_writer.h"
 
+#include <file_name_p.h>
+
 #include <QTextStream>
 
 namespace LumoHost {
 
-QString TextReportWriter::escape(const QString &text)
+namespace {
+
+// Characters that move text to another line or reorder what a reader sees: line and
+// paragraph separators, and the bidirectional embeddings, overrides and isolates.
+bool breaksOrReorders(QChar c)
+{
+    const ushort u = c.unicode();
+    return c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph
+        || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+QString escaped(const QString &text, bool fileName)
 {
     QString line;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\'))
+    for (int at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        const bool pairStart = c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
+        const bool pairEnd = c.isLowSurrogate() && at > 0 && text.at(at - 1).isHighSurrogate();
+        if (fileName && LumoPluginHost::FileName::isEscapedByte(text, at))
+            line += QStringLiteral("\\x") + QString::number(c.unicode() - 0xDC00, 16).toUpper();
+        else if (c == QLatin1Char('\\'))
             line += QStringLiteral("\\\\");
         else if (c == QLatin1Char('\n'))
             line += QStringLiteral("\\n");
@@ -19,12 +37,25 @@ QString TextReportWriter::escape(const QString &text)
             line += QStringLiteral("\\r");
         else if (c == QLatin1Char('\t'))
             line += QStringLiteral("\\t");
-        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || breaksOrReorders(c)
+                 || (c.isSurrogate() && !pairStart && !pairEnd))
             line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             line += c;
     }
     return line;
+}
+
+} // namespace
+
+QString TextReportWriter::escape(const QString &text)
+{
+    return escaped(text, false);
+}
+
+QString TextReportWriter::escapeFileName(const QString &path)
+{
+    return escaped(path, true);
 }
 
 QString TextReportWriter::inspection(const PluginReport &report)
@@ -35,7 +66,7 @@ QString TextReportWriter::inspection(const PluginReport &report)
     auto quoted = [](const QString &value) { return QLatin1Char('"') + escape(value) + QLatin1Char('"'); };
     const LumoPluginHost::EntryValues &entry = report.entry;
 
-    out << "Plug-in " << escape(report.file) << "\n";
+    out << "Plug-in " << escapeFileName(report.file) << "\n";
     if (report.hasMetaData) {
         out << "  IID:             " << escape(report.iid) << "\n"
             << "  Class name:      " << escape(report.className) << "\n"
@@ -76,7 +107,7 @@ QString TextReportWriter::validation(const PluginValidation &validation)
     QString text;
     QTextStream out(&text);
     int passed = 0;
-    out << "Plug-in " << escape(validation.file) << " (level " << validation.level << ")\n";
+    out << "Plug-in " << escapeFileName(validation.file) << " (level " << validation.level << ")\n";
     for (const CheckResult &result : validation.checks) {
         passed += result.passed ? 1 : 0;
         out << "  " << (result.passed ? "PASS" : "FAIL") << "  " << result.name.leftJustified(28) << " "

@@ -24,10 +24,12 @@ public:
     static QString validation(const PluginValidation &validation);
 
     /**
-     * text on one line: line breaks, tabs and other control characters (terminal escapes)
-     * written as escapes.
+     * text on one line: line breaks, tabs, other control characters (terminal escapes), line
+     * and paragraph separators and bidirectional controls written as escapes.
      */
     static QString escape(const QString &text);
+    /** A file's path as escape() writes it, with each byte that is not valid UTF-8 as \xFF. */
+    static QString escapeFileName(const QString &path);
 };
 
 } // namespace LumoHost

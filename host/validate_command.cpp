@@ -6,13 +6,16 @@
 #include "json_report_writer.h"
 #include "plugin_search.h"
 #include "plugin_validator.h"
+#include "report_output.h"
 #include "text_report_writer.h"
 
 #include <child_channel_p.h>
+#include <file_name_p.h>
 
 #include <LumoPluginHost/plugin_file.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -42,15 +45,17 @@ int ValidateCommand::run() const
     QStringList searched;
     const LumoPluginHost::FoundPlugins found = PluginSearch::find(m_options.paths, &searched);
     QTextStream err(stderr);
-    QTextStream out(stdout);
     if (found.files.isEmpty() && found.problems.isEmpty()) {
-        err << LUMO_HOST_NAME ": no plug-in files in " << searched.join(QStringLiteral(", ")) << "\n";
+        QStringList folders;
+        for (const QString &folder : qAsConst(searched))
+            folders << TextReportWriter::escapeFileName(folder);
+        err << LUMO_HOST_NAME ": no plug-in files in " << folders.join(QStringLiteral(", ")) << "\n";
         return UsageError;
     }
 
     QVector<PluginValidation> validations;
     auto cannotCheck = [&](const QString &file, const LumoPluginHost::Result &problem) {
-        err << LUMO_HOST_NAME ": " << TextReportWriter::escape(file) << ": " << problem.message() << "\n";
+        err << LUMO_HOST_NAME ": " << TextReportWriter::escapeFileName(file) << ": " << problem.message() << "\n";
         PluginValidation validation;
         validation.file = file;
         validation.level = m_options.level;
@@ -62,7 +67,8 @@ int ValidateCommand::run() const
 
     const QStringList childArguments = m_options.verbose ? QStringList{QStringLiteral("--verbose")} : QStringList();
     const PluginValidator validator(QCoreApplication::applicationFilePath(), childArguments,
-                                    m_options.timeoutSeconds * 1000, m_options.verbose);
+                                    m_options.timeoutSeconds * 1000, m_options.memoryLimitMb, m_options.verbose);
+    const QTemporaryDir openableNames;
     for (const QString &path : found.files) {
         // A file that is not there or cannot be read has nothing to check.
         const LumoPluginHost::PluginFile file(path);
@@ -70,25 +76,44 @@ int ValidateCommand::run() const
             cannotCheck(file.path(), access);
             continue;
         }
+        // A file whose name Qt cannot open is checked under one that it can.
+        const QString checked = LumoPluginHost::FileName::isQtNameable(file.path())
+                                    ? file.path()
+                                    : PluginSearch::openableName(file.path(), openableNames);
+        if (checked.isEmpty()) {
+            cannotCheck(file.path(), LumoPluginHost::Result::failure(LumoPluginHost::Reason::CannotLoad,
+                                                                     QStringLiteral("cannot load: no name that Qt can open")));
+            continue;
+        }
         PluginValidation validation;
         validation.file = file.path();
         validation.level = m_options.level;
-        validation.checks = validator.validate(file.path(), m_options.level);
+        validation.checks = validator.validate(checked, m_options.level);
+        for (CheckResult &check : validation.checks)
+            check.reason.replace(checked, LumoPluginHost::FileName::displayed(file.path()));
         validations << validation;
         if (!validation.passed()) {
             int failed = 0;
             for (const CheckResult &check : qAsConst(validation.checks))
                 failed += check.passed ? 0 : 1;
-            err << LUMO_HOST_NAME ": " << TextReportWriter::escape(validation.file) << ": " << failed << " of "
-                << validation.checks.size() << " checks failed\n";
+            err << LUMO_HOST_NAME ": " << TextReportWriter::escapeFileName(validation.file) << ": " << failed
+                << " of " << validation.checks.size() << " checks failed\n";
         }
-        if (!m_options.json)
-            out << TextReportWriter::validation(validation);
     }
-    if (m_options.json)
-        out << JsonReportWriter::validationDocument(validations, m_options.level);
 
-    bool allPassed = true;
+    // Written once every check's child is done, so that none inherits the output's SIGPIPE.
+    ReportOutput out;
+    if (m_options.json) {
+        out.write(JsonReportWriter::validationDocument(validations, m_options.level));
+    } else {
+        for (const PluginValidation &validation : qAsConst(validations)) {
+            if (validation.problem.isOk())
+                out.write(TextReportWriter::validation(validation));
+        }
+    }
+    err << out.problem();
+
+    bool allPassed = out.ok();
     for (const PluginValidation &validation : qAsConst(validations))
         allPassed = allPassed && validation.passed();
     return allPassed ? AllSucceeded : SomeFailed;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +20,24 @@ namespace LumoPluginHost {
 namespace {
 // Above the descriptors that a plug-in's own opening would take first.
 constexpr int lowestProtocolDescriptor = 512;
+
+// The line that says an allocation failed, made in advance: by then nothing may allocate.
+char outOfMemoryLine[96];
+size_t outOfMemoryLength = 0;
+int outOfMemoryDescriptor = -1;
+
+void onOutOfMemory()
+{
+    for (size_t sent = 0; sent < outOfMemoryLength;) {
+        const ssize_t written = write(outOfMemoryDescriptor, outOfMemoryLine + sent, outOfMemoryLength - sent);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        sent += size_t(written);
+    }
+    _exit(ChildRunner::OutOfMemoryExitCode);
+}
 } // namespace
 
 ChildChannel::ChildChannel()
@@ -26,10 +45,22 @@ ChildChannel::ChildChannel()
     , m_descriptor(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, lowestProtocolDescriptor))
 {
     dup2(STDERR_FILENO, STDOUT_FILENO);
+    const QByteArray line = m_token + " oom\n";
+    if (m_descriptor >= 0 && size_t(line.size()) <= sizeof outOfMemoryLine) {
+        std::memcpy(outOfMemoryLine, line.constData(), size_t(line.size()));
+        outOfMemoryLength = size_t(line.size());
+        outOfMemoryDescriptor = m_descriptor;
+        // Called by operator new when memory runs out (the runner's limit), before it throws.
+        std::set_new_handler(onOutOfMemory);
+    }
 }
 
 ChildChannel::~ChildChannel()
 {
+    if (outOfMemoryDescriptor == m_descriptor && m_descriptor >= 0) {
+        std::set_new_handler(nullptr);
+        outOfMemoryDescriptor = -1;
+    }
     if (m_descriptor >= 0)
         close(m_descriptor);
 }

@@ -16,7 +16,8 @@ namespace LumoPluginHost {
  * code runs, it takes the token out of the environment and moves the protocol from standard
  * output to a descriptor of its own, far from the usual numbers and closed in whatever the
  * plug-in runs; standard output then goes to standard error, so that what the plug-in prints
- * never reaches the protocol.
+ * never reaches the protocol. While it stands, an operator new that finds no memory tells the
+ * parent ("oom") and ends the process with ChildRunner::OutOfMemoryExitCode.
  */
 class ChildChannel
 {

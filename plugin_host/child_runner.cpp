@@ -13,31 +13,148 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMO_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace LumoPluginHost {
 
 namespace {
 
-// In the child, between fork and exec: the plug-in's kill(0, ...) stays in its own group.
-void enterOwnGroup()
+// The group of the child that runs now, for the signal handler; 0 between runs.
+std::atomic<int> runningGroup{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+bool adopting = false;
+
+// In the child, between fork and exec: system calls only.
+void setUpChild(pid_t parent, rlim_t memoryLimit)
 {
+    // The plug-in's kill(0, ...) stays in its own group.
     setpgid(0, 0);
+    // The child ends with the host, however the host ends; a host that ended before this
+    // took hold is seen in the parent's pid.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    if (memoryLimit > 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_DATA, &limit);
+        // Lowering the hard limit too keeps the plug-in from raising it again.
+        limit.rlim_max = limit.rlim_max == RLIM_INFINITY ? memoryLimit : qMin(limit.rlim_max, memoryLimit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_DATA, &limit);
+    }
 }
 
 class GroupedProcess final : public QProcess
 {
 public:
 #if QT_VERSION_MAJOR < 6
+    explicit GroupedProcess(rlim_t memoryLimit)
+        : m_parent(getpid())
+        , m_memoryLimit(memoryLimit)
+    {
+    }
+
 protected:
-    void setupChildProcess() override { enterOwnGroup(); }
+    void setupChildProcess() override { setUpChild(m_parent, m_memoryLimit); }
+
+private:
+    pid_t m_parent;
+    rlim_t m_memoryLimit;
 #else
-    GroupedProcess() { setChildProcessModifier(enterOwnGroup); }
+    explicit GroupedProcess(rlim_t memoryLimit)
+    {
+        setChildProcessModifier([parent = getpid(), memoryLimit] { setUpChild(parent, memoryLimit); });
+    }
 #endif
 };
+
+// The parent of the process named by the decimal text, from /proc/PID/stat; -1 if none is
+// read. Async-signal-safe, as the scan below.
+pid_t parentOf(const char *pid)
+{
+    char path[48] = "/proc/";
+    size_t length = 6;
+    for (; *pid && length < sizeof path - 6; ++pid)
+        path[length++] = *pid;
+    std::memcpy(path + length, "/stat", 6);
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return -1;
+    char stat[512];
+    const ssize_t size = read(file, stat, sizeof stat - 1);
+    close(file);
+    if (size <= 0)
+        return -1;
+    // "PID (NAME) STATE PPID ...": the name may hold anything, a parenthesis too.
+    ssize_t at = size;
+    while (at > 0 && stat[at - 1] != ')')
+        --at;
+    at += 2; // " S", then " PPID"
+    if (at >= size || stat[at] != ' ')
+        return -1;
+    pid_t parent = 0;
+    for (++at; at < size && stat[at] >= '0' && stat[at] <= '9'; ++at)
+        parent = parent * 10 + (stat[at] - '0');
+    return parent;
+}
+
+// Sends SIGKILL to every child of self, and to the group that each one leads.
+void killEachChild(pid_t self)
+{
+    const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0)
+        return;
+    alignas(dirent64) char entries[4096];
+    for (ssize_t size; (size = getdents64(proc, entries, sizeof entries)) > 0;) {
+        for (ssize_t at = 0; at < size;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(entries + at);
+            at += entry->d_reclen;
+            pid_t pid = 0;
+            const char *name = entry->d_name;
+            for (; *name >= '0' && *name <= '9'; ++name)
+                pid = pid * 10 + (*name - '0');
+            if (*name != '\0' || pid <= 0 || parentOf(entry->d_name) != self)
+                continue;
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+        }
+    }
+    close(proc);
+}
+
+void endBySignal(int number)
+{
+    const int group = runningGroup.load();
+    if (group > 0)
+        ::kill(-group, SIGKILL);
+    ChildRunner::killChildren();
+    // Then ends as the signal would have ended the process without the handler.
+    signal(number, SIG_DFL);
+    raise(number);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigaddset(&pending, number);
+    sigprocmask(SIG_UNBLOCK, &pending, nullptr);
+}
 
 bool isStepName(const QByteArray &name)
 {
@@ -81,6 +198,56 @@ bool appendBounded(QByteArray &buffer, const QByteArray &chunk, int limit)
 
 const char ChildRunner::TokenVariable[] = "LUMO_HOST_REPORT_TOKEN";
 
+void ChildRunner::killChildren()
+{
+    const int savedErrno = errno;
+    const pid_t self = getpid();
+    for (;;) {
+        killEachChild(self);
+        pid_t reaped;
+        int status;
+        while ((reaped = waitpid(-1, &status, WNOHANG)) > 0) {
+        }
+        // No child at all, dead or alive: a descendant that forked while being killed came
+        // back here and was seen by the next scan.
+        if (reaped < 0 && errno == ECHILD)
+            break;
+        if (reaped == 0) {
+            const timespec pause{0, 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    errno = savedErrno;
+}
+
+void ChildRunner::adoptDescendants()
+{
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    adopting = true;
+    const int endingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+    struct sigaction action = {};
+    action.sa_handler = endBySignal;
+    sigemptyset(&action.sa_mask);
+    for (const int number : endingSignals)
+        sigaddset(&action.sa_mask, number);
+    for (const int number : endingSignals) {
+        struct sigaction previous = {};
+        // A signal ignored from the start (nohup, a background job) stays ignored.
+        if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        sigaction(number, &action, nullptr);
+    }
+}
+
+bool ChildRunner::canLimitMemory()
+{
+#ifdef LUMO_ADDRESS_SANITIZER
+    return false;
+#else
+    return true;
+#endif
+}
+
 ChildRunner::ChildRunner(QString program, QStringList arguments, int timeoutMs)
     : m_program(std::move(program))
     , m_arguments(std::move(arguments))
@@ -93,6 +260,11 @@ void ChildRunner::setKeepErrors(bool keep)
     m_keepErrors = keep;
 }
 
+void ChildRunner::setMemoryLimit(qint64 bytes)
+{
+    m_memoryLimit = canLimitMemory() ? qMax<qint64>(bytes, 0) : 0;
+}
+
 QByteArray ChildRunner::newToken()
 {
     quint64 random[2];
@@ -103,7 +275,7 @@ QByteArray ChildRunner::newToken()
 ChildRunner::Outcome ChildRunner::run() const
 {
     const QByteArray token = newToken();
-    GroupedProcess child;
+    GroupedProcess child{rlim_t(m_memoryLimit)};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(TokenVariable), QString::fromLatin1(token));
     child.setProcessEnvironment(environment);
@@ -156,13 +328,19 @@ ChildRunner::Outcome ChildRunner::run() const
         return outcome;
     }
     group = child.processId();
+    runningGroup.store(int(group));
     deadline.start(m_timeoutMs);
     if (child.state() != QProcess::NotRunning)
         loop.exec();
     deadline.stop();
     stopGroup(); // what the plug-in left running
     if (child.state() != QProcess::NotRunning)
-        child.waitForFinished();
+        child.waitForFinished(-1);
+    runningGroup.store(0);
+    // Once the child is collected, every child of this process is something that the
+    // plug-in started outside its group, which came back here when its parent ended.
+    if (adopting)
+        killChildren();
     readProtocol();
     if (m_keepErrors)
         readErrors();
@@ -184,6 +362,7 @@ ChildRunner::Outcome ChildRunner::decide(const QByteArray &token, const QByteArr
     Outcome outcome;
     QString fault;
     bool resultSeen = false;
+    bool outOfMemory = false;
     QByteArray encoded;
     const QByteArray signature = token + ' ';
     const qsizetype readable = qMin<qsizetype>(protocol.size(), MaxProtocolBytes);
@@ -206,6 +385,11 @@ ChildRunner::Outcome ChildRunner::decide(const QByteArray &token, const QByteArr
             break;
         }
         const QByteArray body = line.mid(signature.size());
+        // The child's last word, in whatever step, the unloading after the result too.
+        if (body == "oom") {
+            outOfMemory = true;
+            break;
+        }
         if (resultSeen) {
             fault = body.startsWith("result ") ? QStringLiteral("a second result") : QStringLiteral("a line after the result");
             break;
@@ -226,6 +410,8 @@ ChildRunner::Outcome ChildRunner::decide(const QByteArray &token, const QByteArr
     if (protocol.size() > MaxProtocolBytes) {
         outcome.kind = Kind::BadOutput;
         outcome.problem = QStringLiteral("more than %1 bytes of output").arg(MaxProtocolBytes);
+    } else if (outOfMemory) {
+        outcome.kind = Kind::OutOfMemory;
     } else if (ending.how == Ending::How::Timeout) {
         outcome.kind = Kind::TimedOut;
     } else if (ending.how == Ending::How::Signal) {

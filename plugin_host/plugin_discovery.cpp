@@ -3,17 +3,21 @@
 
 #include <LumoPluginHost/plugin_discovery.h>
 
+#include "file_name_p.h"
 #include "logging_p.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace LumoPluginHost {
 
@@ -23,7 +27,7 @@ namespace {
 
 QString absolute(const QString &path)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return FileName::absolute(path);
 }
 
 // One file, however it is named: its device and inode, or its path when it is not there.
@@ -33,7 +37,7 @@ public:
     bool firstTime(const QString &path)
     {
         struct stat status;
-        const QString key = ::stat(QFile::encodeName(path).constData(), &status) == 0
+        const QString key = ::stat(FileName::encode(path).constData(), &status) == 0
                                 ? QStringLiteral("%1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino))
                                 : absolute(path);
         if (m_seen.contains(key))
@@ -45,6 +49,28 @@ public:
 private:
     QSet<QString> m_seen;
 };
+
+// The names in folder but those of folders and hidden files, as QDir::Files | QDir::System
+// lists them, read by their bytes: QDir leaves out a name that is not valid UTF-8.
+QStringList entryNames(const QString &folder)
+{
+    QStringList names;
+    const QByteArray path = FileName::encode(folder);
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        struct stat status;
+        if (name.startsWith('.')
+            || (::stat((path + '/' + name).constData(), &status) == 0 && S_ISDIR(status.st_mode)))
+            continue;
+        names << FileName::decode(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 } // namespace
 
@@ -79,25 +105,26 @@ FoundPlugins PluginDiscovery::find(const QStringList &paths, bool skipMissingFol
             found.files << absolute(file);
     };
     for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (!info.isDir()) {
+        const QByteArray bytes = FileName::encode(path);
+        struct stat status;
+        const bool exists = ::stat(bytes.constData(), &status) == 0;
+        if (!exists || !S_ISDIR(status.st_mode)) {
             // A default folder that is not there is no plug-in file either.
-            if (skipMissingFolders && !info.exists())
+            if (skipMissingFolders && !exists)
                 continue;
             add(path);
             continue;
         }
-        if (!info.isReadable() || !info.isExecutable()) {
+        if (::faccessat(AT_FDCWD, bytes.constData(), R_OK | X_OK, AT_EACCESS) != 0) {
             found.problems.append({absolute(path), Result::failure(Reason::Unreadable,
                                                                    QStringLiteral("cannot read the folder: permission denied"))});
             continue;
         }
-        const QDir dir(path);
-        const QStringList names = dir.entryList(QDir::Files | QDir::System, QDir::Name);
+        const QStringList names = entryNames(path);
         qCDebug(lcPluginHost, "searching %s: %d entries", qPrintable(absolute(path)), int(names.size()));
         for (const QString &name : names) {
             if (QLibrary::isLibrary(name))
-                add(dir.filePath(name));
+                add(path + QLatin1Char('/') + name);
         }
     }
     return found;

@@ -4,17 +4,19 @@
 #include <LumoPluginHost/plugin_file.h>
 
 #include "elf_file_p.h"
+#include "file_name_p.h"
 #include "logging_p.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QPluginLoader>
 
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace LumoPluginHost {
 
@@ -33,6 +35,9 @@ Result accessFailure(int error)
 {
     if (error == ENOENT || error == ENOTDIR)
         return Result::failure(Reason::Missing, QStringLiteral("no such file or directory"));
+    // A link that leads to itself, or round a loop of links, leads to no file at all.
+    if (error == ELOOP)
+        return Result::failure(Reason::NotAFile, QStringLiteral("a link that leads to itself"));
     QString text = QString::fromLocal8Bit(std::strerror(error));
     if (!text.isEmpty())
         text[0] = text[0].toLower();
@@ -58,17 +63,29 @@ Result notAPlugin(const char *why)
 
 PluginFile::PluginFile(const QString &path) : d(new PluginFileData)
 {
-    d->path = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    d->path = path.isEmpty() ? QString() : FileName::absolute(path);
     // stat before open: a FIFO or a device is never opened, not even without blocking.
     struct stat status;
     if (d->path.isEmpty())
         d->access = accessFailure(ENOENT);
-    else if (::stat(QFile::encodeName(d->path).constData(), &status) != 0)
+    else if (::stat(FileName::encode(d->path).constData(), &status) != 0)
         d->access = accessFailure(errno);
     else if (!S_ISREG(status.st_mode))
         d->access = Result::failure(Reason::NotAFile, QStringLiteral("not a file"));
     if (!d->access)
         return;
+    if (!FileName::isQtNameable(d->path)) {
+        // Qt cannot open this name: its ELF structure is read through the descriptor, and
+        // loadability() says why Qt cannot load it.
+        const int fd = ::open(FileName::encode(d->path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            d->access = accessFailure(errno);
+            return;
+        }
+        d->elf = ElfFile::read(QStringLiteral("/proc/self/fd/%1").arg(fd));
+        ::close(fd);
+        return;
+    }
     d->elf = ElfFile::read(d->path);
     if (d->elf.openError()) {
         d->access = accessFailure(d->elf.openError());
@@ -179,6 +196,9 @@ Result PluginFile::loadability() const
 {
     if (!d->access)
         return d->access;
+    if (!FileName::isQtNameable(d->path))
+        return Result::failure(Reason::CannotLoad, QStringLiteral("cannot load: Qt cannot open a file whose name is "
+                                                                  "not valid UTF-8; load it under another name"));
     if (d->metaData.isEmpty()) {
         // A plug-in of the other major version, whose metadata this Qt cannot read: refused
         // before any of its code, or the other Qt's, is loaded. Its metadata header names

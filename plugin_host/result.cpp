@@ -13,9 +13,9 @@ namespace {
 const char *const keys[] = {
     "",           "missing",     "not-a-file",        "unreadable",  "not-a-plugin", "other-qt",
     "unresolved-symbol", "cannot-load", "no-instance", "other-plugin-kind", "no-ui", "no-widget",
-    "threw",      "crashed",     "exited",            "timed-out",   "bad-report",
+    "threw",      "crashed",     "exited",            "timed-out",   "bad-report", "out-of-memory",
 };
-static_assert(std::size(keys) == int(Reason::BadReport) + 1, "one key for every reason");
+static_assert(std::size(keys) == int(Reason::OutOfMemory) + 1, "one key for every reason");
 
 } // namespace
 

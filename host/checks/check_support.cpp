@@ -75,4 +75,21 @@ std::size_t heapInUse()
 #endif
 }
 
+double heapGrowthPerRound(const std::vector<std::size_t> &samples)
+{
+    const double count = double(samples.size());
+    if (samples.size() < 2)
+        return 0;
+    const double meanRound = (count - 1) / 2;
+    double meanHeap = 0;
+    for (const std::size_t heap : samples)
+        meanHeap += double(heap) / count;
+    double covariance = 0, variance = 0;
+    for (std::size_t round = 0; round < samples.size(); ++round) {
+        covariance += (double(round) - meanRound) * (double(samples[round]) - meanHeap);
+        variance += (double(round) - meanRound) * (double(round) - meanRound);
+    }
+    return covariance / variance;
+}
+
 } // namespace LumoHost

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <vector>
 
 class QObject;
 
@@ -32,5 +33,24 @@ QString loadAsHost(const QString &file, QLibrary &library);
 
 /** The heap in use, from the allocator that this build runs on. */
 std::size_t heapInUse();
+
+/**
+ * How much the heap grows a round, as the least-squares slope of heapInUse() taken once a
+ * round: a steady loss shows however small, where one allocation that a service of the host
+ * keeps (a cache, say) does not add up.
+ */
+double heapGrowthPerRound(const std::vector<std::size_t> &samples);
+
+/**
+ * The growth a round above which a check fails: half of a 1 KB loss a round. A host's
+ * reload cycles themselves grow the heap by up to about 200 bytes a cycle (the loader's
+ * and Qt's tables, at random cycles).
+ */
+constexpr double toleratedGrowthPerRound = 512;
+/**
+ * The rounds whose growth is not judged: they fill what the host's services keep (Qt's
+ * caches, the unwinder's tables).
+ */
+constexpr int warmUpRounds = 10;
 
 } // namespace LumoHost

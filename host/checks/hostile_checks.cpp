@@ -5,6 +5,7 @@
 // that call back.
 
 #include "check_registry.h"
+#include "check_support.h"
 
 #include <LumoPluginTestKit/loaded_plugin_file.h>
 #include <LumoPluginTestKit/recording_manager.h>
@@ -18,26 +19,75 @@ using LumoPluginAPI::IClientUIPluginAPI;
 using LumoPluginTestKit::RecordingManager;
 using LumoPluginTestKit::RecordingTarnManager;
 
-const Check throwingManagers{"hostile.throwing-managers", 2, Check::Continue, [](const QString &file) {
-    for (int variant = 0; variant < 2; ++variant) {
-        const LumoPluginTestKit::LoadedPluginFile plugin(file);
-        if (!plugin.api())
-            return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
-        RecordingTarnManager main("main");
-        if (variant == 0)
-            main.throwOnName = true;
-        else
-            main.throwAt = 2;
-        try {
-            plugin.api()->AddResourceManager(&main);
-            plugin.api()->CreateUI();
-            if (LumoPluginAPI::IAbstractUI *ui = plugin.api()->GetUI())
-                ui->GetWidget();
-        } catch (const LumoPluginTestKit::HostError &) {
-        }
-        plugin.api()->Release();
+// The operation of the main manager that throws HostError in a round.
+enum class Thrower { GetName, Getter };
+
+// One round on a fresh plug-in object whose main manager throws from thrower: a problem, or
+// empty. asked says whether the plug-in called the throwing operation at all.
+QString throwingRound(InstanceFunction instance, Thrower thrower, bool &asked)
+{
+    QObject *root = instance();
+    auto *api = qobject_cast<IClientUIPluginAPI *>(root);
+    if (!api)
+        return QStringLiteral("no client-UI plug-in object");
+    RecordingTarnManager main("main");
+    if (thrower == Thrower::GetName)
+        main.throwOnName = true;
+    else
+        main.onGetter = [](int) { throw LumoPluginTestKit::HostError(); };
+    bool reached = false;
+    try {
+        api->AddResourceManager(&main);
+        api->CreateUI();
+        if (LumoPluginAPI::IAbstractUI *ui = api->GetUI())
+            ui->GetWidget();
+    } catch (const LumoPluginTestKit::HostError &) {
+        reached = true;
     }
-    return CheckResult::pass(QStringLiteral("a GetName and a getter that throw reach the host, and Release still works"));
+    asked = thrower == Thrower::GetName ? main.nameCalls > 0 : !main.getterCalls.empty();
+    const QString what = thrower == Thrower::GetName ? QStringLiteral("GetName") : QStringLiteral("a getter");
+    QString problem;
+    api->Release();
+    RecordingManager late("late", "Late");
+    if (asked && !reached)
+        problem = QStringLiteral("the HostError that %1 threw did not reach the host").arg(what);
+    else if (api->GetUI())
+        problem = QStringLiteral("GetUI gave a UI object after Release, once %1 threw").arg(what);
+    else if (api->AddResourceManager(&late))
+        problem = QStringLiteral("AddResourceManager took a manager after Release, once %1 threw").arg(what);
+    delete root;
+    return problem;
+}
+
+const Check throwingManagers{"hostile.throwing-managers", 2, Check::Continue, [](const QString &file) {
+    QLibrary library;
+    if (const QString problem = loadAsHost(file, library); !problem.isEmpty())
+        return CheckResult::fail(problem);
+    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
+    if (!instance)
+        return CheckResult::fail(QStringLiteral("no qt_plugin_instance"));
+    const int rounds = 30;
+    std::vector<std::size_t> heap;
+    bool askedAny = false;
+    for (int round = 0; round < rounds; ++round) {
+        for (const Thrower thrower : {Thrower::GetName, Thrower::Getter}) {
+            bool asked = false;
+            if (const QString problem = throwingRound(instance, thrower, asked); !problem.isEmpty())
+                return CheckResult::fail(problem);
+            askedAny = askedAny || asked;
+        }
+        if (round >= warmUpRounds)
+            heap.push_back(heapInUse());
+    }
+    if (!askedAny)
+        return CheckResult::pass(QStringLiteral("asks the main manager nothing, so nothing it throws can be lost"));
+    const double growth = heapGrowthPerRound(heap);
+    if (growth > toleratedGrowthPerRound)
+        return CheckResult::fail(QStringLiteral("the heap grew by %1 bytes a round of managers that throw")
+                                     .arg(growth, 0, 'f', 0));
+    return CheckResult::pass(QStringLiteral("a GetName and a getter that throw reach the host, Release still works, "
+                                            "and %1 rounds of it leave the heap flat")
+                                 .arg(rounds));
 }};
 
 const Check oddManagers{"hostile.odd-managers", 2, Check::Continue, [](const QString &file) {

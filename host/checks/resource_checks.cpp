@@ -17,12 +17,9 @@ namespace {
 using LumoPluginAPI::IClientUIPluginAPI;
 using LumoPluginTestKit::RecordingTarnManager;
 
-// A little growth is what services of the host may keep (notifications, say).
-constexpr qint64 toleratedGrowth = 32 * 1024;
-
 const Check reload{"resources.reload", 3, Check::Continue, [](const QString &file) {
-    std::size_t afterWarmUp = 0;
     const int cycles = 40;
+    std::vector<std::size_t> heap;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         {
             LumoPluginTestKit::LoadedPluginFile plugin(file);
@@ -35,14 +32,18 @@ const Check reload{"resources.reload", 3, Check::Continue, [](const QString &fil
         }
         if (LumoPluginTestKit::IsMapped(file))
             return CheckResult::fail(QStringLiteral("still mapped after unload (cycle %1)").arg(cycle));
-        if (cycle == 9)
-            afterWarmUp = heapInUse();
+        if (cycle >= warmUpRounds)
+            heap.push_back(heapInUse());
     }
-    const qint64 growth = qint64(heapInUse()) - qint64(afterWarmUp);
-    return growth < toleratedGrowth
-               ? CheckResult::pass(
-                   QStringLiteral("%1 real reload cycles, heap grew %2 bytes after the first 10").arg(cycles).arg(growth))
-               : CheckResult::fail(QStringLiteral("the heap grew by %1 bytes over 30 reload cycles").arg(growth));
+    const double growth = heapGrowthPerRound(heap);
+    return growth <= toleratedGrowthPerRound
+               ? CheckResult::pass(QStringLiteral("%1 real reload cycles, the heap grew %2 bytes a cycle after the first %3")
+                                       .arg(cycles)
+                                       .arg(growth, 0, 'f', 0)
+                                       .arg(warmUpRounds))
+               : CheckResult::fail(QStringLiteral("the heap grew by %1 bytes a reload cycle over %2 cycles")
+                                       .arg(growth, 0, 'f', 0)
+                                       .arg(heap.size()));
 }};
 
 const Check sequenceHeap{"resources.sequence-heap", 3, Check::Continue, [](const QString &file) {
@@ -52,23 +53,28 @@ const Check sequenceHeap{"resources.sequence-heap", 3, Check::Continue, [](const
     auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
     if (!instance)
         return CheckResult::fail(QStringLiteral("no qt_plugin_instance"));
-    std::size_t afterWarmUp = 0;
     RecordingTarnManager main("main");
     main.recording = false;
-    for (int round = 0; round < 60; ++round) {
+    const int rounds = 60;
+    std::vector<std::size_t> heap;
+    for (int round = 0; round < rounds; ++round) {
         QObject *root = instance();
         auto *api = qobject_cast<IClientUIPluginAPI *>(root);
         if (!api)
             return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
         LumoPluginTestKit::RunHostSequence(api, {&main});
         delete root;
-        if (round == 9)
-            afterWarmUp = heapInUse();
+        if (round >= warmUpRounds)
+            heap.push_back(heapInUse());
     }
-    const qint64 growth = qint64(heapInUse()) - qint64(afterWarmUp);
-    return growth < toleratedGrowth
-               ? CheckResult::pass(QStringLiteral("heap grew %1 bytes over 50 sequences").arg(growth))
-               : CheckResult::fail(QStringLiteral("the heap grew by %1 bytes over 50 host sequences").arg(growth));
+    const double growth = heapGrowthPerRound(heap);
+    return growth <= toleratedGrowthPerRound
+               ? CheckResult::pass(QStringLiteral("the heap grew %1 bytes a sequence over %2 sequences")
+                                       .arg(growth, 0, 'f', 0)
+                                       .arg(heap.size()))
+               : CheckResult::fail(QStringLiteral("the heap grew by %1 bytes a host sequence over %2 sequences")
+                                       .arg(growth, 0, 'f', 0)
+                                       .arg(heap.size()));
 }};
 
 } // namespace

@@ -18,7 +18,9 @@
 // two slots, every other operation one). The module serves a host whose declarations
 // keep these rules:
 //  - IAbstractResourceManager: GetName, with no parameter and returning std::string,
-//    is its first virtual operation (slot 0). Nothing after it is called.
+//    is its first virtual operation (slot 0). Nothing after it is called. With a
+//    destructor declared first, the plug-in's GetName call runs that destructor and
+//    reads a string never returned: memory is corrupted.
 //  - ITarnManager: positions 0 and 1 are one virtual destructor and one other operation,
 //    in either order, declared in ITarnManager itself or inherited from
 //    IAbstractResourceManager; positions 2 to 59 follow, and the getter at position N
@@ -37,7 +39,8 @@
 //      class ITarnManager : public IAbstractResourceManager { public: virtual ~ITarnManager(); virtual A *Get2(); ... };
 //
 //    Not served: positions 0 and 1 without a virtual destructor, or with more than two
-//    operations before the first getter (the getters would stand one slot off).
+//    operations before the first getter (the getters would stand one slot off, and the
+//    plug-in would get other parts or call past the vtable).
 //  - IDeviceFunctionManager: any polymorphic class; it is only converted and handed on.
 //  - Like every interface of the contract, IAbstractResourceManager holds no data
 //    members. (With a data member, a virtual IAbstractResourceManager base would no
@@ -49,7 +52,10 @@
 //    unambiguous base of it; otherwise the conversion answers null, as it does for an
 //    object that is not of the target interface whatever name it reports.
 //  - The class names are exactly those of the contract (LumoPluginAPI::ITarnManager, ...):
-//    type identity is by name.
+//    type identity is by name. In another namespace nothing converts: the plug-in finds
+//    no main manager, fills nothing and says nothing.
+// LumoPluginTestKit/host_declaration_check.h checks most of these in a host's own tests
+// without calling anything (HostDeclarationProblem).
 
 #include <string>
 #include <type_traits>

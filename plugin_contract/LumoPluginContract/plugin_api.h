@@ -73,9 +73,13 @@ public:
     virtual void HostHookC() = 0;
     /** 7: builds the plug-in's UI object if it has none. */
     virtual void CreateUI() = 0;
-    /** 8: tears down the UI object with its widgets and drops what the plug-in keeps of the host. */
+    /**
+     * 8: tears down the UI object with its widgets and drops what the plug-in keeps of the
+     * host. The plug-in deletes the UI object here: a host that deleted it itself makes
+     * this a use after free.
+     */
     virtual void Release() = 0;
-    /** 9: the UI object, owned by the plug-in, or null when none has been built. */
+    /** 9: the UI object, owned by the plug-in (never deleted by the host), or null when none has been built. */
     virtual IAbstractUI *GetUI() = 0;
 };
 

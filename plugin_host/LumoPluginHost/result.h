@@ -29,6 +29,7 @@ enum class Reason {
     Exited,           ///< "exited": its process ended with an exit code before it was done
     TimedOut,         ///< "timed-out": it did not finish in time
     BadReport,        ///< "bad-report": its process left no readable report
+    OutOfMemory,      ///< "out-of-memory": its process ran out of memory under the host's limit
 };
 
 /** The stable key of reason, as reports carry it ("missing", "other-qt", ...); empty for None. */

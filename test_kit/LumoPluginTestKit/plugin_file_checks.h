@@ -50,7 +50,10 @@ int LinkedQtMajor(const QString &file);
 [[deprecated("use LumoPluginHost::PluginFile::entryPoints()")]]
 QStringList PluginEntryPoints();
 
-/** Whether file is mapped into this process. */
+/**
+ * Whether file is mapped into this process: found in /proc/self/maps by its device and
+ * inode, whatever its path looks like there (Linux).
+ */
 bool IsMapped(const QString &file);
 
 /**

@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace {
@@ -32,19 +34,97 @@ struct Run
     QByteArray err;
 };
 
-Run runHost(const QStringList &arguments,
-            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+// lumo-host in a session of its own, so that no plug-in's signal to its group can reach the
+// test's.
+class SessionProcess final : public QProcess
 {
-    QProcess host;
+public:
+#if QT_VERSION_MAJOR >= 6
+    SessionProcess() { setChildProcessModifier([] { setsid(); }); }
+#else
+protected:
+    void setupChildProcess() override { setsid(); }
+#endif
+};
+
+// The most memory that process pid has had resident, in kB; 0 once it is gone.
+qint64 residentPeakKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// With peakKb, the host's resident peak as seen while it ran (it only grows, so the last
+// look before the end is close to it).
+Run runHost(const QStringList &arguments,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(), qint64 *peakKb = nullptr)
+{
+    SessionProcess host;
     host.setProcessEnvironment(environment);
     host.start(QString::fromUtf8(hostProgram), arguments);
     Run run;
-    if (!host.waitForFinished(60000) || host.exitStatus() != QProcess::NormalExit)
+    QElapsedTimer clock;
+    clock.start();
+    while (!host.waitForFinished(peakKb ? 5 : 60000)) {
+        if (host.state() == QProcess::NotRunning || clock.hasExpired(60000))
+            return run;
+        *peakKb = qMax(*peakKb, residentPeakKb(host.processId()));
+    }
+    if (host.exitStatus() != QProcess::NormalExit)
         return run;
     run.exitCode = host.exitCode();
     run.out = host.readAllStandardOutput();
     run.err = host.readAllStandardError();
     return run;
+}
+
+// A marker for what a fixture leaves running (`sleep MARKER`), unique to this test process.
+QByteArray newMarker()
+{
+    static int count = 0;
+    return "600." + QByteArray::number(getpid()).rightJustified(7, '0')
+        + QByteArray::number(++count).rightJustified(3, '0');
+}
+
+QProcessEnvironment withMarker(const QByteArray &marker)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LUMO_FIXTURE_MARKER", QString::fromLatin1(marker));
+    return environment;
+}
+
+// The processes whose command line holds these arguments in a row, the program's name as
+// its last part.
+QVector<pid_t> processesWith(const QList<QByteArray> &arguments)
+{
+    QByteArray wanted;
+    for (const QByteArray &argument : arguments)
+        wanted += argument + '\0';
+    QVector<pid_t> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && pid != getpid() && commandLine.open(QIODevice::ReadOnly)
+            && commandLine.readAll().contains(wanted))
+            found << pid;
+    }
+    return found;
+}
+
+// True when no such process runs; ends those that do, so that a failure leaves nothing behind.
+bool noneLeft(const QList<QByteArray> &arguments)
+{
+    const QVector<pid_t> found = processesWith(arguments);
+    for (const pid_t pid : found)
+        ::kill(pid, SIGKILL);
+    return found.isEmpty();
 }
 
 QJsonObject onlyPlugin(const Run &run)
@@ -86,7 +166,13 @@ private slots:
     void verbose();
     void helpAll();
     void permissionDenied();
-    void pluginSignalsItsGroup();
+    void descendantsEnd_data();
+    void descendantsEnd();
+    void signalsEndTheHost_data();
+    void signalsEndTheHost();
+    void floodsStayBounded_data();
+    void floodsStayBounded();
+    void outOfMemory();
     void validate_data();
     void validate();
     void oneFailureDoesNotStopOthers();
@@ -288,6 +374,8 @@ void TestLumoHost::usageErrors_data()
                                                   << "--screenshot does not go with --validate";
     QTest::newRow("timeout over a day") << QStringList{"--timeout", "2147484", module}
                                         << "--timeout wants a number of seconds up to a day, not '2147484'";
+    QTest::newRow("memory limit not a number") << QStringList{"--memory-limit", "lots", module}
+                                               << "--memory-limit wants a number of megabytes, 0 for none, not 'lots'";
 }
 
 void TestLumoHost::usageErrors()
@@ -497,19 +585,144 @@ void TestLumoHost::permissionDenied()
     QCOMPARE(plugins[1].toObject().value("error").toString(), QString("cannot read the file: permission denied"));
 }
 
-void TestLumoHost::pluginSignalsItsGroup()
+void TestLumoHost::descendantsEnd_data()
 {
-    // A plug-in that signals its whole process group, and forks a child that outlives it,
-    // reaches neither the host nor the caller, and leaves nothing behind.
-    for (const QString &mode : {QString("--json"), QString("--validate")}) {
-        const Run run = runHost({mode, "--timeout", "3", fixture("libkill_group_plugin.so")});
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains("libkill_group_plugin.so"), run.err.constData());
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("exitCode"); // of the inspection and the validation
+    QTest::addColumn<bool>("outlivesInProcess"); // what it starts outlives a host without its clean-up
+
+    // The plug-in's SIGTERM to its group would end the host too, whose clean-up then runs.
+    QTest::newRow("signals its group") << fixture("libkill_group_plugin.so") << 1 << false;
+    QTest::newRow("deaf to SIGTERM, in a group of its own") << fixture("libignore_term_plugin.so") << 0 << true;
+    QTest::newRow("in a session of its own") << fixture("libsetsid_daemon_plugin.so") << 0 << true;
+    QTest::newRow("double fork") << fixture("libdouble_fork_plugin.so") << 0 << true;
+    QTest::newRow("QProcess::startDetached") << fixture("libstart_detached_plugin.so") << 0 << true;
+}
+
+void TestLumoHost::descendantsEnd()
+{
+    // What a plug-in starts, wherever it goes, ends with the child that ran the plug-in.
+    QFETCH(QString, file);
+    QFETCH(int, exitCode);
+    QFETCH(bool, outlivesInProcess);
+    const QByteArray marker = newMarker();
+    const QList<QByteArray> lingering{"sleep", marker};
+    if (outlivesInProcess) {
+        runHost({"--in-process", file}, withMarker(marker));
+        QVERIFY2(!noneLeft(lingering), "the fixture leaves nothing running");
     }
-    QProcess pgrep;
-    pgrep.start("pgrep", {"-f", "sleep 600.4242"});
-    QVERIFY(pgrep.waitForFinished());
-    QVERIFY2(pgrep.readAllStandardOutput().isEmpty(), "a forked child of the plug-in still runs");
+    for (const QString &mode : {QString("--json"), QString("--validate")}) {
+        const Run run = runHost({mode, "--timeout", "3", file}, withMarker(marker));
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(noneLeft(lingering), qPrintable(mode + ": a process that the plug-in started still runs"));
+    }
+}
+
+void TestLumoHost::signalsEndTheHost_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("toGroup");
+    QTest::addColumn<QString>("file");
+
+    const QString daemonThenHang = fixture("libdaemon_then_hang_plugin.so");
+    QTest::newRow("SIGINT to its group (Ctrl-C)") << int(SIGINT) << true << daemonThenHang;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false << daemonThenHang;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false << daemonThenHang;
+    // No clean-up can run, but the child still dies with its parent.
+    QTest::newRow("SIGKILL") << int(SIGKILL) << false << fixture("libhang_in_get_widget_plugin.so");
+}
+
+void TestLumoHost::signalsEndTheHost()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, toGroup);
+    QFETCH(QString, file);
+    const QByteArray marker = newMarker();
+    const QList<QByteArray> lingering{"sleep", marker};
+    const QList<QByteArray> child{"--inspect-child", QFileInfo(file).absoluteFilePath().toUtf8()};
+    SessionProcess host;
+    host.setProcessEnvironment(withMarker(marker));
+    host.start(QString::fromUtf8(hostProgram), {"--timeout", "60", file});
+    QVERIFY(host.waitForStarted());
+    // Inside the hanging plug-in, once it has started what it leaves behind.
+    QTRY_VERIFY_WITH_TIMEOUT(!processesWith(signal == SIGKILL ? child : lingering).isEmpty(), 20000);
+
+    const pid_t pid = pid_t(host.processId());
+    QCOMPARE(::kill(toGroup ? -pid : pid, signal), 0);
+    QVERIFY(host.waitForFinished(20000));
+    QCOMPARE(host.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(host.exitCode(), signal);
+    QTRY_VERIFY(processesWith(child).isEmpty());
+    QVERIFY2(noneLeft(child), "the child outlived the host");
+    QVERIFY2(noneLeft(lingering), "a process that the plug-in started outlived the host");
+}
+
+void TestLumoHost::floodsStayBounded_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("verbose");
+    QTest::addColumn<QString>("reason"); // empty when it is reported fine
+
+    QTest::newRow("standard output and error, passed through") << fixture("libflood_output_plugin.so") << true << "";
+    QTest::newRow("the report's descriptor") << fixture("libflood_protocol_plugin.so") << false << "bad-report";
+}
+
+void TestLumoHost::floodsStayBounded()
+{
+    // A plug-in that writes without bound takes no more than a few MB of the host's memory,
+    // and the reports before it stand.
+    QFETCH(QString, file);
+    QFETCH(bool, verbose);
+    QFETCH(QString, reason);
+    QStringList arguments{"--json", "--timeout", "10", QString::fromUtf8(modulePath)};
+    if (verbose)
+        arguments.prepend("--verbose");
+    qint64 baselineKb = 0;
+    QCOMPARE(runHost(arguments, QProcessEnvironment::systemEnvironment(), &baselineKb).exitCode, 0);
+    qint64 peakKb = 0;
+    const Run run = runHost(arguments << file, QProcessEnvironment::systemEnvironment(), &peakKb);
+    QCOMPARE(run.exitCode, reason.isEmpty() ? 0 : 1);
+    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
+    QCOMPARE(plugins.size(), 2);
+    QCOMPARE(plugins[0].toObject().value("entry").toObject().value("title").toString(), QString("Event Config"));
+    QCOMPARE(plugins[1].toObject().value("reason").toString(), reason);
+    if (verbose) {
+        QVERIFY2(run.err.contains("(the rest left out)"), run.err.right(200).constData());
+        QVERIFY2(run.err.size() < (4 << 20), qPrintable(QString::number(run.err.size())));
+    }
+    QVERIFY(baselineKb > 0 && peakKb > 0);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer holds on to freed memory for a while; elsewhere the bounds show.
+    QVERIFY2(peakKb - baselineKb < 16 * 1024,
+             qPrintable(QStringLiteral("%1 kB over %2 kB").arg(peakKb - baselineKb).arg(baselineKb)));
+#endif
+}
+
+void TestLumoHost::outOfMemory()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's shadow memory leaves no room for a memory limit");
+#endif
+    const QString file = fixture("libout_of_memory_plugin.so");
+    const Run run = runHost({"--json", "--memory-limit", "256", file});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonObject plugin = onlyPlugin(run);
+    QCOMPARE(plugin.value("reason").toString(), QString("out-of-memory"));
+    QCOMPARE(plugin.value("error").toString(), QString("ran out of memory (limit 256 MB) in CreateUI"));
+
+    const Run validation = runHost({"--validate", "--json", "--memory-limit", "256", file});
+    QCOMPARE(validation.exitCode, 1);
+    const QJsonObject checked
+        = QJsonDocument::fromJson(validation.out).object().value("plugins").toArray().first().toObject();
+    bool seen = false;
+    for (const QJsonValue &check : checked.value("checks").toArray()) {
+        if (check.toObject().value("name").toString() == QLatin1String("lifecycle.sequence")) {
+            seen = true;
+            QVERIFY2(check.toObject().value("reason").toString().startsWith("ran out of memory (limit 256 MB)"),
+                     qPrintable(check.toObject().value("reason").toString()));
+        }
+    }
+    QVERIFY(seen);
 }
 
 void TestLumoHost::validate_data()

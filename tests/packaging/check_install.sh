@@ -86,6 +86,12 @@ grep -q "\"resolvedImage1\": \"$prefix/share/$host/Skin/theme1/homepage/alarmcfg
 # A debug build of the example records release metadata, yet its own code keeps Q_ASSERT.
 check_example "$source" "$prefix" "$prefix/bin/$host" "$libdir" "$scratch" \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-DEXAMPLE_EXPECT_ASSERTS -DEXAMPLE_QT_MAJOR="$major"
+# Hardened by the helper alone: no flag of this tree's top level reaches the example.
+readelf -l -W "$example_plugin" | grep -q GNU_RELRO || fail "the example has no RELRO segment"
+readelf -d -W "$example_plugin" | grep -Eq '\(BIND_NOW\)|Flags:.* NOW' || fail "the example is not bound immediately"
+readelf -l -W "$example_plugin" | awk '$1 == "GNU_STACK" && $7 == "RW" {found = 1} END {exit !found}' \
+    || fail "the example's stack may be executable"
+readelf --dyn-syms -W "$example_plugin" | grep -q __stack_chk_fail || fail "the example has no stack protection"
 
 # A host built on the installed package alone finds and shows the installed module.
 check_host_example "$source" "$prefix" "$scratch" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR="$major"

@@ -72,6 +72,10 @@ void TestHostOptions::options_data()
     });
     QTest::newRow("timeout, a day") << QStringList{"--timeout", "86400"}
                                     << Change([](HostOptions &o) { o.timeoutSeconds = 86400; });
+    QTest::newRow("memory limit") << QStringList{"--memory-limit", "512"}
+                                  << Change([](HostOptions &o) { o.memoryLimitMb = 512; });
+    QTest::newRow("no memory limit") << QStringList{"--memory-limit", "0"}
+                                     << Change([](HostOptions &o) { o.memoryLimitMb = 0; });
     QTest::newRow("in process, verbose") << QStringList{"--in-process", "--verbose"} << Change([](HostOptions &o) {
         o.inProcess = true;
         o.verbose = true;
@@ -131,6 +135,7 @@ void TestHostOptions::options()
     QCOMPARE(parsed.show, expected.show);
     QCOMPARE(parsed.quitAfterMs, expected.quitAfterMs);
     QCOMPARE(parsed.timeoutSeconds, expected.timeoutSeconds);
+    QCOMPARE(parsed.memoryLimitMb, expected.memoryLimitMb);
     QCOMPARE(parsed.inProcess, expected.inProcess);
     QCOMPARE(parsed.verbose, expected.verbose);
     QCOMPARE(parsed.level, expected.level);
@@ -154,6 +159,10 @@ void TestHostOptions::usageErrors_data()
                                   << "--timeout wants a number of seconds up to a day, not '0'";
     QTest::newRow("timeout over a day") << QStringList{"--timeout", "86401", module}
                                         << "--timeout wants a number of seconds up to a day, not '86401'";
+    QTest::newRow("memory limit not a number") << QStringList{"--memory-limit", "lots", module}
+                                               << "--memory-limit wants a number of megabytes, 0 for none, not 'lots'";
+    QTest::newRow("memory limit negative") << QStringList{"--memory-limit", "-1", module}
+                                           << "--memory-limit wants a number of megabytes, 0 for none, not '-1'";
     QTest::newRow("--quit-after without --show") << QStringList{"--quit-after", "10", module}
                                                  << "--quit-after goes with --show";
     QTest::newRow("--quit-after not a number") << QStringList{"--show", "--quit-after", "soon"}

@@ -1,0 +1,214 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// The child protocol where the parent decides it: what a child wrote on its descriptor and
+// how its process ended, against the verdict. No plug-in, no process.
+
+#include <child_runner_p.h>
+
+#include <QtTest>
+
+#include <csignal>
+
+using LumoPluginHost::ChildRunner;
+using Ending = ChildRunner::Ending;
+using How = ChildRunner::Ending::How;
+using Kind = ChildRunner::Kind;
+
+Q_DECLARE_METATYPE(How)
+Q_DECLARE_METATYPE(Kind)
+
+namespace {
+
+const QByteArray token = ChildRunner::newToken();
+// What the child's channel puts before each line.
+const QByteArray t = token + ' ';
+
+QByteArray step(const char *name)
+{
+    return t + "step " + name + '\n';
+}
+
+QByteArray result(const QByteArray &payload)
+{
+    return t + "result " + payload.toBase64() + '\n';
+}
+
+const char *kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Finished:
+        return "Finished";
+    case Kind::TimedOut:
+        return "TimedOut";
+    case Kind::Crashed:
+        return "Crashed";
+    case Kind::Exited:
+        return "Exited";
+    case Kind::BadOutput:
+        return "BadOutput";
+    case Kind::NotStarted:
+        return "NotStarted";
+    case Kind::OutOfMemory:
+        return "OutOfMemory";
+    default:
+        return "another kind";
+    }
+}
+
+} // namespace
+
+class TestChildRunner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decide_data();
+    void decide();
+    void tokens();
+};
+
+void TestChildRunner::decide_data()
+{
+    QTest::addColumn<QByteArray>("protocol");
+    QTest::addColumn<How>("how");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QByteArray>("payload"); // Finished: the result
+    QTest::addColumn<QString>("problem"); // BadOutput: the start of what was wrong
+
+    const QByteArray run = step("load") + step("GetTitle") + result("{\"ok\":true}");
+    const QByteArray unfinished = step("load") + t + "result " + QByteArray("{}").toBase64();
+    const QByteArray cutBase64
+        = step("load") + t + "result " + QByteArray("{\"ok\":true}").toBase64().chopped(2) + '\n';
+    const QByteArray longLine = t + "step " + QByteArray(ChildRunner::MaxLineBytes, 'x') + '\n';
+    const QByteArray longUnfinished = t + "step " + QByteArray(ChildRunner::MaxLineBytes, 'x');
+    // Well formed throughout, and one byte over the bound, as the runner keeps it.
+    QByteArray flood;
+    while (flood.size() <= ChildRunner::MaxProtocolBytes)
+        flood += step("GetTitle");
+    flood.truncate(ChildRunner::MaxProtocolBytes + 1);
+    const QByteArray otherToken = ChildRunner::newToken() + ' ';
+
+    QTest::newRow("a well-formed run") << run << How::Exit << 0 << Kind::Finished << "unload"
+                                       << QByteArray("{\"ok\":true}") << "";
+    QTest::newRow("an empty result") << t + "result \n"
+                                     << How::Exit << 0 << Kind::Finished << "unload" << QByteArray() << "";
+    QTest::newRow("a line without the token")
+        << step("load") + "step GetTitle\n" + result("{}") << How::Exit << 0 << Kind::BadOutput << "load"
+        << QByteArray() << "a line without the token";
+    QTest::newRow("a line with another token")
+        << step("load") + otherToken + "result e30=\n"
+        << How::Exit << 0 << Kind::BadOutput << "load" << QByteArray() << "a line without the token";
+    QTest::newRow("the token run into its verb")
+        << token + "step load\n"
+        << How::Exit << 0 << Kind::BadOutput << "" << QByteArray() << "a line without the token";
+    QTest::newRow("cut short: no newline at the end")
+        << unfinished << How::Exit << 0 << Kind::BadOutput << "load" << QByteArray() << "an unfinished line";
+    QTest::newRow("cut short: base64 cut")
+        << cutBase64 << How::Exit << 0 << Kind::BadOutput << "load" << QByteArray() << "a malformed line";
+    QTest::newRow("a line too long") << step("load") + longLine << How::Exit << 0 << Kind::BadOutput << "load"
+                                     << QByteArray() << "a line longer than";
+    QTest::newRow("a line too long, unfinished") << step("load") + longUnfinished << How::Exit << 0 << Kind::BadOutput
+                                                 << "load" << QByteArray() << "a line longer than";
+    QTest::newRow("a protocol too long") << flood << How::Exit << 0 << Kind::BadOutput << "GetTitle" << QByteArray()
+                                         << "more than";
+    QTest::newRow("a protocol too long, then a signal")
+        << flood << How::Signal << SIGKILL << Kind::BadOutput << "GetTitle" << QByteArray() << "more than";
+    QTest::newRow("a second result") << run + result("{}") << How::Exit << 0 << Kind::BadOutput << "unload"
+                                     << QByteArray() << "a second result";
+    QTest::newRow("a step after the result") << run + step("Release") << How::Exit << 0 << Kind::BadOutput << "unload"
+                                             << QByteArray() << "a line after the result";
+    QTest::newRow("an empty line") << step("load") + "\n" + result("{}") << How::Exit << 0 << Kind::BadOutput << "load"
+                                   << QByteArray() << "a line without the token";
+    QTest::newRow("the token alone") << step("load") + t + "\n"
+                                     << How::Exit << 0 << Kind::BadOutput << "load" << QByteArray()
+                                     << "a malformed line";
+    QTest::newRow("an unknown verb") << step("load") + t + "hello world\n"
+                                     << How::Exit << 0 << Kind::BadOutput << "load" << QByteArray()
+                                     << "a malformed line";
+    QTest::newRow("a step without a name")
+        << t + "step \n"
+        << How::Exit << 0 << Kind::BadOutput << "" << QByteArray() << "a malformed line";
+    QTest::newRow("a step name with a space")
+        << t + "step Get Title\n"
+        << How::Exit << 0 << Kind::BadOutput << "" << QByteArray() << "a malformed line";
+    QTest::newRow("a line ended by CR LF")
+        << t + "step load\r\n"
+        << How::Exit << 0 << Kind::BadOutput << "" << QByteArray() << "a malformed line";
+    QTest::newRow("nothing, exit code 0") << QByteArray() << How::Exit << 0 << Kind::Exited << "" << QByteArray() << "";
+    QTest::newRow("exit code 0 without a result")
+        << step("load") + step("GetTitle") << How::Exit << 0 << Kind::Exited << "GetTitle" << QByteArray() << "";
+    QTest::newRow("exit code 3 without a result")
+        << step("GetTitle") << How::Exit << 3 << Kind::Exited << "GetTitle" << QByteArray() << "";
+    QTest::newRow("non-zero exit after a complete result")
+        << run << How::Exit << 1 << Kind::Exited << "unload" << QByteArray() << "";
+    QTest::newRow("a signal") << step("load") + step("CreateUI") << How::Signal << SIGABRT << Kind::Crashed
+                              << "CreateUI" << QByteArray() << "";
+    QTest::newRow("a signal after the result")
+        << run << How::Signal << SIGSEGV << Kind::Crashed << "unload" << QByteArray() << "";
+    // The ending comes before the protocol's faults: what killed it is the news.
+    QTest::newRow("a signal after a malformed line")
+        << step("GetWidget") + "garbage\n"
+        << How::Signal << SIGSEGV << Kind::Crashed << "GetWidget" << QByteArray() << "";
+    // The child's word that an allocation failed goes before the ending it then had.
+    QTest::newRow("out of memory") << step("CreateUI") + t + "oom\n"
+                                   << How::Exit << ChildRunner::OutOfMemoryExitCode << Kind::OutOfMemory << "CreateUI"
+                                   << QByteArray() << "";
+    QTest::newRow("out of memory, then a signal")
+        << step("CreateUI") + t + "oom\n"
+        << How::Signal << SIGABRT << Kind::OutOfMemory << "CreateUI" << QByteArray() << "";
+    QTest::newRow("out of memory after the result")
+        << run + t + "oom\n"
+        << How::Exit << ChildRunner::OutOfMemoryExitCode << Kind::OutOfMemory << "unload" << QByteArray() << "";
+    QTest::newRow("an unsigned oom") << step("CreateUI") + "oom\n"
+                                     << How::Exit << ChildRunner::OutOfMemoryExitCode << Kind::BadOutput << "CreateUI"
+                                     << QByteArray() << "a line without the token";
+    QTest::newRow("a timeout") << step("load") + step("GetWidget") << How::Timeout << 0 << Kind::TimedOut << "GetWidget"
+                               << QByteArray() << "";
+    QTest::newRow("a timeout before any step")
+        << QByteArray() << How::Timeout << 0 << Kind::TimedOut << "" << QByteArray() << "";
+}
+
+void TestChildRunner::decide()
+{
+    QFETCH(QByteArray, protocol);
+    QFETCH(How, how);
+    QFETCH(int, code);
+    QFETCH(Kind, kind);
+    QFETCH(QString, step);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, problem);
+
+    Ending ending;
+    ending.how = how;
+    ending.code = code;
+    const ChildRunner::Outcome outcome = ChildRunner::decide(token, protocol, ending);
+    QVERIFY2(outcome.kind == kind, kindName(outcome.kind));
+    QCOMPARE(outcome.step, step);
+    QCOMPARE(outcome.result, payload);
+    QVERIFY2(problem.isEmpty() ? outcome.problem.isEmpty() : outcome.problem.startsWith(problem),
+             qPrintable(outcome.problem));
+    QCOMPARE(outcome.exitCode, kind == Kind::Exited ? code : 0);
+    QCOMPARE(outcome.signal, kind == Kind::Crashed ? code : 0);
+    if (kind == Kind::Crashed)
+        QVERIFY2(outcome.signalName.startsWith(code == SIGABRT ? "SIGABRT (" : "SIGSEGV ("),
+                 qPrintable(outcome.signalName));
+    else
+        QVERIFY(outcome.signalName.isEmpty());
+}
+
+void TestChildRunner::tokens()
+{
+    // A run without a token, as a child started by someone else has, believes no line.
+    Ending ending;
+    QCOMPARE(ChildRunner::decide(QByteArray(), " step load\n result e30=\n", ending).kind, Kind::BadOutput);
+    // Each run's token is fresh, and long enough not to be guessed.
+    const QByteArray one = ChildRunner::newToken();
+    QVERIFY(one.size() >= 32);
+    QVERIFY(one != ChildRunner::newToken());
+}
+
+QTEST_GUILESS_MAIN(TestChildRunner)
+#include "tst_child_runner.moc"

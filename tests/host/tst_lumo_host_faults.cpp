@@ -1,0 +1,388 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// lumo-host where the world goes wrong around it: a full disk, a reader that stops early,
+// file names that are no UTF-8, files that cannot be reached, and plug-in texts that try to
+// forge lines of the text report.
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+const char hostProgram[] = LUMO_HOST;
+const char modulePath[] = PLUGIN_FILE;
+const char fixtureDir[] = FIXTURE_DIR;
+const QByteArray hostName = LUMO_HOST_NAME;
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs program; standard output into outputFile when one is named.
+Run run(const QString &program, const QStringList &arguments, const QString &outputFile = QString())
+{
+    QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+Run runHost(const QStringList &arguments, const QString &outputFile = QString())
+{
+    return run(QString::fromUtf8(hostProgram), arguments, outputFile);
+}
+
+// As a user who may not pass closed folders: root passes them all.
+Run runHostAsNobody(const QStringList &arguments)
+{
+    if (getuid() != 0)
+        return runHost(arguments);
+    return run(QStringLiteral("setpriv"),
+               QStringList { "--reuid=65534", "--regid=65534", "--clear-groups", QString::fromUtf8(hostProgram) }
+                   + arguments);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+QJsonArray plugins(const Run &run)
+{
+    return QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
+}
+
+QString fixture(const char *name)
+{
+    return QString::fromUtf8(fixtureDir) + QLatin1Char('/') + QString::fromUtf8(name);
+}
+
+} // namespace
+
+class TestLumoHostFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    void reportToFullDisk_data();
+    void reportToFullDisk();
+    void screenshotToFullDisk();
+    void readerClosesEarly_data();
+    void readerClosesEarly();
+    void fileNamesByTheirBytes_data();
+    void fileNamesByTheirBytes();
+    void reasons_data();
+    void reasons();
+    void forgedLinesEscaped_data();
+    void forgedLinesEscaped();
+    void forgingTextsInJson();
+
+private:
+    // A 64 KB tmpfs filled to its last block; skips the test where it cannot be mounted.
+    bool mountFullDisk();
+
+    QTemporaryDir m_scratch { QDir::tempPath() + "/lumo-faults-XXXXXX" };
+    QTemporaryDir m_mountPoint;
+    bool m_mounted = false;
+    Run m_forgingTexts;
+};
+
+void TestLumoHostFaults::initTestCase()
+{
+    QVERIFY(m_scratch.isValid());
+    // Reachable for the runs as nobody.
+    QVERIFY(QFile::setPermissions(m_scratch.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
+}
+
+void TestLumoHostFaults::cleanup()
+{
+    if (m_mounted && ::umount2(QFile::encodeName(m_mountPoint.path()).constData(), MNT_DETACH) == 0)
+        m_mounted = false;
+}
+
+void TestLumoHostFaults::cleanupTestCase()
+{
+    // So that the scratch folder can be removed.
+    QFile::setPermissions(m_scratch.filePath("closed"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+bool TestLumoHostFaults::mountFullDisk()
+{
+    const QByteArray point = QFile::encodeName(m_mountPoint.path());
+    if (::mount("tmpfs", point.constData(), "tmpfs", 0, "size=64k") != 0)
+        return false;
+    m_mounted = true;
+    return true;
+}
+
+// Fills the disk at folder to its last block.
+static void fill(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    const QByteArray block(4096, 'x');
+    while (::write(fd, block.constData(), size_t(block.size())) > 0) {}
+    QCOMPARE(errno, ENOSPC);
+    ::close(fd);
+}
+
+void TestLumoHostFaults::reportToFullDisk_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    const QString module = QString::fromUtf8(modulePath);
+    QTest::newRow("text report") << QStringList { module };
+    QTest::newRow("JSON report") << QStringList { "--json", module };
+    QTest::newRow("validation table") << QStringList { "--validate", module };
+    QTest::newRow("validation JSON") << QStringList { "--validate", "--json", module };
+}
+
+void TestLumoHostFaults::reportToFullDisk()
+{
+    QFETCH(QStringList, arguments);
+    if (!mountFullDisk())
+        QSKIP("cannot mount a tmpfs here (not root?)");
+    fill(m_mountPoint.path());
+    const QString report = m_mountPoint.filePath("report");
+    const Run run = runHost(arguments, report);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, hostName + ": cannot write the report: No space left on device\n");
+}
+
+void TestLumoHostFaults::screenshotToFullDisk()
+{
+    if (!mountFullDisk())
+        QSKIP("cannot mount a tmpfs here (not root?)");
+    const QString picture = m_mountPoint.filePath("home.png");
+    const QByteArray old = "the old picture";
+    QVERIFY(writeFile(QFile::encodeName(picture), old));
+    fill(m_mountPoint.path());
+
+    const Run run = runHost({ "--screenshot", picture, QString::fromUtf8(modulePath) });
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, hostName + ": cannot write the screenshot " + picture.toUtf8() + ": No space left on device\n");
+    // The old picture stays as it was, and nothing is left beside it.
+    QCOMPARE(readFile(picture), old);
+    QCOMPARE(QDir(m_mountPoint.path()).entryList(QDir::Files), QStringList({ "filler", "home.png" }));
+}
+
+void TestLumoHostFaults::readerClosesEarly_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    // Reports longer than a pipe holds: many files that are not there, each named at length.
+    QStringList missing;
+    for (int index = 0; index < 1000; ++index)
+        missing << m_scratch.filePath(QString(200, QLatin1Char('m')) + QString::number(index) + ".so");
+    QTest::newRow("text report") << QStringList { "--in-process" } + missing;
+    QTest::newRow("JSON report") << QStringList { "--in-process", "--json" } + missing;
+    QTest::newRow("validation JSON, after its children")
+        << QStringList { "--validate", "--json", QString::fromUtf8(modulePath) } + missing;
+}
+
+void TestLumoHostFaults::readerClosesEarly()
+{
+    // lumo-host ... | head -n 1: the host ends with 1, quietly, on either Qt.
+    QFETCH(QStringList, arguments);
+    QProcess host;
+    QProcess head;
+    host.setStandardOutputProcess(&head);
+    head.start("head", { "-n", "1" });
+    host.start(QString::fromUtf8(hostProgram), arguments);
+    QVERIFY(host.waitForFinished(60000));
+    QVERIFY(head.waitForFinished(10000));
+    QCOMPARE(head.readAllStandardOutput().count('\n'), 1);
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 1);
+    const QByteArray err = host.readAllStandardError();
+    QVERIFY2(!err.contains("cannot write"), err.right(300).constData());
+}
+
+void TestLumoHostFaults::fileNamesByTheirBytes_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("arguments"); // before the path
+    QTest::addColumn<bool>("named"); // the file itself, not its folder, is named
+    QTest::addColumn<int>("files");
+
+    // Copies of the module, not links, which would be the same file.
+    const QByteArray module = readFile(QString::fromUtf8(modulePath));
+    QVERIFY(!module.isEmpty());
+    const QString beside = m_scratch.filePath("beside");
+    const QString alone = m_scratch.filePath("alone");
+    for (const QString &folder : { beside, alone }) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(QFile::encodeName(folder) + "/lib\377.so", module));
+    }
+    QVERIFY(writeFile(QFile::encodeName(beside) + "/libok.so", module));
+
+    QTest::newRow("beside a good file") << beside << QStringList() << false << 2;
+    QTest::newRow("alone in its folder") << alone << QStringList() << false << 1;
+    QTest::newRow("named") << alone << QStringList() << true << 1;
+    QTest::newRow("named, in process") << alone << QStringList { "--in-process" } << true << 1;
+    QTest::newRow("validated") << alone << QStringList { "--validate" } << true << 1;
+}
+
+void TestLumoHostFaults::fileNamesByTheirBytes()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, named);
+    QFETCH(int, files);
+    const QByteArray bytes = QFile::encodeName(folder) + "/lib\377.so";
+
+    for (const bool json : { false, true }) {
+        // QProcess's arguments are texts: the shell makes the byte.
+        const QString script = named ? QStringLiteral("d=$1; shift; exec \"$@\" \"$(printf '%s/lib\\377.so' \"$d\")\"")
+                                     : QStringLiteral("d=$1; shift; exec \"$@\" \"$d\"");
+        QStringList command { "-c", script, "sh", folder, QString::fromUtf8(hostProgram) };
+        command << arguments;
+        if (json)
+            command << "--json";
+        const Run run = ::run("sh", command);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        if (!json) {
+            QVERIFY2(run.out.contains("Plug-in " + QFile::encodeName(folder) + "/lib\\xFF.so"), run.out.constData());
+            QCOMPARE(run.out.count("Plug-in /"), files);
+            continue;
+        }
+        const QJsonArray found = plugins(run);
+        QCOMPARE(found.size(), files);
+        const QJsonObject plugin = found.last().toObject();
+        QCOMPARE(plugin.value("file").toString(), folder + QStringLiteral("/lib\uFFFD.so"));
+        QCOMPARE(QByteArray::fromBase64(plugin.value("fileBytes").toString().toLatin1()), bytes);
+        QCOMPARE(plugin.value(arguments.contains("--validate") ? "passed" : "ok").toBool(), true);
+        QVERIFY(!found.first().toObject().contains("fileBytes") || files == 1);
+    }
+}
+
+void TestLumoHostFaults::reasons_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("message");
+
+    const QString closed = m_scratch.filePath("closed");
+    QVERIFY(QDir().mkdir(closed));
+    QVERIFY(QFile::copy(QString::fromUtf8(modulePath), closed + "/libinside.so"));
+    QVERIFY(QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString loop = m_scratch.filePath("libloop.so");
+    QVERIFY(QFile::link(loop, loop));
+    const QString there = m_scratch.filePath("libthere.so");
+    const QString back = m_scratch.filePath("libback.so");
+    QVERIFY(QFile::link(back, there) && QFile::link(there, back));
+    // The module with its entry point renamed: metadata, but no qt_plugin_instance.
+    QByteArray image = readFile(QString::fromUtf8(modulePath));
+    QVERIFY(image.contains(QByteArray("qt_plugin_instance\0", 19)));
+    image.replace(QByteArray("qt_plugin_instance\0", 19), QByteArray("qt_plugin_instancX\0", 19));
+    const QString noInstance = m_scratch.filePath("libno_instance.so");
+    QVERIFY(writeFile(QFile::encodeName(noInstance), image));
+
+    QTest::newRow("in a folder that cannot be searched") << closed + "/libinside.so"
+                                                         << "unreadable"
+                                                         << "cannot read the file: permission denied";
+    QTest::newRow("a link to itself") << loop << "not-a-file"
+                                      << "a link that leads to itself";
+    QTest::newRow("a loop of two links") << there << "not-a-file"
+                                         << "a link that leads to itself";
+    QTest::newRow("no qt_plugin_instance") << noInstance << "no-instance"
+                                           << "the library exports no qt_plugin_instance";
+}
+
+void TestLumoHostFaults::reasons()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QFETCH(QString, message);
+
+    const Run json = runHostAsNobody({ "--json", file });
+    QCOMPARE(json.exitCode, 1);
+    const QJsonObject plugin = plugins(json).first().toObject();
+    QCOMPARE(plugin.value("reason").toString(), reason);
+    QCOMPARE(plugin.value("error").toString(), message);
+
+    const Run text = runHostAsNobody({ file });
+    QCOMPARE(text.exitCode, 1);
+    QVERIFY2(text.out.contains("  Error:           " + message.toUtf8() + " (" + reason.toUtf8() + ")"),
+             text.out.constData());
+    QCOMPARE(text.err, hostName + ": " + file.toUtf8() + ": " + message.toUtf8() + "\n");
+}
+
+void TestLumoHostFaults::forgedLinesEscaped_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QByteArray>("escape");
+
+    QTest::newRow("line separator") << QString(QChar(0x2028)) << QByteArray("\\u2028");
+    QTest::newRow("paragraph separator") << QString(QChar(0x2029)) << QByteArray("\\u2029");
+    QTest::newRow("next line") << QString(QChar(0x0085)) << QByteArray("\\u0085");
+    for (const ushort control : { 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069 })
+        QTest::addRow("bidirectional control U+%04X", control)
+            << QString(QChar(control)) << "\\u" + QByteArray::number(control, 16);
+}
+
+void TestLumoHostFaults::forgedLinesEscaped()
+{
+    QFETCH(QString, character);
+    QFETCH(QByteArray, escape);
+    if (m_forgingTexts.exitCode < 0)
+        m_forgingTexts = runHost({ fixture("libforging_texts_plugin.so") });
+    const Run &run = m_forgingTexts;
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!run.out.contains(character.toUtf8()), run.out.constData());
+    QVERIFY2(run.out.contains(escape), run.out.constData());
+    // Every line the report has is one that the host wrote.
+    for (const QByteArray &line : run.out.split('\n'))
+        QVERIFY2(!line.startsWith("  Error:"), line.constData());
+    QVERIFY(run.out.contains("    Title:         \"Title\\u2028  Error:           forged (crashed)\""));
+}
+
+void TestLumoHostFaults::forgingTextsInJson()
+{
+    // JSON strings carry these characters as they are, which no JSON reader misreads.
+    const Run run = runHost({ "--json", fixture("libforging_texts_plugin.so") });
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject entry = plugins(run).first().toObject().value("entry").toObject();
+    QCOMPARE(entry.value("title").toString(), QStringLiteral("Title\u2028  Error:           forged (crashed)"));
+    QVERIFY(entry.value("description").toString().contains(QChar(0x202E)));
+}
+
+QTEST_GUILESS_MAIN(TestLumoHostFaults)
+#include "tst_lumo_host_faults.moc"

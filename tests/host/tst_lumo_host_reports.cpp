@@ -1,0 +1,454 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// lumo-host's reports read field by field, from a plug-in whose every answer differs;
+// every reason that a report can carry, from a file that gives it; image paths that lead
+// out of the skin; and the home page's description.
+
+#include "home_page_renderer.h"
+#include "json_report_writer.h"
+
+#include <LumoPluginHost/result.h>
+
+#include <child_runner_p.h>
+
+#include <QtTest>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using LumoHost::HomePageRenderer;
+using LumoHost::JsonReportWriter;
+using LumoHost::PluginReport;
+using LumoPluginHost::ChildRunner;
+
+namespace {
+
+const QString hostProgram = QStringLiteral(LUMO_HOST);
+const QString modulePath = QStringLiteral(PLUGIN_FILE);
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(FIXTURE_DIR "/") + QLatin1String(name);
+}
+
+const QString distinctPlugin = fixture("libdistinct_answers_plugin.so");
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// As root, asNobody runs the host as nobody, whom file permissions bind.
+Run runHost(QStringList arguments, bool asNobody = false)
+{
+    QString program = hostProgram;
+    arguments.prepend(QStringLiteral("C"));
+    arguments.prepend(QStringLiteral("--lang"));
+    if (asNobody && getuid() == 0) {
+        arguments = QStringList { "--reuid=65534", "--regid=65534", "--clear-groups", program } + arguments;
+        program = QStringLiteral("setpriv");
+    }
+    QProcess host;
+    host.start(program, arguments);
+    Run run;
+    if (!host.waitForFinished(60000) || host.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = host.exitCode();
+    run.out = host.readAllStandardOutput();
+    run.err = host.readAllStandardError();
+    return run;
+}
+
+QJsonObject onlyPlugin(const Run &run)
+{
+    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
+    return plugins.size() == 1 ? plugins.first().toObject() : QJsonObject();
+}
+
+bool writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A copy of the module with one name in it, and its terminating NUL, replaced by another
+// of the same length.
+QString patchedModule(const QString &copy, const QByteArray &name, const QByteArray &replacement)
+{
+    QByteArray image = contents(modulePath);
+    bool found = false;
+    for (int at = image.indexOf(name + '\0'); at >= 0; at = image.indexOf(name + '\0', at + 1)) {
+        image.replace(at, replacement.size(), replacement);
+        found = true;
+    }
+    return found && writeFile(copy, image) ? copy : QString();
+}
+
+// The reasons that result.h documents, by key: its source of truth.
+QStringList documentedReasonKeys()
+{
+    const QString header = QString::fromUtf8(contents(QStringLiteral(RESULT_HEADER)));
+    static const QRegularExpression documented(QStringLiteral("///< \"([a-z-]+)\""));
+    QStringList keys;
+    for (auto match = documented.globalMatch(header); match.hasNext();)
+        keys << match.next().captured(1);
+    return keys;
+}
+
+int darkest(const QImage &page, const QRect &area)
+{
+    int found = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            found = qMin(found, qGray(page.pixel(x, y)));
+    }
+    return found;
+}
+
+int pixelsDarkerThan(const QImage &page, const QRect &area, int level)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += qGray(page.pixel(x, y)) < level ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestLumoHostReports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fields_data();
+    void fields();
+    void noRawControlsInTextReport();
+    void readInspection_data();
+    void readInspection();
+    void reasons_data();
+    void reasons();
+    void everyReasonHasARow();
+    void imagesOutsideTheSkin_data();
+    void imagesOutsideTheSkin();
+    void descriptionDrawn();
+
+private:
+    struct ReasonRow
+    {
+        const char *name;
+        QString file;
+        const char *reason;
+        bool asNobody = false;
+        QStringList arguments = {};
+    };
+    QVector<ReasonRow> reasonRows() const;
+
+    QTemporaryDir m_scratch;
+    Run m_json;
+    Run m_text;
+};
+
+void TestLumoHostReports::initTestCase()
+{
+    QVERIFY(m_scratch.isValid());
+    // Others may enter the scratch folder, for the rows run as nobody.
+    QVERIFY(QFile::setPermissions(m_scratch.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ExeOther));
+    m_json = runHost({ "--json", distinctPlugin });
+    m_text = runHost({ distinctPlugin });
+    QCOMPARE(m_json.exitCode, 0);
+    QCOMPARE(m_text.exitCode, 0);
+}
+
+void TestLumoHostReports::fields_data()
+{
+    QTest::addColumn<QString>("object"); // of the JSON report's plug-in
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("json");
+    QTest::addColumn<QString>("text"); // the text report's line
+
+    QTest::newRow("plug-in name") << "plugin"
+                                  << "name" << QJsonValue("Distinct plug-in") << "  Plug-in name:    Distinct plug-in";
+    QTest::newRow("right name") << "plugin"
+                                << "rightName" << QJsonValue("Distinct Right") << "  Right name:      Distinct Right";
+    QTest::newRow("managers taken") << "plugin"
+                                    << "managersTaken" << QJsonValue(2) << "  Managers taken:  2";
+    QTest::newRow("widget name") << "entry"
+                                 << "widgetName" << QJsonValue("DistinctWidget") << "    Widget name:   DistinctWidget";
+    QTest::newRow("view") << "entry"
+                          << "view" << QJsonValue(true) << "    View:          yes";
+    QTest::newRow("title, a backslash") << "entry"
+                                        << "title" << QJsonValue("Distinct title with a \\ backslash")
+                                        << "    Title:         \"Distinct title with a \\\\ backslash\"";
+    QTest::newRow("icon") << "entry"
+                          << "icon" << QJsonValue(true) << "    Icons:         yes, aux yes, yes";
+    QTest::newRow("description, a right-to-left override")
+        << "entry"
+        << "description" << QJsonValue(QStringLiteral("Distinct description \u202Edesrever"))
+        << "    Description:   \"Distinct description \\u202edesrever\"";
+    QTest::newRow("image path 1") << "entry"
+                                  << "imagePath1" << QJsonValue("../outside.png")
+                                  << "    Image 1:       ../outside.png (not found in the skin)";
+    QTest::newRow("image path 2") << "entry"
+                                  << "imagePath2" << QJsonValue("Skin/out.png")
+                                  << "    Image 2:       Skin/out.png (not found in the skin)";
+    QTest::newRow("resolved image 1") << "entry"
+                                      << "resolvedImage1" << QJsonValue() << "";
+    QTest::newRow("resolved image 2") << "entry"
+                                      << "resolvedImage2" << QJsonValue() << "";
+    const QString auxTexts = "    Aux texts:     \"Aux text one\\u2028its second line\", \"Aux text two\"";
+    QTest::newRow("aux text 1, a line separator")
+        << "entry"
+        << "auxText1" << QJsonValue(QStringLiteral("Aux text one\u2028its second line")) << auxTexts;
+    QTest::newRow("aux icon 1") << "entry"
+                                << "auxIcon1" << QJsonValue(true) << "";
+    QTest::newRow("aux text 2") << "entry"
+                                << "auxText2" << QJsonValue("Aux text two") << auxTexts;
+    QTest::newRow("aux icon 2") << "entry"
+                                << "auxIcon2" << QJsonValue(true) << "";
+    QTest::newRow("aux data") << "entry"
+                              << "auxData" << QJsonValue("int 7") << "    Aux data:      int 7";
+    QTest::newRow("aux flag") << "entry"
+                              << "auxFlag" << QJsonValue(false) << "    Aux flag:      false";
+}
+
+void TestLumoHostReports::fields()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, json);
+    QFETCH(QString, text);
+
+    const QJsonObject values = onlyPlugin(m_json).value(object).toObject();
+    QVERIFY2(values.contains(key), qPrintable(key));
+    QCOMPARE(values.value(key), json);
+    if (!text.isEmpty()) {
+        const QList<QByteArray> lines = m_text.out.split('\n');
+        QVERIFY2(lines.contains(text.toUtf8()), m_text.out.constData());
+    }
+}
+
+void TestLumoHostReports::noRawControlsInTextReport()
+{
+    // Neither the line separator nor the override reaches a terminal as such.
+    for (const QString &character : { QStringLiteral("\u2028"), QStringLiteral("\u202E") })
+        QVERIFY2(!m_text.out.contains(character.toUtf8()), m_text.out.constData());
+}
+
+void TestLumoHostReports::readInspection_data()
+{
+    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("believed");
+
+    PluginReport report;
+    report.file = QStringLiteral("/plugins/libone.so");
+    report.ok = report.hasMetaData = report.converted = report.hasEntry = true;
+    report.pluginName = QStringLiteral("One");
+    report.entry.title = QStringLiteral("One's title");
+    const QJsonObject success = JsonReportWriter::inspection(report);
+    QJsonObject withoutEntry = success;
+    withoutEntry.remove("entry");
+    QJsonObject withoutError = success;
+    withoutError.insert("ok", false);
+    withoutError.insert("reason", "crashed");
+
+    QTest::newRow("a report for its file") << success << report.file << true;
+    QTest::newRow("a report for another file") << success << "/plugins/libother.so" << false;
+    QTest::newRow("a success without its entry") << withoutEntry << report.file << false;
+    QTest::newRow("a failure without its message") << withoutError << report.file << false;
+}
+
+void TestLumoHostReports::readInspection()
+{
+    QFETCH(QJsonObject, json);
+    QFETCH(QString, file);
+    QFETCH(bool, believed);
+    PluginReport read;
+    QCOMPARE(JsonReportWriter::readInspection(json, file, &read), believed);
+    if (believed) {
+        QCOMPARE(read.file, file);
+        QCOMPARE(read.pluginName, QString("One"));
+        QCOMPARE(read.entry.title, QString("One's title"));
+    }
+}
+
+QVector<TestLumoHostReports::ReasonRow> TestLumoHostReports::reasonRows() const
+{
+    const QString fifo = m_scratch.filePath("fifo.so");
+    if (!QFileInfo::exists(fifo))
+        mkfifo(QFile::encodeName(fifo).constData(), 0600);
+    const QString text = m_scratch.filePath("notes.so");
+    writeFile(text, "not a library\n");
+    const QString secret = m_scratch.filePath("libsecret.so");
+    if (QFile::copy(modulePath, secret))
+        QFile::setPermissions(secret, QFileDevice::WriteOwner);
+    // Metadata and exports intact, but a library it needs is nowhere: the dynamic loader
+    // refuses it, for no missing symbol. (Another machine in e_machine would do on Qt 5
+    // only: Qt 6 then reads no metadata.)
+    const QByteArray gui
+        = "libQt" + QByteArray::number(QT_VERSION_MAJOR) + "Gui.so." + QByteArray::number(QT_VERSION_MAJOR);
+    const QString missingLibrary
+        = patchedModule(m_scratch.filePath("libNeedsNothing.so"), gui, QByteArray(gui).replace("Qt", "Xt"));
+    const QString noInstance
+        = patchedModule(m_scratch.filePath("libNoInstance.so"), "qt_plugin_instance", "qt_plugin_instancf");
+#if QT_VERSION_MAJOR >= 6
+    const QString qtPlugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+#else
+    const QString qtPlugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+#endif
+
+    return {
+        { "a missing file", m_scratch.filePath("gone.so"), "missing" },
+        { "a FIFO", fifo, "not-a-file" },
+        { "a device", "/dev/null", "not-a-file" },
+        { "a file that may not be read", secret, "unreadable", true },
+        { "a text file", text, "not-a-plugin" },
+        { "another Qt's plug-in", fixture("libforeign_qt_plugin.so"), "other-qt" },
+        { "a symbol that no library defines", fixture("libunresolved_symbol_plugin.so"), "unresolved-symbol" },
+        { "a library that is nowhere", missingLibrary, "cannot-load" },
+        { "metadata without qt_plugin_instance", noInstance, "no-instance" },
+        { "a Qt plug-in of another kind", qtPlugins + "/imageformats/libqgif.so", "other-plugin-kind" },
+        { "no UI object", fixture("libno_ui_plugin.so"), "no-ui" },
+        { "no widget", fixture("libno_widget_plugin.so"), "no-widget" },
+        { "GetTitle throws", fixture("libthrowing_plugin.so"), "threw" },
+        { "a crash in the constructor", fixture("libcrash_in_constructor_plugin.so"), "crashed" },
+        { "an exit in GetTitle", fixture("libexit_in_title_plugin.so"), "exited" },
+        { "a hang in GetWidget", fixture("libhang_in_get_widget_plugin.so"), "timed-out" },
+        { "an unsigned line in the protocol", fixture("libunsigned_line_plugin.so"), "bad-report" },
+        { "more memory than the limit",
+          fixture("libout_of_memory_plugin.so"),
+          "out-of-memory",
+          false,
+          { "--memory-limit", "256" } },
+    };
+}
+
+void TestLumoHostReports::reasons_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason");
+    for (const ReasonRow &row : reasonRows()) {
+        QVERIFY2(!row.file.isEmpty(), row.name);
+        QTest::newRow(row.name) << row.file << row.asNobody << row.arguments << QString::fromLatin1(row.reason);
+    }
+}
+
+void TestLumoHostReports::reasons()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, asNobody);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+    if (file.startsWith(QDir::rootPath() + "usr"))
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+    if (reason == QLatin1String("out-of-memory") && !ChildRunner::canLimitMemory())
+        QSKIP("this build's children run without a memory limit");
+
+    const Run run = runHost(QStringList { "--json", "--timeout", "3" } + arguments + QStringList { file }, asNobody);
+    QCOMPARE(run.exitCode, 1);
+    const QJsonObject plugin = onlyPlugin(run);
+    QCOMPARE(plugin.value("reason").toString(), reason);
+    QVERIFY(!plugin.value("error").toString().isEmpty());
+    QVERIFY2(run.err.contains(QFileInfo(file).absoluteFilePath().toUtf8() + ": "), run.err.constData());
+}
+
+void TestLumoHostReports::everyReasonHasARow()
+{
+    QStringList covered;
+    for (const ReasonRow &row : reasonRows())
+        covered << QLatin1String(row.reason);
+    const QStringList keys = documentedReasonKeys();
+    QVERIFY(keys.size() > 10);
+    for (const QString &key : keys) {
+        QVERIFY2(LumoPluginHost::reasonKey(LumoPluginHost::reasonFromKey(key)) == key, qPrintable(key));
+        QVERIFY2(covered.contains(key), qPrintable("no row gives " + key));
+    }
+}
+
+void TestLumoHostReports::imagesOutsideTheSkin_data()
+{
+    QTest::addColumn<QString>("linkTarget"); // of Skin/out.png, or of Skin when it ends in "/"
+    QTest::addColumn<bool>("resolved"); // Skin/out.png
+
+    QTest::newRow("a link inside the skin") << "real.png" << true;
+    QTest::newRow("a link out of the skin") << "../../outside.png" << false;
+    QTest::newRow("a skin folder that links out") << "../elsewhere/" << false;
+}
+
+void TestLumoHostReports::imagesOutsideTheSkin()
+{
+    QFETCH(QString, linkTarget);
+    QFETCH(bool, resolved);
+
+    // root/../outside.png and elsewhere/out.png are there, outside the root.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString root = folder.filePath("root");
+    QVERIFY(QDir().mkpath(folder.filePath("elsewhere")));
+    QVERIFY(writeFile(folder.filePath("outside.png"), "outside"));
+    QVERIFY(writeFile(folder.filePath("elsewhere/out.png"), "elsewhere"));
+    QVERIFY(QDir().mkpath(root));
+    if (linkTarget.endsWith('/')) {
+        QVERIFY(QFile::link(linkTarget.chopped(1), root + "/Skin"));
+    } else {
+        QVERIFY(QDir().mkpath(root + "/Skin"));
+        QVERIFY(writeFile(root + "/Skin/real.png", "inside"));
+        QVERIFY(QFile::link(linkTarget, root + "/Skin/out.png"));
+    }
+    QVERIFY(QFileInfo(root + "/Skin/out.png").isFile());
+    QVERIFY(QFileInfo(root + "/../outside.png").isFile());
+
+    const Run run = runHost({ "--json", "--skin-root", root, distinctPlugin });
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject entry = onlyPlugin(run).value("entry").toObject();
+    QCOMPARE(entry.value("imagePath1").toString(), QString("../outside.png"));
+    QVERIFY(entry.value("resolvedImage1").isNull());
+    QCOMPARE(entry.value("resolvedImage2"), resolved ? QJsonValue(root + "/Skin/out.png") : QJsonValue());
+}
+
+void TestLumoHostReports::descriptionDrawn()
+{
+    const QString png = m_scratch.filePath("home.png");
+    QCOMPARE(runHost({ "--screenshot", png, modulePath }).exitCode, 0);
+    const QImage page = QImage(png).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(page.size(), HomePageRenderer::pageSize(1));
+    const QRect title = HomePageRenderer::titleRect(0);
+    const QRect description = HomePageRenderer::descriptionRect(0);
+    QVERIFY(description.top() > title.bottom() && HomePageRenderer::tileRect(0).contains(description));
+
+    // Grey text under the title's dark text: drawn in its own place, not the title's spill.
+    QVERIFY2(pixelsDarkerThan(page, description, 180) > 40,
+             qPrintable(QString::number(pixelsDarkerThan(page, description, 180))));
+    const int darkestTitle = darkest(page, title);
+    const int darkestDescription = darkest(page, description);
+    QVERIFY2(darkestDescription > darkestTitle + 30,
+             qPrintable(QStringLiteral("%1, %2").arg(darkestDescription).arg(darkestTitle)));
+}
+
+QTEST_GUILESS_MAIN(TestLumoHostReports)
+#include "tst_lumo_host_reports.moc"

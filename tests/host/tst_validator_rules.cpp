@@ -1,0 +1,246 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// Every check of the validator, proven by a fixture plug-in that breaks its rule and no
+// rule checked before it; the test kit's file functions on what is no file; the test
+// kit's check of a host's declarations.
+
+#include <LumoPluginContract/host_interfaces.h>
+#include <LumoPluginTestKit/host_declaration_check.h>
+#include <LumoPluginTestKit/plugin_file_checks.h>
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char hostProgram[] = LUMO_HOST;
+const char fixtureDir[] = FIXTURE_DIR;
+
+// A fixture that breaks the rule of check, and what the check's reason then says.
+struct RuleRow
+{
+    const char *fixture; // under the fixtures' folder
+    const char *check;
+    const char *reason;
+};
+
+// In the validator's order; the stays-mapped fixture is run from a copy whose path has a
+// line break, as /proc/self/maps escapes it.
+const RuleRow ruleRows[] = {
+    {"libforeign_qt_plugin.so", "file.metadata", "built for Qt"},
+    {"libdebug_metadata_plugin.so", "file.release", "debug build"},
+    {"libno_key_plugin.so", "file.iid-and-key", "\"Keys\" is not a list"},
+    {"libextra_exports_plugin.so", "file.exports", "not just Qt's two entry points"},
+    {"liblazy_binding_plugin.so", "file.hardening", "no BIND_NOW"},
+    {"libmissing_function_plugin.so", "file.symbols", "undefined symbol"},
+    {"libnot_converting_plugin.so", "object.converts", "does not convert"},
+    {"libnew_instance_plugin.so", "object.instance", "another object on its second call"},
+    {"libunstable_answers_plugin.so", "object.stable-answers", "changed from one call to the next"},
+    {"libno_ui_plugin.so", "lifecycle.sequence", "no UI object after CreateUI"},
+    {"libonce_a_process_plugin.so", "lifecycle.twice", "no UI object after CreateUI"},
+    {"libprefix_names_plugin.so", "lifecycle.find-widget-names", "FindWidget(\"Fixture \") found a widget"},
+    {"libswallows_host_errors_plugin.so", "hostile.throwing-managers", "did not reach the host"},
+    {"libleaks_on_host_errors_plugin.so", "hostile.throwing-managers", "a round of managers that throw"},
+    {"libtakes_repeats_plugin.so", "hostile.odd-managers", "the same manager twice"},
+    {"libasks_after_release_plugin.so", "hostile.callbacks", "after Release"},
+    {"libleaks_a_load_plugin.so", "resources.reload", "bytes a reload cycle"},
+    {"libstays_mapped_plugin.so", "resources.reload", "still mapped after unload"},
+    {"libgrowing_cache_plugin.so", "resources.sequence-heap", "bytes a host sequence"},
+    {"untranslated/libuntranslated_plugin.so", "translations.shipped", "changes neither"},
+};
+
+QJsonArray validatedChecks(const QString &file)
+{
+    QProcess host;
+    host.start(QString::fromUtf8(hostProgram), {"--validate", "--json", "--level", "3", "--timeout", "5", file});
+    if (!host.waitForFinished(120000) || host.exitStatus() != QProcess::NormalExit)
+        return QJsonArray();
+    const QJsonArray plugins = QJsonDocument::fromJson(host.readAllStandardOutput()).object().value("plugins").toArray();
+    return plugins.size() == 1 ? plugins.first().toObject().value("checks").toArray() : QJsonArray();
+}
+
+// Host declarations of the host-side interfaces as hosts get them wrong, each beside the
+// contract's own.
+namespace HostForms {
+
+class DestructorFirst
+{
+public:
+    virtual ~DestructorFirst() {}
+    virtual std::string GetName() = 0;
+};
+
+class WithData
+{
+public:
+    virtual std::string GetName() = 0;
+    virtual ~WithData() {}
+    int m_kept = 0;
+};
+
+class NoDestructor
+{
+public:
+    virtual void *Operation0() = 0;
+    virtual void *Operation1() = 0;
+};
+
+// The contract's class name, in the host's own namespace.
+class ITarnManager
+{
+public:
+    virtual ~ITarnManager() {}
+};
+
+} // namespace HostForms
+
+} // namespace
+
+class TestValidatorRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void rules_data();
+    void rules();
+    void everyCheckHasARow();
+    void fileFunctionsOnFifo();
+    void hostDeclarations_data();
+    void hostDeclarations();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_linebreakCopy;
+};
+
+void TestValidatorRules::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString folder = m_dir.filePath("line\nbreak");
+    QVERIFY(QDir().mkpath(folder));
+    m_linebreakCopy = folder + "/libstays_mapped_plugin.so";
+    QVERIFY(QFile::copy(QString::fromUtf8(fixtureDir) + "/libstays_mapped_plugin.so", m_linebreakCopy));
+}
+
+void TestValidatorRules::rules_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("reason");
+    for (const RuleRow &row : ruleRows) {
+        const QString file = QLatin1String(row.fixture) == QLatin1String("libstays_mapped_plugin.so")
+                                 ? m_linebreakCopy
+                                 : QString::fromUtf8(fixtureDir) + '/' + QLatin1String(row.fixture);
+        QTest::addRow("%s by %s", row.check, row.fixture) << file << row.check << row.reason;
+    }
+}
+
+void TestValidatorRules::rules()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, check);
+    QFETCH(QString, reason);
+    const QJsonArray checks = validatedChecks(file);
+    QVERIFY2(!checks.isEmpty(), "no report");
+    for (const QJsonValue &value : checks) {
+        const QJsonObject result = value.toObject();
+        const QString name = result.value("name").toString();
+        const QString said = result.value("reason").toString();
+        if (name == check) {
+            QVERIFY2(!result.value("passed").toBool(), qPrintable("passed: " + said));
+            QVERIFY2(said.contains(reason), qPrintable(said));
+            return;
+        }
+        QVERIFY2(result.value("passed").toBool(), qPrintable("an earlier check failed: " + name + ": " + said));
+    }
+    QFAIL(qPrintable("no check " + check));
+}
+
+void TestValidatorRules::everyCheckHasARow()
+{
+    QSet<QString> covered;
+    for (const RuleRow &row : ruleRows)
+        covered << QLatin1String(row.check);
+    const QJsonArray checks = validatedChecks(QString::fromUtf8(fixtureDir) + "/libno_ui_plugin.so");
+    QVERIFY(!checks.isEmpty());
+    for (const QJsonValue &value : checks)
+        QVERIFY2(covered.contains(value.toObject().value("name").toString()),
+                 qPrintable("no fixture breaks " + value.toObject().value("name").toString()));
+}
+
+void TestValidatorRules::fileFunctionsOnFifo()
+{
+    // Opened for reading, a FIFO blocks until someone writes: the kit's forwarders must
+    // refuse it as their PluginFile does. The watchdog's writer frees a reader that blocked.
+    const QByteArray fifo = QFile::encodeName(m_dir.filePath("fifo.so"));
+    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    std::packaged_task<int()> read([&] {
+        return LumoPluginTestKit::MetaDataQtVersion(QString::fromUtf8(fifo))
+               + LumoPluginTestKit::LinkedQtMajor(QString::fromUtf8(fifo));
+    });
+    QT_WARNING_POP
+    std::future<int> answer = read.get_future();
+    std::thread reader(std::move(read));
+    const bool returned = answer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!returned)
+        ::close(::open(fifo.constData(), O_WRONLY));
+    reader.join();
+    QVERIFY2(returned, "the kit's file functions blocked on a FIFO");
+    QCOMPARE(answer.get(), 0);
+}
+
+void TestValidatorRules::hostDeclarations_data()
+{
+    using LumoPluginAPI::IAbstractResourceManager;
+    using LumoPluginAPI::ITarnManager;
+    using DeviceFuncLogical::IDeviceFunctionManager;
+    using LumoPluginTestKit::HostDeclarationProblem;
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("expected"); // a part of it, or empty for none
+
+    QTest::newRow("the contract's own") << QString::fromStdString(
+        HostDeclarationProblem<IAbstractResourceManager, ITarnManager, IDeviceFunctionManager>()) << "";
+    QTest::newRow("destructor before GetName") << QString::fromStdString(
+        HostDeclarationProblem<HostForms::DestructorFirst, ITarnManager, IDeviceFunctionManager>()) << "slot 2";
+    QTest::newRow("data in the resource manager") << QString::fromStdString(
+        HostDeclarationProblem<HostForms::WithData, ITarnManager, IDeviceFunctionManager>()) << "holds data";
+    QTest::newRow("main manager without a destructor") << QString::fromStdString(
+        HostDeclarationProblem<IAbstractResourceManager, HostForms::NoDestructor, IDeviceFunctionManager>())
+                                                        << "no virtual destructor";
+    QTest::newRow("main manager in another namespace") << QString::fromStdString(
+        HostDeclarationProblem<IAbstractResourceManager, HostForms::ITarnManager, IDeviceFunctionManager>())
+                                                        << "not named LumoPluginAPI::ITarnManager";
+    QTest::newRow("device manager by another name") << QString::fromStdString(
+        HostDeclarationProblem<IAbstractResourceManager, ITarnManager, HostForms::ITarnManager>())
+                                                     << "not named DeviceFuncLogical::IDeviceFunctionManager";
+}
+
+void TestValidatorRules::hostDeclarations()
+{
+    QFETCH(QString, problem);
+    QFETCH(QString, expected);
+    if (expected.isEmpty())
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    else
+        QVERIFY2(problem.contains(expected), qPrintable(problem));
+}
+
+QTEST_GUILESS_MAIN(TestValidatorRules)
+#include "tst_validator_rules.moc"
