@@ -50,6 +50,7 @@ const Check exports{"file.exports", 1, Check::Continue, [](const QString &file) 
                : CheckResult::fail(QStringLiteral("exports %1, not just Qt's two entry points").arg(exported));
 }};
 
+// From the program headers and the dynamic section's flags, never from text such as a soname.
 const Check hardening{"file.hardening", 1, Check::Continue, [](const QString &file) {
     const QString problem = PluginFile(file).hardeningProblem();
     return problem.isEmpty() ? CheckResult::pass(QStringLiteral("RELRO, immediate binding, no executable stack"))

@@ -39,7 +39,11 @@ public:
     /** The file's absolute path. */
     QString path() const;
 
-    /** Whether the file can be read at all: Reason::Missing, NotAFile, Unreadable, or success. */
+    /**
+     * Whether the file can be read at all: Reason::Missing; NotAFile for a folder, a FIFO, a
+     * device or a link that leads to itself or round a loop of links; Unreadable when it, or
+     * a folder on its way, may not be read; or success.
+     */
     Result access() const;
     /** Whether it is an ELF file this reader understands (of either class and byte order). */
     bool isElf() const;
@@ -82,7 +86,8 @@ public:
      * Whether this host can load the file: access(), then Reason::NotAPlugin (no metadata;
      * the message says whether it exports qt_plugin_instance) and Reason::OtherQt (another
      * major version, or a newer minor one: "built for Qt 6.4, but this host runs Qt
-     * 5.15.8"); success when loading may be tried.
+     * 5.15.8"); Reason::CannotLoad for a name that is not valid UTF-8, which Qt's loader
+     * cannot open (load such a file under another name); success when loading may be tried.
      */
     Result loadability() const;
 
