@@ -202,20 +202,21 @@ void ChildRunner::killChildren()
 {
     const int savedErrno = errno;
     const pid_t self = getpid();
-    for (;;) {
-        killEachChild(self);
+    for (bool first = true;; first = false) {
         pid_t reaped;
         int status;
         while ((reaped = waitpid(-1, &status, WNOHANG)) > 0) {
         }
-        // No child at all, dead or alive: a descendant that forked while being killed came
-        // back here and was seen by the next scan.
+        // No child at all, dead or alive: the usual end of a sound plug-in's run, found
+        // without reading /proc; later, a descendant that forked while being killed came
+        // back here and was seen by the scan before.
         if (reaped < 0 && errno == ECHILD)
             break;
-        if (reaped == 0) {
+        if (!first) {
             const timespec pause{0, 1000 * 1000};
             nanosleep(&pause, nullptr);
         }
+        killEachChild(self);
     }
     errno = savedErrno;
 }

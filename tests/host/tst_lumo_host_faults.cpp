@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstring>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -141,6 +144,17 @@ void TestLumoHostFaults::cleanupTestCase()
     // So that the scratch folder can be removed.
     QFile::setPermissions(m_scratch.filePath("closed"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Names that are not valid UTF-8, which QTemporaryDir cannot name to remove them.
+    for (const char *folder : {"beside", "alone"}) {
+        const QByteArray path = QFile::encodeName(m_scratch.filePath(QString::fromLatin1(folder)));
+        if (DIR *dir = ::opendir(path.constData())) {
+            while (const dirent *entry = ::readdir(dir)) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    ::unlink((path + '/' + entry->d_name).constData());
+            }
+            ::closedir(dir);
+        }
+    }
 }
 
 bool TestLumoHostFaults::mountFullDisk()
