@@ -6,6 +6,8 @@
 
 #include "expected_entry.h"
 
+#include "session_process.h"
+
 #include <QtTest>
 
 #include <QImage>
@@ -32,19 +34,6 @@ struct Run
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
-};
-
-// lumo-host in a session of its own, so that no plug-in's signal to its group can reach the
-// test's.
-class SessionProcess final : public QProcess
-{
-public:
-#if QT_VERSION_MAJOR >= 6
-    SessionProcess() { setChildProcessModifier([] { setsid(); }); }
-#else
-protected:
-    void setupChildProcess() override { setsid(); }
-#endif
 };
 
 // The most memory that process pid has had resident, in kB; 0 once it is gone.
@@ -572,7 +561,7 @@ void TestLumoHost::permissionDenied()
         arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
         program = "setpriv";
     }
-    QProcess host;
+    SessionProcess host;
     host.start(program, arguments);
     QVERIFY(host.waitForFinished(60000));
     QCOMPARE(host.exitCode(), 1);

@@ -5,6 +5,8 @@
 // file names that are no UTF-8, files that cannot be reached, and plug-in texts that try to
 // forge lines of the text report.
 
+#include "session_process.h"
+
 #include <QtTest>
 
 #include <QJsonArray>
@@ -37,7 +39,7 @@ struct Run
 // Runs program; standard output into outputFile when one is named.
 Run run(const QString &program, const QStringList &arguments, const QString &outputFile = QString())
 {
-    QProcess process;
+    SessionProcess process;
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
     process.start(program, arguments);
@@ -235,7 +237,7 @@ void TestLumoHostFaults::readerClosesEarly()
 {
     // lumo-host ... | head -n 1: the host ends with 1, quietly, on either Qt.
     QFETCH(QStringList, arguments);
-    QProcess host;
+    SessionProcess host;
     QProcess head;
     host.setStandardOutputProcess(&head);
     head.start("head", { "-n", "1" });

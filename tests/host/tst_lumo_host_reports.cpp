@@ -12,6 +12,8 @@
 
 #include <child_runner_p.h>
 
+#include "session_process.h"
+
 #include <QtTest>
 
 #include <QImage>
@@ -60,7 +62,7 @@ Run runHost(QStringList arguments, bool asNobody = false)
         arguments = QStringList { "--reuid=65534", "--regid=65534", "--clear-groups", program } + arguments;
         program = QStringLiteral("setpriv");
     }
-    QProcess host;
+    SessionProcess host;
     host.start(program, arguments);
     Run run;
     if (!host.waitForFinished(60000) || host.exitStatus() != QProcess::NormalExit)

@@ -9,6 +9,8 @@
 #include <LumoPluginTestKit/host_declaration_check.h>
 #include <LumoPluginTestKit/plugin_file_checks.h>
 
+#include "session_process.h"
+
 #include <QtTest>
 
 #include <QJsonArray>
@@ -65,7 +67,7 @@ const RuleRow ruleRows[] = {
 
 QJsonArray validatedChecks(const QString &file)
 {
-    QProcess host;
+    SessionProcess host;
     host.start(QString::fromUtf8(hostProgram), {"--validate", "--json", "--level", "3", "--timeout", "5", file});
     if (!host.waitForFinished(120000) || host.exitStatus() != QProcess::NormalExit)
         return QJsonArray();
