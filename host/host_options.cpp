@@ -5,6 +5,8 @@
 
 #include "plugin_validator.h"
 
+#include <LumoPluginHost/plugin_discovery.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -75,8 +77,10 @@ struct Parser
             "home-page entry. Each plug-in is inspected in a process of its own. Exit status: 0 when "
             "every plug-in was reported fine, 1 when any failed, 2 for a usage error."));
         parser.addPositionalArgument(QStringLiteral("plugins"),
-                                     QStringLiteral("Plug-in files or folders of them (default: %1).")
-                                         .arg(HostOptions::ownPluginFolder()),
+                                     QStringLiteral("Plug-in files or folders of them (default: the folders of %1, "
+                                                    "then %2 under /usr/local, then %3).")
+                                         .arg(QLatin1String(LumoPluginHost::PluginDiscovery::PathVariable),
+                                              QStringLiteral(LUMO_PLUGIN_INSTALL_DIR), HostOptions::ownPluginFolder()),
                                      QStringLiteral("[PLUGIN_FILE_OR_DIR ...]"));
         inspectChild.setFlags(QCommandLineOption::HiddenFromHelp);
         validateCheck.setFlags(QCommandLineOption::HiddenFromHelp);

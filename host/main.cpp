@@ -28,7 +28,7 @@ int main(int argc, char **argv)
 
     const HostOptions options = HostOptions::parse(QCoreApplication::arguments());
     if (options.verbose)
-        QLoggingCategory::setFilterRules(QStringLiteral("lumo.host.debug=true"));
+        QLoggingCategory::setFilterRules(QStringLiteral("lumo.host.debug=true\nlumo.pluginhost.debug=true"));
     switch (options.command) {
     case HostOptions::Command::Usage:
         return HostOptions::printUsageError(options.usageError);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QPluginLoader>
+#include <QVersionNumber>
 
 #include <cerrno>
 #include <cstring>
@@ -215,9 +216,11 @@ Result PluginFile::loadability() const
             return notAPlugin("the library has no plug-in metadata and exports no qt_plugin_instance");
         return notAPlugin("the library has no plug-in metadata");
     }
-    // Qt loads plug-ins of its own major version built against no newer release.
+    // Qt loads plug-ins of its own major version built against no newer minor release than
+    // the Qt it runs on; the patch level does not count (Qt 5 before 5.15 records it).
     const int version = d->metaData.value(QLatin1String("version")).toInt();
-    if ((version >> 16) != QT_VERSION_MAJOR || version > QT_VERSION)
+    const QVersionNumber running = QVersionNumber::fromString(QLatin1String(qVersion()));
+    if ((version >> 16) != QT_VERSION_MAJOR || ((version >> 8) & 0xff) > running.minorVersion())
         return otherQt(version >> 16, (version >> 8) & 0xff);
     return Result();
 }

@@ -11,23 +11,27 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace LumoPluginHost {
 
 class PluginLoader::Private
 {
 public:
-    Private(const QString &path, Unloading unloading) : file(path), unloading(unloading) {}
+    Private(const QString &path, Unloading unloading) : path(path), unloading(unloading) {}
 
     void step(const char *name) const
     {
-        qCDebug(lcPluginHost, "%s: %s", qPrintable(file.path()), name);
+        qCDebug(lcPluginHost, "%s: %s", qPrintable(path), name);
         if (observer)
             observer(name);
     }
 
     Result tryLoad();
 
-    PluginFile file;
+    QString path;
+    // Read when load() runs, so that its answer is about the file as it is then.
+    std::optional<PluginFile> file;
     Unloading unloading;
     StepObserver observer;
     QPluginLoader loader;
@@ -55,13 +59,14 @@ Result loadFailure(const QString &loaderError)
 Result PluginLoader::Private::tryLoad()
 {
     step("metadata");
-    if (const Result loadable = file.loadability(); !loadable)
+    file.emplace(path);
+    if (const Result loadable = file->loadability(); !loadable)
         return loadable;
     // Qt's loader would load the code only to find it has no entry point.
-    if (!file.exportedFunctions().contains(QStringLiteral("qt_plugin_instance")))
+    if (!file->exportedFunctions().contains(QStringLiteral("qt_plugin_instance")))
         return Result::failure(Reason::NoInstance, QStringLiteral("the library exports no qt_plugin_instance"));
 
-    loader.setFileName(file.path());
+    loader.setFileName(file->path());
     // Every symbol resolved at load, so that a missing one is a load error here and not
     // the end of the process at its first use.
     QLibrary::LoadHints hints = QLibrary::ResolveAllSymbolsHint;
@@ -74,9 +79,12 @@ Result PluginLoader::Private::tryLoad()
 
     step("qt_plugin_instance");
     root = loader.instance();
-    if (!root)
-        return Result::failure(Reason::NoInstance,
-                               QStringLiteral("qt_plugin_instance gave no object: %1").arg(loader.errorString()));
+    if (!root) {
+        const QString error = loader.errorString();
+        // Nothing of it is kept: a failed load leaves the file as it found it.
+        loader.unload();
+        return Result::failure(Reason::NoInstance, QStringLiteral("qt_plugin_instance gave no object: %1").arg(error));
+    }
 
     step("convert");
     api = qobject_cast<LumoPluginAPI::IClientUIPluginAPI *>(root.data());
@@ -109,7 +117,7 @@ Result PluginLoader::load()
         d->tried = true;
         d->outcome = d->tryLoad();
         if (!d->outcome)
-            qCDebug(lcPluginHost, "%s: %s (%s)", qPrintable(d->file.path()), qPrintable(d->outcome.message()),
+            qCDebug(lcPluginHost, "%s: %s (%s)", qPrintable(d->path), qPrintable(d->outcome.message()),
                     qPrintable(d->outcome.reasonKey()));
     }
     return d->outcome;
@@ -117,7 +125,9 @@ Result PluginLoader::load()
 
 const PluginFile &PluginLoader::file() const
 {
-    return d->file;
+    if (!d->file)
+        d->file.emplace(d->path);
+    return *d->file;
 }
 
 QObject *PluginLoader::root() const
@@ -141,6 +151,9 @@ bool PluginLoader::unload()
         return false;
     const bool unloaded = d->loader.unload();
     d->api = nullptr;
+    // A later load() loads again, from a fresh reading of the file.
+    d->tried = false;
+    d->outcome = Result();
     return unloaded && d->unloading == Unloading::Allow;
 }
 

@@ -11,6 +11,24 @@
 
 namespace LumoPluginHost {
 
+namespace {
+
+bool isFileKey(const QString &key)
+{
+    if (key.isEmpty() || key.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : key) {
+        const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                             || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_')
+                             || c == QLatin1Char('-') || c == QLatin1Char('.');
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 PluginTranslations::PluginTranslations() = default;
 
 PluginTranslations::~PluginTranslations()
@@ -28,8 +46,9 @@ QStringList PluginTranslations::install(const QString &pluginFile, const QString
     QStringList installed;
     const QString dir = folder(pluginFile);
     for (const QString &key : keys) {
-        // The key names the file; a key that could name another folder names none.
-        if (key.isEmpty() || key.contains(QLatin1Char('/')) || key.startsWith(QLatin1Char('.')))
+        // The key names a file in the folder, and nothing else: no other folder, no
+        // resource (":name"), no hidden file.
+        if (!isFileKey(key))
             continue;
         auto translator = std::make_unique<QTranslator>();
         if (!translator->load(locale, key, QStringLiteral("_"), dir))

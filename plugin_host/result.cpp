@@ -21,7 +21,8 @@ static_assert(std::size(keys) == int(Reason::OutOfMemory) + 1, "one key for ever
 
 QString reasonKey(Reason reason)
 {
-    return QString::fromLatin1(keys[int(reason)]);
+    const int index = int(reason);
+    return index >= 0 && index < int(std::size(keys)) ? QString::fromLatin1(keys[index]) : QString();
 }
 
 Reason reasonFromKey(const QString &key)

@@ -48,13 +48,14 @@ public:
     void setStepObserver(StepObserver observer);
 
     /**
-     * Checks, loads, makes and converts the plug-in object. On failure the reason is one of
-     * those of PluginFile::loadability(), or UnresolvedSymbol, CannotLoad, NoInstance,
-     * OtherPluginKind. Once it succeeded, further calls answer the same.
+     * Reads the file, checks, loads, makes and converts the plug-in object. On failure the
+     * reason is one of those of PluginFile::loadability(), or UnresolvedSymbol, CannotLoad,
+     * NoInstance, OtherPluginKind, and nothing of the file stays loaded. Further calls
+     * answer the same until unload(); after it, load() loads again.
      */
     Result load();
 
-    /** The file, as read before loading. */
+    /** The file as load() read it (read now, when load() has not run). */
     const PluginFile &file() const;
     /** The root object that qt_plugin_instance gave, or null (also once it was deleted). */
     QObject *root() const;
@@ -63,8 +64,10 @@ public:
     /** Whether the file is loaded. */
     bool isLoaded() const;
     /**
-     * Unloads the file (the plug-in object must have been released); true when it was
-     * unmapped for real, which Unloading::Prevent never does.
+     * Unloads the file (the plug-in object must have been released): Qt deletes the root
+     * object, whatever the Unloading; true when the file was unmapped for real, which
+     * Unloading::Prevent never does. Loaders of one file share its root object, as
+     * QPluginLoader's do, and the file stays loaded until each has unloaded it.
      */
     bool unload();
 

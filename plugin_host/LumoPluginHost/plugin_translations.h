@@ -34,7 +34,9 @@ public:
 
     /**
      * Installs the best translation for locale of each key (as QTranslator::load picks
-     * one: de_DE, then de); the .qm files installed, empty when the plug-in ships none.
+     * one: de_DE, then de); the .qm files installed, empty when the plug-in ships none. A
+     * key names a file of the folder only: one of letters, digits, '_', '-' and '.', not
+     * starting with '.'; another key names none.
      */
     QStringList install(const QString &pluginFile, const QStringList &keys, const QLocale &locale);
     /** The .qm files installed so far. */

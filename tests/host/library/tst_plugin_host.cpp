@@ -95,6 +95,7 @@ void TestPluginHost::reasonKeys()
         QCOMPARE(reasonFromKey(key), Reason(value));
     }
     QCOMPARE(reasonKey(Reason::None), QString());
+    QCOMPARE(reasonKey(Reason(1000)), QString());
     QCOMPARE(reasonFromKey(QStringLiteral("no-such-reason")), Reason::None);
     QVERIFY(Result().isOk());
     QCOMPARE(Result::failure(Reason::OtherQt, QStringLiteral("m")).reasonKey(), QStringLiteral("other-qt"));
@@ -170,6 +171,23 @@ void TestPluginHost::loadSteps()
     QCOMPARE(loader.file().metaData().value("className").toString(), QStringLiteral("CAlarmManagerUIPlugin"));
     loader.api()->Release();
     QVERIFY(!loader.unload()); // kept mapped: texts of the plug-in may outlive it
+    QVERIFY(!loader.api());
+
+    // After unload(), load() loads again: a fresh object, not the answer of before.
+    QVERIFY(loader.load());
+    QVERIFY(loader.api());
+    QCOMPARE(steps.size(), 8);
+    loader.api()->Release();
+    loader.unload();
+
+    // The file is read when load() runs, not when the loader is made.
+    QTemporaryDir dir;
+    const QString later = dir.filePath("libLater.so");
+    PluginLoader early(later);
+    QVERIFY(QFile::copy(modulePath, later));
+    QVERIFY2(early.load(), qPrintable(early.load().message()));
+    early.api()->Release();
+    early.unload();
 }
 
 void TestPluginHost::readEntrySteps()
@@ -278,7 +296,8 @@ void TestPluginHost::translations()
     PluginTranslations translations;
     QCOMPARE(PluginTranslations::folder(modulePath), QFileInfo(modulePath).absolutePath() + "/translations");
     // A key that would name a file elsewhere names none.
-    QVERIFY(translations.install(modulePath, {"../translations/AlarmManagerUI"}, QLocale("de")).isEmpty());
+    for (const char *key : {"../translations/AlarmManagerUI", ":AlarmManagerUI", ".AlarmManagerUI"})
+        QVERIFY2(translations.install(modulePath, {QString::fromLatin1(key)}, QLocale("de")).isEmpty(), key);
     const QStringList installed = translations.install(modulePath, {"AlarmManagerUI"}, QLocale("de_DE"));
     QCOMPARE(installed, QStringList{PluginTranslations::folder(modulePath) + "/AlarmManagerUI_de.qm"});
     QCOMPARE(translations.files(), installed);
