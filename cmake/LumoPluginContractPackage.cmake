@@ -16,7 +16,7 @@ configure_package_config_file(
     "${PROJECT_SOURCE_DIR}/cmake/LumoPluginContractConfig.cmake.in"
     "${PROJECT_BINARY_DIR}/${LUMO_SDK_NAME}Config.cmake"
     INSTALL_DESTINATION "${LUMO_CMAKE_INSTALL_DIR}"
-    PATH_VARS LUMO_PLUGIN_INSTALL_DIR LUMO_LUMOGUI_LIBRARY_DIR)
+    PATH_VARS LUMO_PLUGIN_INSTALL_DIR LUMO_SKIN_INSTALL_DIR LUMO_LUMOGUI_LIBRARY_DIR)
 write_basic_package_version_file(
     "${PROJECT_BINARY_DIR}/${LUMO_SDK_NAME}ConfigVersion.cmake"
     VERSION "${PROJECT_VERSION}"

@@ -50,7 +50,9 @@ public:
 
     /**
      * The plug-in metadata as this Qt reads it (IID, className, MetaData, version, debug),
-     * or empty when the file has none this Qt can read.
+     * or empty when the file has none this Qt can read. Qt's own reader gives it, after
+     * access() found a regular file: it opens the file again by its path and maps it, so a
+     * file replaced or cut in between is read as Qt finds it then.
      */
     QJsonObject metaData() const;
     /** The single text of the metadata's "Keys", or empty when it is not a list of one text. */
