@@ -182,16 +182,10 @@ int InspectCommand::run() const
                 QStringLiteral("--show needs a platform with windows, and '%1' has none").arg(platform));
     }
 
-    QStringList searched;
-    const LumoPluginHost::FoundPlugins found = PluginSearch::find(m_options.paths, &searched);
-    QTextStream err(stderr);
-    if (found.files.isEmpty() && found.problems.isEmpty()) {
-        QStringList folders;
-        for (const QString &folder : qAsConst(searched))
-            folders << TextReportWriter::escapeFileName(folder);
-        err << LUMO_HOST_NAME ": no plug-in files in " << folders.join(QStringLiteral(", ")) << "\n";
+    LumoPluginHost::FoundPlugins found;
+    if (!PluginSearch::findSome(m_options.paths, &found))
         return UsageError;
-    }
+    QTextStream err(stderr);
     QVector<PluginReport> reports;
     for (const LumoPluginHost::FolderProblem &problem : found.problems) {
         PluginReport report;

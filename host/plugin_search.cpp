@@ -4,11 +4,13 @@
 #include "plugin_search.h"
 
 #include "host_options.h"
+#include "text_report_writer.h"
 
 #include <file_name_p.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,6 +56,19 @@ LumoPluginHost::FoundPlugins PluginSearch::find(const QStringList &paths, QStrin
     *searched = LumoPluginHost::PluginDiscovery::searchFolders(HostOptions::ownPluginFolder(),
                                                                QStringLiteral(LUMO_PLUGIN_INSTALL_DIR));
     return LumoPluginHost::PluginDiscovery::find(*searched, true);
+}
+
+bool PluginSearch::findSome(const QStringList &paths, LumoPluginHost::FoundPlugins *found)
+{
+    QStringList searched;
+    *found = find(paths, &searched);
+    if (!found->files.isEmpty() || !found->problems.isEmpty())
+        return true;
+    QStringList folders;
+    for (const QString &folder : qAsConst(searched))
+        folders << TextReportWriter::escapeFileName(folder);
+    QTextStream(stderr) << LUMO_HOST_NAME ": no plug-in files in " << folders.join(QStringLiteral(", ")) << "\n";
+    return false;
 }
 
 QString PluginSearch::openableName(const QString &file, const QTemporaryDir &folder)

@@ -25,6 +25,12 @@ public:
     static LumoPluginHost::FoundPlugins find(const QStringList &paths, QStringList *searched);
 
     /**
+     * find() for a command: false, after saying on standard error what was searched, when
+     * it found neither a file nor a folder problem.
+     */
+    static bool findSome(const QStringList &paths, LumoPluginHost::FoundPlugins *found);
+
+    /**
      * A name that Qt can open for file, whose name it cannot (LumoPluginHost::FileName):
      * a hard link to it in folder, or a copy where no link can be made; empty when neither
      * can. A plug-in that finds its libraries through $ORIGIN does not find them from there.

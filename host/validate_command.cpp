@@ -42,16 +42,10 @@ void ValidateCommand::runChild() const
 
 int ValidateCommand::run() const
 {
-    QStringList searched;
-    const LumoPluginHost::FoundPlugins found = PluginSearch::find(m_options.paths, &searched);
-    QTextStream err(stderr);
-    if (found.files.isEmpty() && found.problems.isEmpty()) {
-        QStringList folders;
-        for (const QString &folder : qAsConst(searched))
-            folders << TextReportWriter::escapeFileName(folder);
-        err << LUMO_HOST_NAME ": no plug-in files in " << folders.join(QStringLiteral(", ")) << "\n";
+    LumoPluginHost::FoundPlugins found;
+    if (!PluginSearch::findSome(m_options.paths, &found))
         return UsageError;
-    }
+    QTextStream err(stderr);
 
     QVector<PluginValidation> validations;
     auto cannotCheck = [&](const QString &file, const LumoPluginHost::Result &problem) {
