@@ -3,6 +3,7 @@
 
 #include "home_page_renderer.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -69,7 +70,8 @@ QImage HomePageRenderer::render(const QVector<HomePageTile> &tiles)
     painter.setFont(headerFont);
     painter.setPen(Qt::white);
     painter.drawText(QRect(Margin, 0, page.width() - 2 * Margin, HeaderHeight),
-                     Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Home"));
+                     Qt::AlignVCenter | Qt::AlignLeft,
+                     QCoreApplication::translate("LumoHost::HomePageRenderer", "Home"));
 
     for (int index = 0; index < tiles.size(); ++index) {
         const HomePageTile &tile = tiles[index];

@@ -10,12 +10,17 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLocale>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace LumoHost {
 
@@ -44,7 +49,9 @@ struct Parser
                                  QStringLiteral("With --show, close the window after MS milliseconds (for tests)."),
                                  QStringLiteral("MS")};
     QCommandLineOption skinRoot{QStringLiteral("skin-root"),
-                                QStringLiteral("Resolve skin paths against DIR (default: %1).").arg(HostOptions::defaultSkinRoot()),
+                                QStringLiteral("Resolve skin paths against DIR first; may be given more than once, "
+                                               "and %1 is always searched last.")
+                                    .arg(HostOptions::defaultSkinRoot()),
                                 QStringLiteral("DIR")};
     QCommandLineOption timeout{QStringLiteral("timeout"),
                                QStringLiteral("Give up on a plug-in after SECONDS (default: %1).")
@@ -65,6 +72,9 @@ struct Parser
                              QStringLiteral("With --validate, the strictness LEVEL: 1 (default) the file, the object and the "
                                             "lifecycle; 2 also hostile hosts; 3 also resources and translations."),
                              QStringLiteral("LEVEL")};
+    QCommandLineOption junit{QStringLiteral("junit"),
+                             QStringLiteral("With --validate, also write the results to FILE as JUnit XML."),
+                             QStringLiteral("FILE")};
     QCommandLineOption inspectChild{QStringLiteral("inspect-child"), QStringLiteral("Inspect one file for the parent.")};
     QCommandLineOption validateCheck{QStringLiteral("validate-check"), QStringLiteral("Run one check for the parent."),
                                      QStringLiteral("CHECK")};
@@ -86,8 +96,26 @@ struct Parser
         validateCheck.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOptions({json, lang, screenshot, show, quitAfter, skinRoot, timeout, memoryLimit, inProcess, verbose,
                            validate, level, inspectChild, validateCheck});
+        parser.addOption(junit);
     }
 };
+
+// Why file cannot be written, found before any plug-in runs; empty when it can be. A
+// regular file is replaced through its folder; a device or pipe is written to directly.
+QString unwritable(const QString &file)
+{
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile() && !info.isDir())
+        return access(QFile::encodeName(file).constData(), W_OK) == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("no folder %1").arg(folder.filePath());
+    if (access(QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("the folder %1 is not writable").arg(folder.filePath());
+    return QString();
+}
 
 HostOptions usage(const QString &message)
 {
@@ -115,7 +143,10 @@ HostOptions HostOptions::parse(const QStringList &arguments)
     options.paths = parser.positionalArguments();
     options.json = parser.isSet(p.json);
     options.verbose = parser.isSet(p.verbose);
-    options.skinRoot = parser.isSet(p.skinRoot) ? parser.value(p.skinRoot) : defaultSkinRoot();
+    // The host's own skin is always there to fall back on.
+    options.skinRoots = parser.values(p.skinRoot);
+    options.skinRoots << defaultSkinRoot();
+    options.skinRoots.removeDuplicates();
     options.locale = parser.isSet(p.lang) ? parser.value(p.lang) : QLocale::system().name();
     options.show = parser.isSet(p.show);
     options.inProcess = parser.isSet(p.inProcess);
@@ -130,6 +161,11 @@ HostOptions HostOptions::parse(const QStringList &arguments)
         return options;
     }
     options.command = parser.isSet(p.validate) ? Command::Validate : Command::Inspect;
+
+    for (const QString &root : parser.values(p.skinRoot)) {
+        if (!QFileInfo(root).isDir())
+            return usage(QStringLiteral("--skin-root %1 is no folder").arg(root));
+    }
 
     if (parser.isSet(p.quitAfter)) {
         if (!options.show)
@@ -162,6 +198,8 @@ HostOptions HostOptions::parse(const QStringList &arguments)
             return usage(QStringLiteral("cannot write %1: no image format for its suffix (supported: %2)")
                              .arg(options.screenshot, formats.join(QStringLiteral(", "))));
         }
+        if (const QString problem = unwritable(options.screenshot); !problem.isEmpty())
+            return usage(QStringLiteral("cannot write %1: %2").arg(options.screenshot, problem));
     }
     if (parser.isSet(p.level)) {
         bool number = false;
@@ -172,6 +210,13 @@ HostOptions HostOptions::parse(const QStringList &arguments)
                              .arg(parser.value(p.level)));
         if (options.command != Command::Validate)
             return usage(QStringLiteral("--level goes with --validate"));
+    }
+    if (parser.isSet(p.junit)) {
+        if (options.command != Command::Validate)
+            return usage(QStringLiteral("--junit goes with --validate"));
+        options.junit = parser.value(p.junit);
+        if (const QString problem = unwritable(options.junit); !problem.isEmpty())
+            return usage(QStringLiteral("cannot write %1: %2").arg(options.junit, problem));
     }
     if (options.command == Command::Validate) {
         for (const QCommandLineOption *other : {&p.screenshot, &p.show, &p.inProcess, &p.lang, &p.skinRoot}) {

@@ -38,7 +38,7 @@ struct HostOptions
     QStringList paths;      ///< the files and folders given; empty for the default folders
     bool json = false;      ///< --json
     QString locale;         ///< --lang, else the system's locale
-    QString skinRoot;       ///< --skin-root, else defaultSkinRoot()
+    QStringList skinRoots;  ///< each --skin-root in order, then defaultSkinRoot()
     QString screenshot;     ///< --screenshot FILE, or empty
     QByteArray imageFormat; ///< the screenshot's format, from its suffix
     bool show = false;      ///< --show
@@ -49,6 +49,7 @@ struct HostOptions
     bool verbose = false;   ///< --verbose
     int level = 1;          ///< --level, with --validate
     QString check;          ///< --validate-check's check
+    QString junit;          ///< --junit FILE, with --validate, or empty
 
     /** Parses arguments (the program's name first, as QCoreApplication::arguments() gives them). */
     static HostOptions parse(const QStringList &arguments);

@@ -111,7 +111,7 @@ int InspectCommand::runChild() const
 {
     // Before any of the plug-in's code runs.
     const LumoPluginHost::ChildChannel channel;
-    const PluginInspector inspector(m_options.skinRoot, m_translationLocale, channel.stepObserver());
+    const PluginInspector inspector(m_options.skinRoots, m_translationLocale, channel.stepObserver());
     const PluginReport report = inspector.inspect(m_options.paths.first());
     channel.sendResult(QJsonDocument(JsonReportWriter::inspection(report)).toJson(QJsonDocument::Compact));
     return AllSucceeded;
@@ -122,7 +122,9 @@ PluginReport InspectCommand::inspectIsolated(const QString &file) const
     PluginReport report;
     report.file = QFileInfo(file).absoluteFilePath();
 
-    QStringList arguments{QStringLiteral("--skin-root"), m_options.skinRoot, QStringLiteral("--lang"), m_options.locale};
+    QStringList arguments{QStringLiteral("--lang"), m_options.locale};
+    for (const QString &root : m_options.skinRoots)
+        arguments << QStringLiteral("--skin-root") << root;
     if (m_options.verbose)
         arguments << QStringLiteral("--verbose");
     arguments << QStringLiteral("--inspect-child") << report.file;
@@ -193,7 +195,7 @@ int InspectCommand::run() const
         report.fail(problem.problem);
         reports << report;
     }
-    const PluginInspector inProcess(m_options.skinRoot, m_translationLocale);
+    const PluginInspector inProcess(m_options.skinRoots, m_translationLocale);
     const QTemporaryDir openableNames;
     for (const QString &file : found.files) {
         qCDebug(lcHost, "inspecting %s %s", qPrintable(file), m_options.inProcess ? "in this process" : "in a child process");
@@ -237,7 +239,7 @@ int InspectCommand::run() const
             out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
     }
     if (m_options.json)
-        out.write(JsonReportWriter::inspectionDocument(reports, m_options.skinRoot));
+        out.write(JsonReportWriter::inspectionDocument(reports, m_options.skinRoots));
     err << out.problem();
     err.flush();
     allSucceeded = allSucceeded && out.ok();
@@ -259,7 +261,8 @@ int InspectCommand::run() const
         auto *label = new QLabel;
         label->setPixmap(QPixmap::fromImage(page));
         window.setWidget(label);
-        window.setWindowTitle(QStringLiteral(LUMO_HOST_NAME ": home page"));
+        window.setWindowTitle(QCoreApplication::translate("LumoHost::InspectCommand", "%1: home page")
+                                  .arg(QStringLiteral(LUMO_HOST_NAME)));
         window.resize(page.size() + QSize(4, 4));
         window.show();
         if (m_options.quitAfterMs >= 0)

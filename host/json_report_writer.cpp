@@ -142,8 +142,11 @@ bool JsonReportWriter::readInspection(const QJsonObject &json, const QString &fi
     return true;
 }
 
-QByteArray JsonReportWriter::inspectionDocument(const QVector<PluginReport> &reports, const QString &skinRoot)
+QByteArray JsonReportWriter::inspectionDocument(const QVector<PluginReport> &reports, const QStringList &skinRoots)
 {
+    QJsonArray roots;
+    for (const QString &root : skinRoots)
+        roots.append(QDir::cleanPath(QFileInfo(root).absoluteFilePath()));
     QJsonArray plugins;
     bool allSucceeded = true;
     for (const PluginReport &report : reports) {
@@ -153,7 +156,8 @@ QByteArray JsonReportWriter::inspectionDocument(const QVector<PluginReport> &rep
     const QJsonObject document{{"host", QJsonObject{{"name", LUMO_HOST_NAME},
                                                    {"version", LUMO_HOST_VERSION},
                                                    {"qtVersion", qVersion()},
-                                                   {"skinRoot", QDir::cleanPath(QFileInfo(skinRoot).absoluteFilePath())}}},
+                                                   {"skinRoot", roots.isEmpty() ? QJsonValue() : roots.first()},
+                                                   {"skinRoots", roots}}},
                                {"plugins", plugins},
                                {"ok", allSucceeded}};
     return QJsonDocument(document).toJson(QJsonDocument::Indented);

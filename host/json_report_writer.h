@@ -28,7 +28,7 @@ public:
      */
     static bool readInspection(const QJsonObject &json, const QString &file, PluginReport *report);
     /** The inspection's document: the host, every plug-in, and whether all were fine. */
-    static QByteArray inspectionDocument(const QVector<PluginReport> &reports, const QString &skinRoot);
+    static QByteArray inspectionDocument(const QVector<PluginReport> &reports, const QStringList &skinRoots);
 
     /** One check: name, level, passed, reason. */
     static QJsonObject check(const CheckResult &result);

@@ -14,7 +14,9 @@
 #include <child_runner_p.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <QLoggingCategory>
+#include <QTranslator>
 
 using namespace LumoHost;
 
@@ -29,6 +31,12 @@ int main(int argc, char **argv)
     const HostOptions options = HostOptions::parse(QCoreApplication::arguments());
     if (options.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("lumo.host.debug=true\nlumo.pluginhost.debug=true"));
+    // The host's own texts in the language of --lang, built into the program.
+    QTranslator translator;
+    if (options.command == HostOptions::Command::Inspect
+        && translator.load(QLocale(options.locale), QStringLiteral("lumo-host"), QStringLiteral("_"),
+                           QStringLiteral(":/translations")))
+        QCoreApplication::installTranslator(&translator);
     switch (options.command) {
     case HostOptions::Command::Usage:
         return HostOptions::printUsageError(options.usageError);

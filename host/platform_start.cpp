@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,9 @@ namespace {
 bool startingPlatform = true;
 QString platformProblem;
 QtMessageHandler qtHandler = nullptr;
+// The command line as main() got it, to start again off screen; empty when a window is
+// wanted or the platform was chosen on the command line.
+std::vector<std::string> restartArguments;
 
 bool hasArgument(int argc, char **argv, const char *wanted)
 {
@@ -33,10 +38,27 @@ bool hasArgument(int argc, char **argv, const char *wanted)
     return false;
 }
 
+// A run that needs no window does not fail for want of a display: it starts again, as
+// it would have without QT_QPA_PLATFORM, on the offscreen platform. Returns only when that
+// cannot be done.
+void restartOffscreen()
+{
+    if (restartArguments.empty() || qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        return;
+    std::vector<char *> argv;
+    for (std::string &argument : restartArguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::fflush(nullptr);
+    execv("/proc/self/exe", argv.data());
+}
+
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (startingPlatform && type == QtFatalMsg) {
-        QString cause = platformProblem.isEmpty() ? message : platformProblem;
+        restartOffscreen();
+        QString cause = (platformProblem.isEmpty() ? message : platformProblem).trimmed();
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             cause += QStringLiteral(" (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         std::fprintf(stderr, LUMO_HOST_NAME ": cannot start the window system: %s\n", cause.trimmed().toLocal8Bit().constData());
@@ -71,8 +93,11 @@ void PlatformStart::prepare(int argc, char **argv)
 {
     const bool child = hasArgument(argc, argv, "--inspect-child") || hasArgument(argc, argv, "--validate-check");
     // Without --show the host draws off screen and needs no display.
-    if ((child || !hasArgument(argc, argv, "--show")) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool window = !child && hasArgument(argc, argv, "--show");
+    if (!window && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!window && !hasArgument(argc, argv, "-platform") && !hasArgument(argc, argv, "--platform"))
+        restartArguments.assign(argv, argv + argc);
     provideRuntimeDir();
     qtHandler = qInstallMessageHandler(messageHandler);
 }

@@ -50,8 +50,8 @@ Result withOtherHost(const Result &failure, const PluginFile &file)
 
 } // namespace
 
-PluginInspector::PluginInspector(const QString &skinRoot, QString locale, LumoPluginHost::StepObserver onStep)
-    : m_skin(QStringList{skinRoot})
+PluginInspector::PluginInspector(const QStringList &skinRoots, QString locale, LumoPluginHost::StepObserver onStep)
+    : m_skin(skinRoots)
     , m_locale(std::move(locale))
     , m_onStep(std::move(onStep))
 {

@@ -9,6 +9,7 @@
 #include <LumoPluginHost/step_observer.h>
 
 #include <QString>
+#include <QStringList>
 
 namespace LumoPluginAPI {
 class IClientUIPluginAPI;
@@ -25,10 +26,10 @@ class PluginInspector
 {
 public:
     /**
-     * skinRoot resolves the entry's relative image paths; locale, when set, picks
+     * skinRoots resolve the entry's relative image paths, in order; locale, when set, picks
      * translations; onStep, when set, hears of every step.
      */
-    PluginInspector(const QString &skinRoot, QString locale, LumoPluginHost::StepObserver onStep = {});
+    PluginInspector(const QStringList &skinRoots, QString locale, LumoPluginHost::StepObserver onStep = {});
 
     PluginReport inspect(const QString &file) const;
 

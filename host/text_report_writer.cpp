@@ -5,11 +5,15 @@
 
 #include <file_name_p.h>
 
+#include <QCoreApplication>
 #include <QTextStream>
 
 namespace LumoHost {
 
 namespace {
+
+// Where the values of the text report start, after the indented labels.
+constexpr int LabelWidth = 19;
 
 // Characters that move text to another line or reorder what a reader sees: line and
 // paragraph separators, and the bidirectional embeddings, overrides and isolates.
@@ -46,6 +50,13 @@ QString escaped(const QString &text, bool fileName)
     return line;
 }
 
+// The metadata records a Qt version as major and minor; its patch byte is shown only
+// where it is set ("5.15", not "5.15.0").
+QString metaDataVersion(const QString &version)
+{
+    return version.count(QLatin1Char('.')) == 2 && version.endsWith(QLatin1String(".0")) ? version.chopped(2) : version;
+}
+
 } // namespace
 
 QString TextReportWriter::escape(const QString &text)
@@ -62,43 +73,72 @@ QString TextReportWriter::inspection(const PluginReport &report)
 {
     QString text;
     QTextStream out(&text);
-    auto yesNo = [](bool value) { return value ? "yes" : "no"; };
+    // The labels are the host's own texts, in the language of --lang; the values are not.
+    auto label = [](const char *name, int indent = 2) {
+        const QString translated = QCoreApplication::translate("LumoHost::TextReportWriter", name);
+        const QString head = translated + QLatin1Char(':');
+        const int width = LabelWidth - indent;
+        return QString(indent, QLatin1Char(' ')) + (head.size() < width ? head.leftJustified(width) : head + QLatin1Char(' '));
+    };
+    auto yesNo = [](bool value) {
+        return value ? QCoreApplication::translate("LumoHost::TextReportWriter", "yes")
+                     : QCoreApplication::translate("LumoHost::TextReportWriter", "no");
+    };
     auto quoted = [](const QString &value) { return QLatin1Char('"') + escape(value) + QLatin1Char('"'); };
+    auto notInSkin = [](const QString &resolved) {
+        return resolved.isEmpty() ? QCoreApplication::translate("LumoHost::TextReportWriter", " (not found in the skin)")
+                                  : QString();
+    };
     const LumoPluginHost::EntryValues &entry = report.entry;
 
-    out << "Plug-in " << escapeFileName(report.file) << "\n";
+    out << QCoreApplication::translate("LumoHost::TextReportWriter", "Plug-in %1").arg(escapeFileName(report.file))
+        << "\n";
     if (report.hasMetaData) {
-        out << "  IID:             " << escape(report.iid) << "\n"
-            << "  Class name:      " << escape(report.className) << "\n"
-            << "  Keys:            " << escape(report.keys.join(QStringLiteral(", "))) << "\n"
-            << "  Qt version:      " << report.qtVersion << " (" << (report.debug ? "debug" : "release") << ")\n";
+        out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "IID")) << escape(report.iid) << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Class name")) << escape(report.className) << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Keys"))
+            << escape(report.keys.join(QStringLiteral(", "))) << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Qt version")) << metaDataVersion(report.qtVersion)
+            << " (" << (report.debug ? "debug" : "release") << ")\n";
     }
     if (report.converted) {
-        out << "  Plug-in name:    " << escape(report.pluginName) << "\n"
-            << "  Right name:      " << escape(report.rightName) << "\n"
-            << "  Managers taken:  " << report.managersTaken << "\n";
+        out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Plug-in name")) << escape(report.pluginName) << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Right name")) << escape(report.rightName) << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Managers taken")) << report.managersTaken << "\n";
         if (!report.translation.isEmpty())
-            out << "  Translation:     " << escape(report.translation) << "\n";
+            out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Translation")) << escape(report.translation)
+                << "\n";
     }
     if (report.hasEntry) {
-        out << "  Home-page entry:\n"
-            << "    Widget name:   " << escape(QString::fromStdString(entry.widgetName)) << "\n"
-            << "    Title:         " << quoted(entry.title) << "\n"
-            << "    Description:   " << quoted(entry.description) << "\n"
-            << "    Image 1:       " << escape(entry.imagePath1)
-            << (report.resolvedImage1.isEmpty() ? " (not found in the skin)" : "") << "\n"
-            << "    Image 2:       " << escape(entry.imagePath2)
-            << (report.resolvedImage2.isEmpty() ? " (not found in the skin)" : "") << "\n"
-            << "    Aux texts:     " << quoted(entry.auxText1) << ", " << quoted(entry.auxText2) << "\n"
-            << "    Aux data:      " << (entry.auxDataValid ? escape(entry.auxData) : QStringLiteral("invalid")) << "\n"
-            << "    Aux flag:      " << (entry.auxFlag ? "true" : "false") << "\n"
-            << "    View:          " << yesNo(entry.hasView) << "\n"
-            << "    Icons:         " << yesNo(entry.hasIcon) << ", aux " << yesNo(entry.hasAuxIcon1) << ", "
-            << yesNo(entry.hasAuxIcon2) << "\n"
-            << "  Main manager:    " << report.mainManagerGetterCalls << " getter calls\n";
+        out << "  " << QCoreApplication::translate("LumoHost::TextReportWriter", "Home-page entry") << ":\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Widget name"), 4)
+            << escape(QString::fromStdString(entry.widgetName)) << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Title"), 4) << quoted(entry.title) << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Description"), 4) << quoted(entry.description)
+            << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Image 1"), 4) << escape(entry.imagePath1)
+            << notInSkin(report.resolvedImage1) << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Image 2"), 4) << escape(entry.imagePath2)
+            << notInSkin(report.resolvedImage2) << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux texts"), 4) << quoted(entry.auxText1) << ", "
+            << quoted(entry.auxText2) << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux data"), 4)
+            << (entry.auxDataValid ? escape(entry.auxData)
+                                   : QCoreApplication::translate("LumoHost::TextReportWriter", "invalid"))
+            << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux flag"), 4) << (entry.auxFlag ? "true" : "false")
+            << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "View"), 4) << yesNo(entry.hasView) << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Icons"), 4) << yesNo(entry.hasIcon) << ", "
+            << QCoreApplication::translate("LumoHost::TextReportWriter", "aux") << " " << yesNo(entry.hasAuxIcon1)
+            << ", " << yesNo(entry.hasAuxIcon2) << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Main manager"))
+            << QCoreApplication::translate("LumoHost::TextReportWriter", "%1 getter calls").arg(report.mainManagerGetterCalls)
+            << "\n";
     }
     if (!report.ok)
-        out << "  Error:           " << escape(report.error) << " (" << LumoPluginHost::reasonKey(report.reason) << ")\n";
+        out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Error")) << escape(report.error) << " ("
+            << LumoPluginHost::reasonKey(report.reason) << ")\n";
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "validate_command.h"
 
 #include "json_report_writer.h"
+#include "junit_report_writer.h"
 #include "plugin_search.h"
 #include "plugin_validator.h"
 #include "report_output.h"
@@ -108,6 +109,13 @@ int ValidateCommand::run() const
     err << out.problem();
 
     bool allPassed = out.ok();
+    if (!m_options.junit.isEmpty()) {
+        if (const QString failed = JUnitReportWriter::write(m_options.junit, validations); !failed.isEmpty()) {
+            err << LUMO_HOST_NAME ": cannot write the JUnit report " << TextReportWriter::escape(m_options.junit) << ": "
+                << failed << "\n";
+            allPassed = false;
+        }
+    }
     for (const PluginValidation &validation : qAsConst(validations))
         allPassed = allPassed && validation.passed();
     return allPassed ? AllSucceeded : SomeFailed;

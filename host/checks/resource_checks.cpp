@@ -69,12 +69,15 @@ const Check sequenceHeap{"resources.sequence-heap", 3, Check::Continue, [](const
     }
     const double growth = heapGrowthPerRound(heap);
     return growth <= toleratedGrowthPerRound
-               ? CheckResult::pass(QStringLiteral("the heap grew %1 bytes a sequence over %2 sequences")
+               ? CheckResult::pass(QStringLiteral("the heap grew %1 bytes a sequence over %2 sequences (allowed: %3)")
                                        .arg(growth, 0, 'f', 0)
-                                       .arg(heap.size()))
-               : CheckResult::fail(QStringLiteral("the heap grew by %1 bytes a host sequence over %2 sequences")
+                                       .arg(heap.size())
+                                       .arg(toleratedGrowthPerRound, 0, 'f', 0))
+               : CheckResult::fail(QStringLiteral("the heap grew by %1 bytes a host sequence over %2 sequences "
+                                                  "(allowed: %3)")
                                        .arg(growth, 0, 'f', 0)
-                                       .arg(heap.size()));
+                                       .arg(heap.size())
+                                       .arg(toleratedGrowthPerRound, 0, 'f', 0));
 }};
 
 } // namespace

@@ -25,7 +25,7 @@ HostOptions defaults()
 {
     HostOptions options;
     options.locale = QLocale::system().name();
-    options.skinRoot = HostOptions::defaultSkinRoot();
+    options.skinRoots = QStringList{HostOptions::defaultSkinRoot()};
     return options;
 }
 
@@ -54,10 +54,16 @@ void TestHostOptions::options_data()
         o.json = true;
         o.paths = QStringList{module};
     });
-    QTest::newRow("lang and skin") << QStringList{"--lang", "de", "--skin-root", "/skin"} << Change([](HostOptions &o) {
+    QTest::newRow("lang and skin") << QStringList{"--lang", "de", "--skin-root", "/"} << Change([](HostOptions &o) {
         o.locale = "de";
-        o.skinRoot = "/skin";
+        o.skinRoots.prepend("/");
     });
+    QTest::newRow("skin roots in order, the host's last")
+        << QStringList{"--skin-root", QDir::tempPath(), "--skin-root", "/"} << Change([](HostOptions &o) {
+               o.skinRoots = QStringList{QDir::tempPath(), "/", HostOptions::defaultSkinRoot()};
+           });
+    QTest::newRow("the host's skin root given") << QStringList{"--skin-root", HostOptions::defaultSkinRoot()}
+                                                << Change([](HostOptions &) {});
     QTest::newRow("screenshot png") << QStringList{"--screenshot", "home.png"} << Change([](HostOptions &o) {
         o.screenshot = "home.png";
         o.imageFormat = "png";
@@ -94,15 +100,21 @@ void TestHostOptions::options_data()
                o.timeoutSeconds = 2;
                o.paths = QStringList{module};
            });
+    QTest::newRow("validate, junit") << QStringList{"--validate", "--junit", "/dev/null", module}
+                                     << Change([](HostOptions &o) {
+                                            o.command = Command::Validate;
+                                            o.junit = "/dev/null";
+                                            o.paths = QStringList{module};
+                                        });
     QTest::newRow("help") << QStringList{"--help"} << Change([](HostOptions &o) { o.command = Command::Information; });
     QTest::newRow("help-all") << QStringList{"--help-all"}
                               << Change([](HostOptions &o) { o.command = Command::Information; });
     QTest::newRow("version") << QStringList{"--version"}
                              << Change([](HostOptions &o) { o.command = Command::Information; });
-    QTest::newRow("inspecting child") << QStringList{"--skin-root", "/skin", "--lang", "de", "--inspect-child", module}
+    QTest::newRow("inspecting child") << QStringList{"--skin-root", "/", "--lang", "de", "--inspect-child", module}
                                       << Change([](HostOptions &o) {
                                              o.command = Command::InspectChild;
-                                             o.skinRoot = "/skin";
+                                             o.skinRoots.prepend("/");
                                              o.locale = "de";
                                              o.paths = QStringList{module};
                                          });
@@ -129,7 +141,8 @@ void TestHostOptions::options()
     QCOMPARE(parsed.paths, expected.paths);
     QCOMPARE(parsed.json, expected.json);
     QCOMPARE(parsed.locale, expected.locale);
-    QCOMPARE(parsed.skinRoot, expected.skinRoot);
+    QCOMPARE(parsed.skinRoots, expected.skinRoots);
+    QCOMPARE(parsed.junit, expected.junit);
     QCOMPARE(parsed.screenshot, expected.screenshot);
     QCOMPARE(parsed.imageFormat, expected.imageFormat);
     QCOMPARE(parsed.show, expected.show);
@@ -153,6 +166,18 @@ void TestHostOptions::usageErrors_data()
                                                  << "cannot write home: no image format for its suffix";
     QTest::newRow("unknown suffix") << QStringList{"--screenshot", "home.xyz", module}
                                     << "cannot write home.xyz: no image format for its suffix";
+    QTest::newRow("skin root that is not there") << QStringList{"--skin-root", "/nonexistent-skin", module}
+                                                 << "--skin-root /nonexistent-skin is no folder";
+    QTest::newRow("skin root that is a file") << QStringList{"--skin-root", "/dev/null", module}
+                                              << "--skin-root /dev/null is no folder";
+    QTest::newRow("screenshot in no folder") << QStringList{"--screenshot", "/nonexistent/home.png", module}
+                                             << "cannot write /nonexistent/home.png: no folder /nonexistent";
+    QTest::newRow("screenshot under a file") << QStringList{"--screenshot", "/dev/null/home.png", module}
+                                             << "cannot write /dev/null/home.png: no folder /dev/null";
+    QTest::newRow("--junit without --validate") << QStringList{"--junit", "report.xml", module}
+                                                << "--junit goes with --validate";
+    QTest::newRow("junit in no folder") << QStringList{"--validate", "--junit", "/nonexistent/report.xml", module}
+                                        << "cannot write /nonexistent/report.xml: no folder /nonexistent";
     QTest::newRow("timeout not a number") << QStringList{"--timeout", "soon", module}
                                           << "--timeout wants a number of seconds up to a day, not 'soon'";
     QTest::newRow("timeout zero") << QStringList{"--timeout", "0", module}

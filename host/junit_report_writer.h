@@ -1,0 +1,29 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#pragma once
+
+#include "plugin_validation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace LumoHost {
+
+/**
+ * The validation as JUnit XML, which CI servers read: one test suite a plug-in file, one
+ * test case a check, a failed check's name as the failure's type and its reason as the
+ * failure's message. A file that could not be checked is one test case, "load", failed
+ * with the reason key and message of what stopped it.
+ */
+class JUnitReportWriter
+{
+public:
+    /** The document of every validated plug-in. */
+    static QByteArray validationDocument(const QVector<PluginValidation> &validations);
+    /** Writes the document to file; an error text, empty when all of it was written. */
+    static QString write(const QString &file, const QVector<PluginValidation> &validations);
+};
+
+} // namespace LumoHost
