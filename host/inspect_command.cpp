@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace LumoHost {
 
@@ -199,20 +200,23 @@ int InspectCommand::run() const
     const QTemporaryDir openableNames;
     for (const QString &file : found.files) {
         qCDebug(lcHost, "inspecting %s %s", qPrintable(file), m_options.inProcess ? "in this process" : "in a child process");
-        // A file whose name Qt cannot open is inspected under one that it can.
-        QString inspected = file;
-        if (!FileName::isQtNameable(file)) {
-            const LumoPluginHost::Result access = LumoPluginHost::PluginFile(file).access();
-            inspected = access ? PluginSearch::openableName(file, openableNames) : QString();
-            if (inspected.isEmpty()) {
-                PluginReport report;
-                report.file = file;
-                report.fail(access ? LumoPluginHost::Result::failure(
-                                Reason::CannotLoad, QStringLiteral("cannot load: no name that Qt can open"))
-                                   : access);
-                reports << report;
-                continue;
-            }
+        // A file that cannot be read is reported here, on both majors, before any child
+        // starts; one whose name Qt cannot open is inspected under one that it can.
+        const bool readable = ::access(FileName::encode(file).constData(), R_OK) == 0;
+        const LumoPluginHost::Result access = readable && FileName::isQtNameable(file)
+                                                  ? LumoPluginHost::Result()
+                                                  : LumoPluginHost::PluginFile(file).access();
+        QString inspected = access ? file : QString();
+        if (access && !FileName::isQtNameable(file))
+            inspected = PluginSearch::openableName(file, openableNames);
+        if (inspected.isEmpty()) {
+            PluginReport report;
+            report.file = file;
+            report.fail(access ? LumoPluginHost::Result::failure(Reason::CannotLoad,
+                                                                 QStringLiteral("cannot load: no name that Qt can open"))
+                               : access);
+            reports << report;
+            continue;
         }
         PluginReport report = m_options.inProcess ? inProcess.inspect(inspected) : inspectIsolated(inspected);
         if (inspected != file) {

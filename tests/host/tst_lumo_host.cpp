@@ -555,8 +555,13 @@ void TestLumoHost::permissionDenied()
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(QFile::setPermissions(folder, QFileDevice::WriteOwner));
 
+    // The host runs from a copy beside the files, so that nobody may start it (and its
+    // children) wherever the build tree lies, a private home folder too.
+    QString program = scratch.filePath(QStringLiteral(LUMO_HOST_NAME));
+    QVERIFY(QFile::copy(QString::fromUtf8(hostProgram), program));
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadOther | QFileDevice::ExeOther));
     QStringList arguments{"--json", file, folder};
-    QString program = QString::fromUtf8(hostProgram);
     if (getuid() == 0) {
         arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
         program = "setpriv";
