@@ -3,6 +3,7 @@
 
 #include "plugin_inspector.h"
 
+#include "gui_library_hint.h"
 #include "logging.h"
 
 #include <LumoPluginHost/entry_values.h>
@@ -39,7 +40,7 @@ QString versionText(int version)
 Result withOtherHost(const Result &failure, const PluginFile &file)
 {
     if (failure.reason() != Reason::OtherQt)
-        return failure;
+        return Result::failure(failure.reason(), GuiLibraryHint::addTo(failure.message()));
     const int major = file.qtVersion() ? file.qtVersion() >> 16 : file.linkedQtMajor();
     if (major == QT_VERSION_MAJOR || (major != 5 && major != 6))
         return failure;

@@ -3,6 +3,8 @@
 
 #include "check_support.h"
 
+#include "gui_library_hint.h"
+
 #include <LumoPluginHost/plugin_file.h>
 #include <LumoPluginTestKit/loaded_plugin_file.h>
 #include <LumoPluginTestKit/recording_device_function_manager.h>
@@ -62,7 +64,8 @@ QString loadAsHost(const QString &file, QLibrary &library)
         return loadable.message();
     library.setFileName(file);
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    return library.load() ? QString() : QStringLiteral("does not load: %1").arg(library.errorString());
+    return library.load() ? QString()
+                          : QStringLiteral("does not load: %1").arg(GuiLibraryHint::addTo(library.errorString()));
 }
 
 std::size_t heapInUse()

@@ -52,8 +52,9 @@ struct Run
     QByteArray err;
 };
 
-// As root, asNobody runs the host as nobody, whom file permissions bind.
-Run runHost(QStringList arguments, bool asNobody = false)
+// As root, asNobody runs the host as nobody, whom file permissions bind. environment
+// holds NAME=value to set, or NAME= to unset.
+Run runHost(QStringList arguments, bool asNobody = false, const QStringList &environment = {})
 {
     QString program = hostProgram;
     arguments.prepend(QStringLiteral("C"));
@@ -63,6 +64,16 @@ Run runHost(QStringList arguments, bool asNobody = false)
         program = QStringLiteral("setpriv");
     }
     SessionProcess host;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : environment) {
+        const QString name = variable.section(QLatin1Char('='), 0, 0);
+        const QString value = variable.section(QLatin1Char('='), 1);
+        if (value.isEmpty())
+            variables.remove(name);
+        else
+            variables.insert(name, value);
+    }
+    host.setProcessEnvironment(variables);
     host.start(program, arguments);
     Run run;
     if (!host.waitForFinished(60000) || host.exitStatus() != QProcess::NormalExit)
@@ -154,6 +165,8 @@ private slots:
     void imagesOutsideTheSkin_data();
     void imagesOutsideTheSkin();
     void descriptionDrawn();
+    void commandLine_data();
+    void commandLine();
 
 private:
     struct ReasonRow
@@ -450,6 +463,69 @@ void TestLumoHostReports::descriptionDrawn()
     const int darkestDescription = darkest(page, description);
     QVERIFY2(darkestDescription > darkestTitle + 30,
              qPrintable(QStringLiteral("%1, %2").arg(darkestDescription).arg(darkestTitle)));
+}
+
+// What a user meets on the command line: the platform a run without a window falls back
+// to, the host's texts in German, several skin roots, the hint for a missing GUI library,
+// and usage errors found before any plug-in runs. In the arguments, @skin stands for a
+// skin root of the test's and @unlinked for a plug-in that cannot find the GUI library.
+void TestLumoHostReports::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // what standard output holds
+    QTest::addColumn<QString>("err"); // what standard error starts with
+
+    const QString qtVersion = QStringLiteral("%1.%2 (release)").arg(QT_VERSION_MAJOR).arg(QT_VERSION_MINOR);
+    const QString guiFolder = QFileInfo(QStringLiteral(GUI_LIBRARY)).absolutePath();
+    QTest::newRow("xcb without a display, no window wanted")
+        << QStringList{modulePath} << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY="} << 0
+        << "\n  Qt version:      " + qtVersion + "\n" << "";
+    QTest::newRow("the host's texts in German")
+        << QStringList{"--lang", "de", modulePath} << QStringList() << 0
+        << "\n  Qt-Version:      " + qtVersion + "\n" << "";
+    QTest::newRow("a skin root of one's own, searched first")
+        << QStringList{"--json", "--skin-root", "@skin", modulePath} << QStringList() << 0
+        << "\"resolvedImage1\": \"@skin/Skin/theme1/homepage/alarmcfg.png\"" << "";
+    QTest::newRow("the GUI library missing")
+        << QStringList{"@unlinked"} << QStringList() << 1 << "start the host with LD_LIBRARY_PATH=" + guiFolder + " (cannot-load)\n"
+        << QStringLiteral(LUMO_HOST_NAME ": @unlinked: cannot load: ");
+    QTest::newRow("a skin root that is not there")
+        << QStringList{"--skin-root", "@skin/none", modulePath} << QStringList() << 2 << ""
+        << QStringLiteral(LUMO_HOST_NAME ": --skin-root @skin/none is no folder\n");
+    QTest::newRow("a screenshot in no folder")
+        << QStringList{"--screenshot", "@skin/none/home.png", modulePath} << QStringList() << 2 << ""
+        << QStringLiteral(LUMO_HOST_NAME ": cannot write @skin/none/home.png: no folder @skin/none\n");
+}
+
+void TestLumoHostReports::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    const QString skin = m_scratch.filePath("skin");
+    QVERIFY(QDir().mkpath(skin + "/Skin/theme1/homepage"));
+    QVERIFY(writeFile(skin + "/Skin/theme1/homepage/alarmcfg.png", contents(QStringLiteral(SKIN_IMAGE))));
+    // The notifying fixture, its search path for the GUI library led astray.
+    const QString unlinked = m_scratch.filePath("libunlinked_plugin.so");
+    QByteArray image = contents(fixture("libnotifying_plugin.so"));
+    const QByteArray guiFolder = QFileInfo(QStringLiteral(GUI_LIBRARY)).absolutePath().toUtf8() + '\0';
+    const int at = image.indexOf(guiFolder);
+    QVERIFY(at >= 0);
+    image[at + guiFolder.size() - 2] = 'X';
+    QVERIFY(writeFile(unlinked, image));
+    auto expand = [&](QString text) { return text.replace("@skin", skin).replace("@unlinked", unlinked); };
+    for (QString &argument : arguments)
+        argument = expand(argument);
+
+    const Run run = runHost(arguments, false, environment);
+    QVERIFY2(run.out.contains(expand(out).toUtf8()), run.out.constData());
+    QVERIFY2(run.err.startsWith(expand(err).toUtf8()), run.err.constData());
+    QCOMPARE(run.exitCode, exitCode);
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostReports)

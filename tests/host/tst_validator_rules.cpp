@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <future>
 #include <thread>
@@ -124,6 +125,8 @@ private slots:
     void fileFunctionsOnFifo();
     void hostDeclarations_data();
     void hostDeclarations();
+    void junitReport_data();
+    void junitReport();
 
 private:
     QTemporaryDir m_dir;
@@ -242,6 +245,81 @@ void TestValidatorRules::hostDeclarations()
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     else
         QVERIFY2(problem.contains(expected), qPrintable(problem));
+}
+
+void TestValidatorRules::junitReport_data()
+{
+    QTest::addColumn<QString>("file"); // where the JUnit report goes; @ for the test's folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("to a file") << "@/validation.xml" << 1 << "";
+    QTest::newRow("to a full disk") << "/dev/full" << 1
+                                    << QStringLiteral(LUMO_HOST_NAME ": cannot write the JUnit report /dev/full: ");
+}
+
+// The JUnit report of a plug-in that fails a check: one test case a check, in the JSON
+// report's order, each failure with the check's name as its type and its reason as its
+// message; a report that cannot be written fails the run.
+void TestValidatorRules::junitReport()
+{
+    QFETCH(QString, file);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    file.replace(QLatin1Char('@'), m_dir.path());
+    const QString plugin = QString::fromUtf8(fixtureDir) + "/libextra_exports_plugin.so";
+
+    SessionProcess host;
+    host.start(QString::fromUtf8(hostProgram), {"--validate", "--json", "--junit", file, plugin});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitCode(), exitCode);
+    const QByteArray errors = host.readAllStandardError();
+    QVERIFY2(errors.contains(err.toUtf8()), errors.constData());
+    if (!file.startsWith(m_dir.path()))
+        return;
+    const QJsonArray checks = QJsonDocument::fromJson(host.readAllStandardOutput())
+                                  .object().value("plugins").toArray().first().toObject().value("checks").toArray();
+    QVERIFY(!checks.isEmpty());
+
+    QFile report(file);
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&report);
+    QStringList path; // the elements open at each point
+    int cases = 0;
+    int failures = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::EndElement) {
+            path.removeLast();
+            continue;
+        }
+        if (!xml.isStartElement())
+            continue;
+        path << xml.name().toString();
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QString at = path.join('/');
+        if (at == "testsuites" || at == "testsuites/testsuite") {
+            QCOMPARE(attributes.value("tests").toInt(), checks.size());
+            failures = attributes.value("failures").toInt();
+        } else if (at == "testsuites/testsuite/testcase") {
+            QVERIFY(cases < checks.size());
+            QCOMPARE(attributes.value("name").toString(), checks[cases].toObject().value("name").toString());
+            QCOMPARE(attributes.value("classname").toString(), QString("libextra_exports_plugin.so"));
+            ++cases;
+        } else if (at == "testsuites/testsuite/testcase/failure") {
+            const QJsonObject check = checks[cases - 1].toObject();
+            QVERIFY(!check.value("passed").toBool());
+            QCOMPARE(attributes.value("type").toString(), check.value("name").toString());
+            QCOMPARE(attributes.value("message").toString(), check.value("reason").toString());
+            --failures;
+        } else {
+            QVERIFY2(at == "testsuites/testsuite/properties" || at == "testsuites/testsuite/properties/property"
+                         || at == "testsuites/testsuite/testcase/system-out",
+                     qPrintable(at));
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(cases, checks.size());
+    QCOMPARE(failures, 0); // as many failures as the suite counts
 }
 
 QTEST_GUILESS_MAIN(TestValidatorRules)
