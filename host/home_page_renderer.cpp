@@ -18,6 +18,7 @@ const QColor borderColor(0xD5, 0xD9, 0xE0);
 const QColor titleColor(0x11, 0x18, 0x27);
 const QColor descriptionColor(0x4B, 0x55, 0x63);
 const QColor missingImageColor(0xC8, 0xCC, 0xD4);
+const QColor badgeColor(0xC0, 0x26, 0x2D);
 } // namespace
 
 QSize HomePageRenderer::pageSize(int tiles)
@@ -55,6 +56,12 @@ QRect HomePageRenderer::descriptionRect(int index)
     return QRect(tile.left() + 12, top, TileWidth - 24, tile.bottom() - 8 - top);
 }
 
+QRect HomePageRenderer::badgeRect(int index)
+{
+    const QRect tile = tileRect(index);
+    return QRect(tile.right() - 12 - 26, tile.top() + 12, 26, 26);
+}
+
 QImage HomePageRenderer::render(const QVector<HomePageTile> &tiles)
 {
     QImage page(pageSize(tiles.size()), QImage::Format_ARGB32_Premultiplied);
@@ -88,6 +95,19 @@ QImage HomePageRenderer::render(const QVector<HomePageTile> &tiles)
         } else {
             painter.setPen(QPen(missingImageColor, 2, Qt::DashLine));
             painter.drawRoundedRect(imageRect(index).adjusted(1, 1, -1, -1), 8, 8);
+        }
+
+        if (tile.notifications > 0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(badgeColor);
+            painter.drawEllipse(badgeRect(index));
+            painter.setBrush(Qt::NoBrush);
+            QFont badgeFont = painter.font();
+            badgeFont.setPixelSize(13);
+            badgeFont.setBold(true);
+            painter.setFont(badgeFont);
+            painter.setPen(Qt::white);
+            painter.drawText(badgeRect(index), Qt::AlignCenter, QString::number(tile.notifications));
         }
 
         QFont titleFont = painter.font();

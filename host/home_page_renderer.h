@@ -16,6 +16,7 @@ struct HomePageTile
     QString title;
     QString description;
     QString imageFile; // empty when the skin holds no image for it
+    int notifications = 0; // raised while the host drove the plug-in, shown as a badge
 };
 
 /**
@@ -37,6 +38,8 @@ public:
     static QRect imageRect(int index);
     static QRect titleRect(int index);
     static QRect descriptionRect(int index);
+    /** The badge that counts the tile's notifications, in its top right corner. */
+    static QRect badgeRect(int index);
 
     static QImage render(const QVector<HomePageTile> &tiles);
 };

@@ -238,7 +238,8 @@ int InspectCommand::run() const
             err << LUMO_HOST_NAME ": " << file << ": no translation for " << m_options.locale
                 << ", showing the source texts\n";
         if (report.ok)
-            tiles.append({report.entry.title, report.entry.description, report.resolvedImage1});
+            tiles.append({report.entry.title, report.entry.description, report.resolvedImage1,
+                          int(report.notifications.size())});
         if (!m_options.json)
             out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
     }

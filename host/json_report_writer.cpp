@@ -58,6 +58,12 @@ QJsonObject JsonReportWriter::inspection(const PluginReport &report)
                                           {"managersTaken", report.managersTaken},
                                           {"mainManagerGetterCalls", report.mainManagerGetterCalls},
                                           {"translation", orNull(report.translation)}});
+        QJsonArray notifications;
+        for (const PluginReport::Notification &notification : report.notifications)
+            notifications.append(QJsonObject{{"kind", notification.kind},
+                                             {"lead", orNull(notification.lead)},
+                                             {"message", notification.message}});
+        json.insert("notifications", notifications);
     }
     if (report.hasEntry) {
         const LumoPluginHost::EntryValues &entry = report.entry;
@@ -114,6 +120,10 @@ bool JsonReportWriter::readInspection(const QJsonObject &json, const QString &fi
         parsed.managersTaken = plugin.value("managersTaken").toInt();
         parsed.mainManagerGetterCalls = plugin.value("mainManagerGetterCalls").toInt();
         parsed.translation = text(plugin, "translation");
+        for (const QJsonValue &value : json.value("notifications").toArray()) {
+            const QJsonObject notification = value.toObject();
+            parsed.notifications.append({text(notification, "kind"), text(notification, "lead"), text(notification, "message")});
+        }
     }
     if (json.contains("entry")) {
         const QJsonObject object = json.value("entry").toObject();

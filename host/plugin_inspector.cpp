@@ -5,6 +5,7 @@
 
 #include "gui_library_hint.h"
 #include "logging.h"
+#include "notification_recorder.h"
 
 #include <LumoPluginHost/entry_values.h>
 #include <LumoPluginHost/plugin_loader.h>
@@ -149,6 +150,9 @@ PluginReport PluginInspector::inspect(const QString &file) const
             report.translation = installed.last();
     }
 
+    // What the plug-in raises while the host drives it, through the GUI library it brought.
+    NotificationRecorder notifications;
+    notifications.listen();
     LumoPluginAPI::IClientUIPluginAPI *api = loader.api();
     try {
         drive(api, report);
@@ -164,6 +168,7 @@ PluginReport PluginInspector::inspect(const QString &file) const
         }
     }
 
+    report.notifications = notifications.notifications();
     translations.remove();
     step("unload");
     loader.unload();

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace LumoHost {
 
@@ -43,6 +44,15 @@ struct PluginReport
     int managersTaken = 0;
     int mainManagerGetterCalls = 0;
     QString translation; // the .qm file installed for --lang, if any
+
+    /** A notification that the plug-in raised while the host drove it. */
+    struct Notification
+    {
+        QString kind; ///< "text", "picture", "record" or "file"
+        QString lead; ///< empty for a text notification
+        QString message;
+    };
+    QVector<Notification> notifications; ///< in the order raised
 
     bool hasEntry = false;
     LumoPluginHost::EntryValues entry;

@@ -108,6 +108,12 @@ QString TextReportWriter::inspection(const PluginReport &report)
         if (!report.translation.isEmpty())
             out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Translation")) << escape(report.translation)
                 << "\n";
+        for (const PluginReport::Notification &notification : report.notifications) {
+            out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Notification")) << notification.kind << " ";
+            if (!notification.lead.isEmpty())
+                out << quoted(notification.lead) << ": ";
+            out << quoted(notification.message) << "\n";
+        }
     }
     if (report.hasEntry) {
         out << "  " << QCoreApplication::translate("LumoHost::TextReportWriter", "Home-page entry") << ":\n"

@@ -167,6 +167,7 @@ private slots:
     void descriptionDrawn();
     void commandLine_data();
     void commandLine();
+    void notificationBadgeDrawn();
 
 private:
     struct ReasonRow
@@ -491,6 +492,14 @@ void TestLumoHostReports::commandLine_data()
     QTest::newRow("the GUI library missing")
         << QStringList{"@unlinked"} << QStringList() << 1 << "start the host with LD_LIBRARY_PATH=" + guiFolder + " (cannot-load)\n"
         << QStringLiteral(LUMO_HOST_NAME ": @unlinked: cannot load: ");
+    QTest::newRow("notifications in the text report")
+        << QStringList{fixture("libnotifying_widget_plugin.so")} << QStringList() << 0
+        << "\n  Notification:    picture \"camera 2\": \"snapshot taken\"\n  Notification:    text \"title read\"\n" << "";
+    QTest::newRow("notifications in the JSON report")
+        << QStringList{"--json", fixture("libnotifying_widget_plugin.so")} << QStringList() << 0
+        << "\"notifications\": [\n                {\n                    \"kind\": \"picture\",\n"
+               "                    \"lead\": \"camera 2\",\n                    \"message\": \"snapshot taken\"\n"
+        << "";
     QTest::newRow("a skin root that is not there")
         << QStringList{"--skin-root", "@skin/none", modulePath} << QStringList() << 2 << ""
         << QStringLiteral(LUMO_HOST_NAME ": --skin-root @skin/none is no folder\n");
@@ -526,6 +535,19 @@ void TestLumoHostReports::commandLine()
     QVERIFY2(run.out.contains(expand(out).toUtf8()), run.out.constData());
     QVERIFY2(run.err.startsWith(expand(err).toUtf8()), run.err.constData());
     QCOMPARE(run.exitCode, exitCode);
+}
+
+// The page counts a tile's notifications in a badge; a tile without any has none.
+void TestLumoHostReports::notificationBadgeDrawn()
+{
+    const QString png = m_scratch.filePath("notified.png");
+    QCOMPARE(runHost({"--screenshot", png, fixture("libnotifying_widget_plugin.so"), modulePath}).exitCode, 0);
+    const QImage page = QImage(png).convertToFormat(QImage::Format_RGB32);
+    const QRect badge = HomePageRenderer::badgeRect(0);
+    const QRgb centre = page.pixel(badge.left() + 3, badge.center().y());
+    QVERIFY2(qRed(centre) > 150 && qGreen(centre) < 80, qPrintable(QString::number(centre, 16)));
+    QVERIFY(pixelsDarkerThan(page, badge.adjusted(7, 7, -7, -7), 250) < badge.width() * badge.height() / 2);
+    QCOMPARE(darkest(page, HomePageRenderer::badgeRect(1)), 255);
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostReports)
