@@ -126,6 +126,10 @@
         <translation>%1 Getter-Aufrufe</translation>
     </message>
     <message>
+        <source>Notification</source>
+        <translation>Benachrichtigung</translation>
+    </message>
+    <message>
         <source>Error</source>
         <translation>Fehler</translation>
     </message>
