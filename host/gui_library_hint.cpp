@@ -36,10 +36,10 @@ QString GuiLibraryHint::addTo(const QString &loadError)
     const QString folder = standInFolder();
     const bool there = QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(guiLibrary));
     return loadError
-           + QStringLiteral("; %1 is the suite's GUI library: to run the plug-in on the SDK's stand-in, start the "
-                            "host with LD_LIBRARY_PATH=%2%3")
-                 .arg(QLatin1String(guiLibrary), folder,
-                      there ? QString() : QStringLiteral(" (installed with the SDK's development package)"));
+        + QStringLiteral("; %1 is the suite's GUI library: to run the plug-in on the SDK's stand-in, start the "
+                         "host with LD_LIBRARY_PATH=%2%3")
+              .arg(QLatin1String(guiLibrary), folder,
+                   there ? QString() : QStringLiteral(" (installed with the SDK's development package)"));
 }
 
 } // namespace LumoHost

@@ -75,8 +75,7 @@ QByteArray JUnitReportWriter::validationDocument(const QVector<PluginValidation>
             xml.writeStartElement(QStringLiteral("testcase"));
             xml.writeAttribute(QStringLiteral("name"), QStringLiteral("load"));
             xml.writeAttribute(QStringLiteral("classname"), suite);
-            writeFailure(xml, validation.problem.reasonKey(),
-                         validation.problem.message());
+            writeFailure(xml, validation.problem.reasonKey(), validation.problem.message());
             xml.writeEndElement();
         }
         for (const CheckResult &check : validation.checks) {

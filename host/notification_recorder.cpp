@@ -73,7 +73,7 @@ QVector<PluginReport::Notification> NotificationRecorder::notifications() const
 
 void NotificationRecorder::record(const LUMOGUI::LumoMessageNotify::Notification &notification)
 {
-    m_notifications.append({kindName(notification.kind), notification.lead, notification.message});
+    m_notifications.append({ kindName(notification.kind), notification.lead, notification.message });
 }
 
 } // namespace LumoHost

@@ -78,7 +78,8 @@ QString TextReportWriter::inspection(const PluginReport &report)
         const QString translated = QCoreApplication::translate("LumoHost::TextReportWriter", name);
         const QString head = translated + QLatin1Char(':');
         const int width = LabelWidth - indent;
-        return QString(indent, QLatin1Char(' ')) + (head.size() < width ? head.leftJustified(width) : head + QLatin1Char(' '));
+        return QString(indent, QLatin1Char(' '))
+            + (head.size() < width ? head.leftJustified(width) : head + QLatin1Char(' '));
     };
     auto yesNo = [](bool value) {
         return value ? QCoreApplication::translate("LumoHost::TextReportWriter", "yes")
@@ -86,8 +87,9 @@ QString TextReportWriter::inspection(const PluginReport &report)
     };
     auto quoted = [](const QString &value) { return QLatin1Char('"') + escape(value) + QLatin1Char('"'); };
     auto notInSkin = [](const QString &resolved) {
-        return resolved.isEmpty() ? QCoreApplication::translate("LumoHost::TextReportWriter", " (not found in the skin)")
-                                  : QString();
+        return resolved.isEmpty()
+            ? QCoreApplication::translate("LumoHost::TextReportWriter", " (not found in the skin)")
+            : QString();
     };
     const LumoPluginHost::EntryValues &entry = report.entry;
 
@@ -102,7 +104,8 @@ QString TextReportWriter::inspection(const PluginReport &report)
             << " (" << (report.debug ? "debug" : "release") << ")\n";
     }
     if (report.converted) {
-        out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Plug-in name")) << escape(report.pluginName) << "\n"
+        out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Plug-in name")) << escape(report.pluginName)
+            << "\n"
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Right name")) << escape(report.rightName) << "\n"
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Managers taken")) << report.managersTaken << "\n";
         if (!report.translation.isEmpty())
@@ -132,14 +135,15 @@ QString TextReportWriter::inspection(const PluginReport &report)
             << (entry.auxDataValid ? escape(entry.auxData)
                                    : QCoreApplication::translate("LumoHost::TextReportWriter", "invalid"))
             << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux flag"), 4) << (entry.auxFlag ? "true" : "false")
-            << "\n"
+            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux flag"), 4)
+            << (entry.auxFlag ? "true" : "false") << "\n"
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "View"), 4) << yesNo(entry.hasView) << "\n"
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Icons"), 4) << yesNo(entry.hasIcon) << ", "
             << QCoreApplication::translate("LumoHost::TextReportWriter", "aux") << " " << yesNo(entry.hasAuxIcon1)
             << ", " << yesNo(entry.hasAuxIcon2) << "\n"
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Main manager"))
-            << QCoreApplication::translate("LumoHost::TextReportWriter", "%1 getter calls").arg(report.mainManagerGetterCalls)
+            << QCoreApplication::translate("LumoHost::TextReportWriter", "%1 getter calls")
+                   .arg(report.mainManagerGetterCalls)
             << "\n";
     }
     if (!report.ok)
