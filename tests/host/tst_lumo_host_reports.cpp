@@ -469,7 +469,8 @@ void TestLumoHostReports::descriptionDrawn()
 // What a user meets on the command line: the platform a run without a window falls back
 // to, the host's texts in German, several skin roots, the hint for a missing GUI library,
 // and usage errors found before any plug-in runs. In the arguments, @skin stands for a
-// skin root of the test's and @unlinked for a plug-in that cannot find the GUI library.
+// skin root of the test's, @unlinked for a plug-in that cannot find the GUI library and
+// @scratch for the test's folder; "@nobody" in the environment runs the host as nobody.
 void TestLumoHostReports::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -506,6 +507,11 @@ void TestLumoHostReports::commandLine_data()
     QTest::newRow("a screenshot in no folder")
         << QStringList{"--screenshot", "@skin/none/home.png", modulePath} << QStringList() << 2 << ""
         << QStringLiteral(LUMO_HOST_NAME ": cannot write @skin/none/home.png: no folder @skin/none\n");
+    // Run as nobody, who may enter the test's folder but not write in it.
+    if (getuid() == 0)
+        QTest::newRow("a screenshot in a folder that cannot be written")
+            << QStringList{"--screenshot", "@scratch/home.png", modulePath} << QStringList{"@nobody"} << 2 << ""
+            << QStringLiteral(LUMO_HOST_NAME ": cannot write @scratch/home.png: the folder @scratch is not writable\n");
 }
 
 void TestLumoHostReports::commandLine()
@@ -527,11 +533,14 @@ void TestLumoHostReports::commandLine()
     QVERIFY(at >= 0);
     image[at + guiFolder.size() - 2] = 'X';
     QVERIFY(writeFile(unlinked, image));
-    auto expand = [&](QString text) { return text.replace("@skin", skin).replace("@unlinked", unlinked); };
+    auto expand = [&](QString text) {
+        return text.replace("@skin", skin).replace("@unlinked", unlinked).replace("@scratch", m_scratch.path());
+    };
     for (QString &argument : arguments)
         argument = expand(argument);
 
-    const Run run = runHost(arguments, false, environment);
+    const bool asNobody = environment.removeAll("@nobody") > 0;
+    const Run run = runHost(arguments, asNobody, environment);
     QVERIFY2(run.out.contains(expand(out).toUtf8()), run.out.constData());
     QVERIFY2(run.err.startsWith(expand(err).toUtf8()), run.err.constData());
     QCOMPARE(run.exitCode, exitCode);
