@@ -4,6 +4,7 @@
 // The file: what a host reads of it without running any of its code, and whether it loads.
 
 #include "check_registry.h"
+#include "gui_library_hint.h"
 
 #include <LumoPluginHost/plugin_file.h>
 
@@ -61,7 +62,8 @@ const Check symbols{"file.symbols", 1, Check::Continue, [](const QString &file) 
     QLibrary library(file);
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     return library.load() ? CheckResult::pass(QStringLiteral("every symbol resolves at load"))
-                          : CheckResult::fail(QStringLiteral("does not load: %1").arg(library.errorString()));
+                          : CheckResult::fail(
+                                QStringLiteral("does not load: %1").arg(GuiLibraryHint::addTo(library.errorString())));
 }};
 
 } // namespace
