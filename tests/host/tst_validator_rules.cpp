@@ -62,7 +62,7 @@ const RuleRow ruleRows[] = {
     {"libasks_after_release_plugin.so", "hostile.callbacks", "after Release"},
     {"libleaks_a_load_plugin.so", "resources.reload", "bytes a reload cycle"},
     {"libstays_mapped_plugin.so", "resources.reload", "still mapped after unload"},
-    {"libgrowing_cache_plugin.so", "resources.sequence-heap", "bytes a host sequence"},
+    {"libgrowing_cache_plugin.so", "resources.sequence-heap", "sequences (allowed: 512)"},
     {"untranslated/libuntranslated_plugin.so", "translations.shipped", "changes neither"},
 };
 
