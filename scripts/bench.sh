@@ -153,25 +153,38 @@ load_goal=1.026
     echo
     echo "The price of what remains, import by import: each row is the baseline with that one"
     echo "import of the module's more (a pointer to the symbol that the loader resolves and"
-    echo "relocates), less the baseline; the last row is what no import explains."
+    echo "relocates), less the baseline. A price moves by a few hundred instructions with the"
+    echo "file's layout, so the rows are also measured together; the last row is the module"
+    echo "beyond the baseline with all of them."
     echo
     echo "| Import beyond the baseline's | Instructions a cycle | Pays for |"
     echo "|---|---:|---|"
     "$facts" imports "$empty_file" > "$scratch/empty.imports"
     "$facts" imports "$module_file" > "$scratch/module.imports"
+    comm -13 "$scratch/empty.imports" "$scratch/module.imports" > "$scratch/module.added"
     priced=0
+    together=0
     for file in $import_files; do
         "$facts" imports "$file" > "$scratch/variant.imports"
-        symbol="$(comm -13 "$scratch/empty.imports" "$scratch/variant.imports")"
-        grep -qxF "$symbol" "$scratch/module.imports" || { echo "the module does not import $symbol" >&2; exit 1; }
+        comm -13 "$scratch/empty.imports" "$scratch/variant.imports" > "$scratch/variant.added"
+        if comm -23 "$scratch/variant.added" "$scratch/module.added" | grep -q .; then
+            echo "$file imports what the module does not" >&2
+            exit 1
+        fi
         price=$(( $(instructions load 20 "$file") - empty_load ))
-        priced=$(( priced + price ))
-        echo "| \`$symbol\` | $price | $(pays_for "$symbol") |"
+        if [ "$(wc -l < "$scratch/variant.added")" = 1 ]; then
+            symbol="$(cat "$scratch/variant.added")"
+            priced=$(( priced + price ))
+            echo "| \`$symbol\` | $price | $(pays_for "$symbol") |"
+        elif cmp -s "$scratch/variant.added" "$scratch/module.added"; then
+            together=$price
+        else
+            echo "$file does not import all of the module's imports beyond the baseline's" >&2
+            exit 1
+        fi
     done
-    unpriced="$(comm -13 "$scratch/empty.imports" "$scratch/module.imports" | grep -c . || true)"
-    [ "$unpriced" = "$(echo $import_files | wc -w)" ] \
-        || { echo "the module has $unpriced imports beyond the baseline's, not each priced" >&2; exit 1; }
-    echo "| (none: relocating the module's vtables, type information and meta-objects, its two clean-ups registered at load, its own code) | $(( module_load - empty_load - priced )) | the contract's interfaces and the module's classes |"
+    echo "| All of them together (the rows above add up to $priced) | $together | |"
+    echo "| Beyond the imports: relocating the module's vtables, type information and meta-objects, its two clean-ups registered at load (\`ManagerTable\`, \`DefaultRight\`), its own code | $(( module_load - empty_load - together )) | the contract's interfaces and the module's classes |"
     echo
     echo "Each import costs a symbol lookup through the host's libraries (about two thirds of"
     echo "its price; a long name costs more to hash and compare), the relocation that uses it,"
