@@ -5,6 +5,7 @@
 
 #include <LumoPluginContract/manager_table.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace LumoPluginAPI {
@@ -93,10 +94,10 @@ bool ResourceManagerRegistry::grow()
 
 bool ResourceManagerRegistry::AddUnique(IAbstractResourceManager *manager)
 {
-    for (std::size_t index = 0; index < m_count; ++index) {
-        if (m_managers[index] == manager)
-            return false;
-    }
+    IAbstractResourceManager *const *const begin = m_managers;
+    IAbstractResourceManager *const *const end = begin + m_count;
+    if (std::find(begin, end, manager) != end)
+        return false;
     if (m_count == m_capacity && !grow())
         return false;
     m_managers[m_count++] = manager;
