@@ -126,10 +126,12 @@ load_goal=1.026
     echo "#### Load"
     echo
     echo "One cycle: load with the unload hints cleared, instance, convert to the contract, unload."
-    echo "The baseline is an empty plug-in with the module's exact metadata (checked byte for byte),"
-    echo "built by the same helper with the same flags (full RELRO, immediate binding) and linked"
-    echo "to Qt Core and Gui, as every client-UI plug-in is; both files are loaded under one name"
-    echo "from folders of equal name length."
+    echo "Counted alone: one cycle to warm up, then 20 cycles with callgrind's instrumentation on,"
+    echo "in two rounds that give the same count. The baseline is an empty plug-in with the"
+    echo "module's exact metadata (checked byte for byte), built by the same helper with the same"
+    echo "flags (full RELRO, immediate binding, the stack protector, the two exports), and needing"
+    echo "exactly the module's libraries (checked); both files are loaded under one name from"
+    echo "folders of equal name length."
     echo
     echo "| Plug-in | Instructions a cycle | Imported symbols | Dynamic relocations | Load-time initialisers |"
     echo "|---|---:|---:|---:|---:|"
