@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
 // SPDX-License-Identifier: BSD-3-Clause
 
-// Repeats one scenario a given number of times, for instruction counts under callgrind:
-// the difference between two counts, divided by the difference in repeats, is the cost
-// of one repeat without the program's own start and end.
+// Runs one scenario once to warm up, then a given number of times with callgrind's
+// instrumentation on, for instruction counts of the repeats alone: run it under
+// `valgrind --tool=callgrind --instr-atstart=no`, and the count over the repeats is the
+// cost of one, without the program's own start (fontconfig, plug-in search paths) and end.
 // Usage: instruction_probe SCENARIO REPEATS [ARGUMENT]
 //   load FILE            load, instance, convert and unload the plug-in FILE
 //   sequence-module      the host's whole sequence on the module
@@ -12,7 +13,8 @@
 //   fill-bare MANAGERS   the same with a bare loop
 //   register MANAGERS    MANAGERS registrations into a fresh registry
 //   load-all DIR         the bare loop of a host over every plug-in file in DIR: load,
-//                        instance, convert, unload (for the inspection benchmark)
+//                        instance, convert, unload (for the inspection benchmark's wall
+//                        time: no warm-up, nothing counted apart)
 
 #include "bare_fill.h"
 #include "bench_host.h"
@@ -24,6 +26,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPluginLoader>
+
+#include <valgrind/callgrind.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,10 +41,21 @@ namespace {
 
 volatile std::uintptr_t sink;
 
+// body once, then repeats times counted: the first run sets up what a process does once
+// (Qt's plug-in cache, the loader's first look at a path), and every counted run is alike.
+template <typename Body>
+void counted(int repeats, Body body)
+{
+    body();
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int repeat = 0; repeat < repeats; ++repeat)
+        body();
+    CALLGRIND_STOP_INSTRUMENTATION;
+}
+
 void loadUnload(const char *file, int repeats)
 {
-    for (int repeat = 0; repeat < repeats; ++repeat)
-        sink = Bench::loadConvertUnload(file);
+    counted(repeats, [file] { sink = Bench::loadConvertUnload(file); });
 }
 
 void sequence(int repeats)
@@ -48,8 +63,7 @@ void sequence(int repeats)
     QPluginLoader loader(QString::fromUtf8(PLUGIN_FILE));
     loader.load();
     Bench::HostManagers managers(1);
-    for (int repeat = 0; repeat < repeats; ++repeat)
-        sink = Bench::hostSequence(loader, managers);
+    counted(repeats, [&] { sink = Bench::hostSequence(loader, managers); });
     loader.unload();
 }
 
@@ -58,10 +72,10 @@ void sequenceBaseline(int repeats)
     Bench::HostManagers managers(1);
     const std::string &name = Bench::mainManagerName();
     ManagerTable table;
-    for (int repeat = 0; repeat < repeats; ++repeat) {
+    counted(repeats, [&] {
         Bench::bareFill(managers.list, name, table);
         sink = Bench::makeEntryValues();
-    }
+    });
 }
 
 void fill(int repeats, int fillers, bool bare)
@@ -70,13 +84,13 @@ void fill(int repeats, int fillers, bool bare)
     const ResourceManagerRegistry registry = managers.registry();
     const std::string &name = Bench::mainManagerName();
     ManagerTable table;
-    for (int repeat = 0; repeat < repeats; ++repeat) {
+    counted(repeats, [&] {
         if (bare)
             Bench::bareFill(managers.list, name, table);
         else
             registry.FillManagerTable(&table);
         sink = reinterpret_cast<std::uintptr_t>(table.entry13);
-    }
+    });
 }
 
 // Registering managers one by one into a fresh registry, each checked against those before it.
@@ -85,11 +99,11 @@ void registration(int repeats, int managers)
     std::vector<std::unique_ptr<Bench::Manager>> owned;
     for (int index = 0; index < managers; ++index)
         owned.push_back(std::make_unique<Bench::Manager>(Bench::fillerName(index)));
-    for (int repeat = 0; repeat < repeats; ++repeat) {
+    counted(repeats, [&] {
         ResourceManagerRegistry registry;
         for (const auto &manager : owned)
             sink = registry.AddUnique(manager.get());
-    }
+    });
 }
 
 void loadAll(int repeats, const char *folder)

@@ -6,46 +6,20 @@
 #include <LumoPluginContract/manager_table.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace LumoPluginAPI {
 
 namespace {
 
-// The lookup itself, on bytes and a length, so that looking up one of the two built-in
-// names makes no string of its own: a fill makes 45 lookups. It walks by index and reads
-// the size anew at every step, because a host's GetName may call back into the plug-in
-// and add a manager, which can move the list's storage.
-//
-// Flattened, and comparing byte by byte, so that a plug-in's library imports neither the
-// standard library's out-of-line string destructor nor memcmp: every import costs the
-// host a symbol lookup when it loads the plug-in. Names are short.
-__attribute__((flatten)) IAbstractResourceManager *
-findByName(const std::vector<IAbstractResourceManager *> &managers, const char *name, std::size_t size)
+// Byte by byte rather than with memcmp, so that a plug-in's library does not import it:
+// every import costs the host a symbol lookup when it loads the plug-in. Names are short.
+bool sameBytes(const char *left, const char *right, std::size_t size)
 {
-    for (std::size_t index = 0; index < managers.size(); ++index) {
-        IAbstractResourceManager *const manager = managers[index];
-        if (!manager)
-            continue;
-        const std::string reported = manager->GetName();
-        // Forgotten meanwhile (the host released the plug-in from within GetName).
-        if (index >= managers.size())
-            return nullptr;
-        if (reported.size() != size)
-            continue;
-        std::size_t same = 0;
-        while (same < size && reported[same] == name[same])
-            ++same;
-        if (same == size)
-            return manager;
-    }
-    return nullptr;
-}
-
-template <std::size_t Size>
-IAbstractResourceManager *findByName(const std::vector<IAbstractResourceManager *> &managers,
-                                     const char (&name)[Size])
-{
-    return findByName(managers, name, Size - 1);
+    std::size_t same = 0;
+    while (same < size && left[same] == right[same])
+        ++same;
+    return same == size;
 }
 
 const char tarnManagerName[] = "TarnPluginManager";
@@ -56,39 +30,127 @@ const char deviceFunctionManagerName[] = "DeviceFunction";
 const char *const ResourceManagerRegistry::TarnManagerName = tarnManagerName;
 const char *const ResourceManagerRegistry::DeviceFunctionManagerName = deviceFunctionManagerName;
 
+ResourceManagerRegistry::~ResourceManagerRegistry()
+{
+    ::operator delete(m_managers);
+}
+
+ResourceManagerRegistry::ResourceManagerRegistry(const ResourceManagerRegistry &other)
+{
+    if (other.m_count == 0)
+        return;
+    m_managers = static_cast<IAbstractResourceManager **>(::operator new(other.m_count * sizeof *m_managers));
+    m_capacity = other.m_count;
+    for (; m_count < other.m_count; ++m_count)
+        m_managers[m_count] = other.m_managers[m_count];
+}
+
+ResourceManagerRegistry &ResourceManagerRegistry::operator=(const ResourceManagerRegistry &other)
+{
+    if (this != &other) {
+        ResourceManagerRegistry copy(other);
+        swap(copy);
+    }
+    return *this;
+}
+
+ResourceManagerRegistry::ResourceManagerRegistry(ResourceManagerRegistry &&other) noexcept
+{
+    swap(other);
+}
+
+ResourceManagerRegistry &ResourceManagerRegistry::operator=(ResourceManagerRegistry &&other) noexcept
+{
+    if (this != &other) {
+        ResourceManagerRegistry taken(std::move(other));
+        swap(taken);
+    }
+    return *this;
+}
+
+void ResourceManagerRegistry::swap(ResourceManagerRegistry &other) noexcept
+{
+    std::swap(m_managers, other.m_managers);
+    std::swap(m_count, other.m_count);
+    std::swap(m_capacity, other.m_capacity);
+}
+
+// Doubles the storage. operator new's exception passes to the caller with the list as it
+// was; false when the doubled size would not fit in the address space.
+bool ResourceManagerRegistry::grow()
+{
+    constexpr std::size_t largest = std::size_t(-1) / sizeof(IAbstractResourceManager *) / 2;
+    if (m_capacity > largest)
+        return false;
+    const std::size_t capacity = m_capacity ? 2 * m_capacity : 4;
+    auto **storage = static_cast<IAbstractResourceManager **>(::operator new(capacity * sizeof *m_managers));
+    for (std::size_t index = 0; index < m_count; ++index)
+        storage[index] = m_managers[index];
+    ::operator delete(m_managers);
+    m_managers = storage;
+    m_capacity = capacity;
+    return true;
+}
+
 bool ResourceManagerRegistry::AddUnique(IAbstractResourceManager *manager)
 {
-    if (std::find(m_managers.begin(), m_managers.end(), manager) != m_managers.end())
+    IAbstractResourceManager *const *const begin = m_managers;
+    IAbstractResourceManager *const *const end = begin + m_count;
+    if (std::find(begin, end, manager) != end)
         return false;
-    m_managers.push_back(manager);
+    if (m_count == m_capacity && !grow())
+        return false;
+    m_managers[m_count++] = manager;
     return true;
+}
+
+// The lookup itself, on bytes and a length, so that looking up one of the two built-in
+// names makes no string of its own: a fill makes 45 lookups. It walks by index and reads
+// the count and the storage anew at every step, because a host's GetName may call back
+// into the plug-in: adding a manager can move the storage, and releasing the plug-in
+// forgets every entry. Flattened, so that the reported name's destructor is inlined
+// rather than imported from the standard library.
+__attribute__((flatten)) IAbstractResourceManager *ResourceManagerRegistry::find(const char *name,
+                                                                                 std::size_t size) const
+{
+    for (std::size_t index = 0; index < m_count; ++index) {
+        IAbstractResourceManager *const manager = m_managers[index];
+        if (!manager)
+            continue;
+        const std::string reported = manager->GetName();
+        if (reported.size() != size || !sameBytes(reported.data(), name, size))
+            continue;
+        // Not when forgotten meanwhile (the host released the plug-in from within GetName).
+        return index < m_count ? manager : nullptr;
+    }
+    return nullptr;
 }
 
 IAbstractResourceManager *ResourceManagerRegistry::FindByName(const std::string &name) const
 {
-    return findByName(m_managers, name.data(), name.size());
+    return find(name.data(), name.size());
 }
 
 void ResourceManagerRegistry::ForgetManagers()
 {
-    m_managers.clear();
+    m_count = 0;
 }
 
 bool ResourceManagerRegistry::CopyTo(ManagerList &target) const
 {
-    target.assign(m_managers.begin(), m_managers.end());
+    target.assign(m_managers, m_managers + m_count);
     return true;
 }
 
 DeviceFuncLogical::IDeviceFunctionManager *ResourceManagerRegistry::GetDeviceFunctionManager() const
 {
     return ConvertHostObject<DeviceFuncLogical::IDeviceFunctionManager>(
-        findByName(m_managers, deviceFunctionManagerName));
+        find(deviceFunctionManagerName, sizeof deviceFunctionManagerName - 1));
 }
 
 ITarnManager *ResourceManagerRegistry::GetTarnManager() const
 {
-    return ConvertHostObject<ITarnManager>(findByName(m_managers, tarnManagerName));
+    return ConvertHostObject<ITarnManager>(find(tarnManagerName, sizeof tarnManagerName - 1));
 }
 
 namespace {

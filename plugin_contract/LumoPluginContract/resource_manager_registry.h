@@ -5,6 +5,7 @@
 
 #include "host_interfaces.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,25 @@ public:
     /** Name of the host's device-function manager. */
     static const char *const DeviceFunctionManagerName;
 
-    /** Appends manager (null allowed) unless that pointer is already listed; true when appended. */
+    /** An empty registry; it allocates nothing until the first AddUnique. */
+    ResourceManagerRegistry() = default;
+    /** Frees the list's storage; the managers are left untouched. */
+    ~ResourceManagerRegistry();
+    /** A registry with other's entries in other's order, in storage of its own. */
+    ResourceManagerRegistry(const ResourceManagerRegistry &other);
+    /** Replaces the entries with a copy of other's. */
+    ResourceManagerRegistry &operator=(const ResourceManagerRegistry &other);
+    /** A registry with other's entries; other is left empty. */
+    ResourceManagerRegistry(ResourceManagerRegistry &&other) noexcept;
+    /** Takes other's entries in place of its own; other is left empty. */
+    ResourceManagerRegistry &operator=(ResourceManagerRegistry &&other) noexcept;
+
+    /**
+     * Appends manager (null allowed) unless that pointer is already listed; true when
+     * appended. When the list's storage cannot grow, the allocation's exception passes to
+     * the caller and the list is unchanged; false, with nothing appended, when it would
+     * outgrow the address space.
+     */
     bool AddUnique(IAbstractResourceManager *manager);
 
     /**
@@ -70,7 +89,16 @@ public:
     bool FillManagerTable(ManagerTable *table) const;
 
 private:
-    ManagerList m_managers;
+    IAbstractResourceManager *find(const char *name, std::size_t size) const;
+    bool grow();
+    void swap(ResourceManagerRegistry &other) noexcept;
+
+    // Storage of its own rather than a std::vector, whose growth would make every plug-in
+    // import the standard library's copying and length-error helpers: each import costs
+    // the host a symbol lookup whenever it loads the plug-in.
+    IAbstractResourceManager **m_managers = nullptr;
+    std::size_t m_count = 0;
+    std::size_t m_capacity = 0;
 };
 
 } // namespace LumoPluginAPI

@@ -57,6 +57,9 @@ private slots:
     void findByNameEmptyRegistry();
     void copyTo();
     void forgetManagers();
+    void managersAddedDuringLookup_data();
+    void managersAddedDuringLookup();
+    void copiesAndMoves();
     void deviceFunctionManager();
     void accessorsCallTheirGetter();
     void accessorsWithoutMainManager_data();
@@ -194,6 +197,94 @@ void TestResourceManagerRegistry::forgetManagers()
     QVERIFY(list.empty());
     QVERIFY(registry.AddUnique(&main));
     QCOMPARE(registry.FindByName("TarnPluginManager"), static_cast<IAbstractResourceManager *>(&main));
+}
+
+void TestResourceManagerRegistry::managersAddedDuringLookup_data()
+{
+    // A host that registers managers from within the first GetName of a lookup, enough
+    // of them for the list's storage to move. A walk that kept the storage it started
+    // with reads freed memory (the sanitizer build reports it); one that kept the count
+    // never asks the managers added.
+    QTest::addColumn<int>("added");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("found"); // 1: the entry after the caller; 2 + n: the nth added
+
+    QTest::newRow("entry after the caller, storage moved") << 64 << "Second" << 1;
+    QTest::newRow("first added") << 1 << "Added0" << 2;
+    QTest::newRow("last added, storage moved") << 64 << "Added63" << 2 + 63;
+    QTest::newRow("no match, every added asked") << 64 << "Absent" << -1;
+}
+
+void TestResourceManagerRegistry::managersAddedDuringLookup()
+{
+    QFETCH(int, added);
+    QFETCH(QString, query);
+    QFETCH(int, found);
+
+    Manager caller("caller", "Caller"), second("second", "Second");
+    std::vector<std::unique_ptr<Manager>> late;
+    for (int index = 0; index < added; ++index) {
+        const std::string name = "Added" + std::to_string(index);
+        late.push_back(std::make_unique<Manager>(name, name));
+    }
+    ResourceManagerRegistry registry;
+    QVERIFY(registry.AddUnique(&caller));
+    QVERIFY(registry.AddUnique(&second));
+    bool registered = false;
+    caller.onGetName = [&] {
+        for (const auto &manager : late)
+            registered = registry.AddUnique(manager.get()) || registered;
+    };
+
+    std::vector<Manager *> entries{&caller, &second};
+    for (const auto &manager : late)
+        entries.push_back(manager.get());
+    IAbstractResourceManager *const expected = found < 0 ? nullptr : entries[std::size_t(found)];
+    QCOMPARE(registry.FindByName(query.toStdString()), expected);
+    QVERIFY(registered);
+
+    // Asked once each up to the match, in their turn, and none after it.
+    const std::size_t asked = found < 0 ? entries.size() : std::size_t(found) + 1;
+    for (std::size_t index = 0; index < entries.size(); ++index)
+        QCOMPARE(entries[index]->nameCalls, index < asked ? 1 : 0);
+    ResourceManagerRegistry::ManagerList list;
+    registry.CopyTo(list);
+    QCOMPARE(list, ResourceManagerRegistry::ManagerList(entries.begin(), entries.end()));
+}
+
+void TestResourceManagerRegistry::copiesAndMoves()
+{
+    Manager a("a", "A"), b("b", "B"), c("c", "C");
+    ResourceManagerRegistry registry;
+    registry.AddUnique(&a);
+    registry.AddUnique(nullptr);
+    registry.AddUnique(&b);
+    const ResourceManagerRegistry::ManagerList entries{&a, nullptr, &b};
+    ResourceManagerRegistry::ManagerList list;
+
+    // A copy has storage of its own: adding to it leaves the original as it was.
+    ResourceManagerRegistry copy(registry);
+    QVERIFY(copy.AddUnique(&c));
+    registry.CopyTo(list);
+    QCOMPARE(list, entries);
+    copy.CopyTo(list);
+    QCOMPARE(list, (ResourceManagerRegistry::ManagerList{&a, nullptr, &b, &c}));
+    copy = registry;
+    copy.CopyTo(list);
+    QCOMPARE(list, entries);
+
+    // A move takes the entries and leaves an empty registry that still works.
+    ResourceManagerRegistry moved(std::move(copy));
+    moved.CopyTo(list);
+    QCOMPARE(list, entries);
+    copy.CopyTo(list);
+    QVERIFY(list.empty());
+    QCOMPARE(copy.FindByName("A"), static_cast<IAbstractResourceManager *>(nullptr));
+    QVERIFY(copy.AddUnique(&c));
+    copy = std::move(moved);
+    copy.CopyTo(list);
+    QCOMPARE(list, entries);
+    QCOMPARE(copy.FindByName("B"), static_cast<IAbstractResourceManager *>(&b));
 }
 
 void TestResourceManagerRegistry::deviceFunctionManager()

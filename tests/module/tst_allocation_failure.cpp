@@ -10,6 +10,7 @@
 #include "fake_host.h"
 #include "loaded_plugin.h"
 #include <LumoPluginContract/plugin_api.h>
+#include <LumoPluginContract/resource_manager_registry.h>
 
 #include <QtTest>
 
@@ -88,6 +89,7 @@ private slots:
     void pluginInstance();
     void createUi();
     void getWidget();
+    void registryGrowth();
 };
 
 void TestAllocationFailure::pluginInstance()
@@ -153,6 +155,37 @@ void TestAllocationFailure::getWidget()
     QVERIFY(widget);
     QCOMPARE(ui->GetWidget(), widget);
     QCOMPARE(ui->FindWidget("AlarmManagerUI"), widget);
+}
+
+void TestAllocationFailure::registryGrowth()
+{
+    // The fifth manager outgrows the registry's first storage.
+    std::vector<std::unique_ptr<FakeHost::Manager>> managers;
+    ResourceManagerRegistry registry;
+    for (int index = 0; index < 5; ++index)
+        managers.push_back(std::make_unique<FakeHost::Manager>(std::to_string(index), "M" + std::to_string(index)));
+    for (int index = 0; index < 4; ++index)
+        QVERIFY(registry.AddUnique(managers[std::size_t(index)].get()));
+    ResourceManagerRegistry::ManagerList before;
+    registry.CopyTo(before);
+
+    long liveAtStart = 0;
+    bool added = false;
+    const int failures = failEachAllocation(
+        [&] {
+            liveAtStart = liveAllocations;
+            added = registry.AddUnique(managers[4].get());
+        },
+        [&] {
+            if (liveAllocations != liveAtStart)
+                return false;
+            ResourceManagerRegistry::ManagerList now;
+            registry.CopyTo(now);
+            return now == before && registry.FindByName("M3") == managers[3].get();
+        });
+    QCOMPARE(failures, 1);
+    QVERIFY(added);
+    QCOMPARE(registry.FindByName("M4"), static_cast<IAbstractResourceManager *>(managers[4].get()));
 }
 
 QTEST_GUILESS_MAIN(TestAllocationFailure)
