@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: BSD-3-Clause
 
 # Installs the build into a scratch prefix, checks the layout, builds the example plug-in
-# out of tree against the installed package alone, and loads it with the installed host;
+# out of tree against the installed package alone (with CMake, qmake and meson), and loads
+# it with the installed host;
 # builds the host example on the installed package and runs it on the installed module.
 # Usage: check_install.sh BUILD_DIR SOURCE_DIR LIBDIR QT_MAJOR [DOCDIR]
 set -eu
@@ -45,6 +46,12 @@ for file in \
     "$libdir/cmake/$sdk/${sdk}Targets.cmake" \
     "$libdir/cmake/$sdk/LumoPluginContractMacros.cmake" \
     "$libdir/cmake/$sdk/LumoPluginContractQt.cmake" \
+    "$libdir/$sdk/lumo_client_ui_plugin.map" \
+    "$libdir/pkgconfig/$sdk.pc" \
+    "$libdir/pkgconfig/LumoPluginNotification$suffix.pc" \
+    "$libdir/pkgconfig/LumoPluginTestKit$suffix.pc" \
+    "$libdir/pkgconfig/LumoPluginHost$suffix.pc" \
+    "$libdir/qt$major/mkspecs/features/lumo_client_ui_plugin.prf" \
     "$include/LumoPluginContract/plugin_api.h" \
     "$include/LumoPluginContract/host_interfaces.h" \
     "$include/LumoPluginContract/resource_manager_registry.h" \
@@ -92,6 +99,10 @@ readelf -d -W "$example_plugin" | grep -Eq '\(BIND_NOW\)|Flags:.* NOW' || fail "
 readelf -l -W "$example_plugin" | awk '$1 == "GNU_STACK" && $7 == "RW" {found = 1} END {exit !found}' \
     || fail "the example's stack may be executable"
 readelf --dyn-syms -W "$example_plugin" | grep -q __stack_chk_fail || fail "the example has no stack protection"
+
+# The same example with qmake and with meson, on the installed SDK alone; the meson build
+# runs the example's test on the test kit's pkg-config file.
+check_other_builds "$source" "$prefix" "$prefix/bin/$host" "$libdir" "$scratch" "$major" -Dtests=true
 
 # A host built on the installed package alone finds and shows the installed module.
 check_host_example "$source" "$prefix" "$scratch" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR="$major"
