@@ -79,9 +79,11 @@ _lumo_write_pc(LumoPluginTestKit
     "")
 
 # qmake: the feature lies where this major's qmake looks for features ($$[QT_HOST_DATA]/
-# mkspecs/features, which Debian puts under the library folder).
-set(LUMO_QMAKE_FEATURES_DIR "${CMAKE_INSTALL_LIBDIR}/qt${LumoPluginContract_QT_MAJOR}/mkspecs/features"
-    CACHE STRING "Where the qmake feature lumo_client_ui_plugin.prf goes, relative to the prefix")
+# mkspecs/features, which Debian puts under the library folder); -DLUMO_QMAKE_FEATURES_DIR
+# names another folder, relative to the prefix.
+if(NOT LUMO_QMAKE_FEATURES_DIR)
+    set(LUMO_QMAKE_FEATURES_DIR "${CMAKE_INSTALL_LIBDIR}/qt${LumoPluginContract_QT_MAJOR}/mkspecs/features")
+endif()
 file(RELATIVE_PATH LUMO_PRF_TO_PREFIX "/prefix/${LUMO_QMAKE_FEATURES_DIR}" "/prefix")
 string(REGEX REPLACE "/$" "" LUMO_PRF_TO_PREFIX "${LUMO_PRF_TO_PREFIX}")
 configure_file("${PROJECT_SOURCE_DIR}/cmake/sdk/lumo_client_ui_plugin.prf.in"
