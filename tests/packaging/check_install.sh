@@ -102,7 +102,7 @@ readelf --dyn-syms -W "$example_plugin" | grep -q __stack_chk_fail || fail "the 
 
 # The same example with qmake and with meson, on the installed SDK alone; the meson build
 # runs the example's test on the test kit's pkg-config file.
-check_other_builds "$source" "$prefix" "$prefix/bin/$host" "$libdir" "$scratch" "$major" -Dtests=true
+check_other_builds "$source/tests/sdk/sdk_example" "$prefix" "$prefix/bin/$host" "$libdir" "$scratch" "$major" -Dtests=true
 
 # A host built on the installed package alone finds and shows the installed module.
 check_host_example "$source" "$prefix" "$scratch" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR="$major"

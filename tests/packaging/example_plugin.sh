@@ -23,6 +23,16 @@ check_example() {
         || fail "the example does not build: $(cat "$work/example-build.log")"
     (cd "$work/example" && ctest --output-on-failure >"$work/example-test.log" 2>&1) \
         || fail "the example's own test, written with the test kit, fails: $(cat "$work/example-test.log")"
+    # On its build tree, the host finds the plug-in's skin in the build tree's skin root.
+    built_skin="$work/example/share/lumo-host$example_suffix"
+    [ -e "$built_skin/Skin/example/example.png" ] || fail "the example's skin is not copied into its build tree"
+    "$example_host" --json --skin-root "$built_skin" "$work/example/libexample_plugin.so" >"$work/example-built.json" 2>&1 \
+        && grep -q "\"resolvedImage1\": \"$built_skin/Skin/example/example.png\"" "$work/example-built.json" \
+        || fail "the host on the build tree did not find the example's skin: $(cat "$work/example-built.json")"
+    # (Listed, not run: it would rewrite the example's .ts file.)
+    cmake --build "$work/example" --target help >"$work/example-targets.txt" 2>&1 \
+        && grep -q 'example_plugin_lupdate' "$work/example-targets.txt" \
+        || fail "the helper gives the example no example_plugin_lupdate target"
     cmake --install "$work/example" >/dev/null || fail "the example does not install"
 
     example_plugin="$example_plugins/$example_libdir/lumo$example_suffix/plugins/libexample_plugin.so"
@@ -79,12 +89,12 @@ check_built_example() {
         || fail "the $what example does not pass the validator's strictest level: $(cat "$work/$what-validate.txt")"
 }
 
-# check_other_builds SOURCE_DIR SDK_PREFIX HOST LIBDIR WORK_DIR QT_MAJOR [MESON_OPTION...]
+# check_other_builds EXAMPLE_DIR SDK_PREFIX HOST LIBDIR WORK_DIR QT_MAJOR [MESON_OPTION...]
 # Builds the example with qmake, on the SDK's feature, and with meson, on its pkg-config
 # files, in debug builds (whose metadata must still say release), and checks each as the
 # CMake build is checked.
 check_other_builds() {
-    other_source="$1/tests/sdk/sdk_example" sdk_prefix="$2" other_host="$3" other_libdir="$4" work="$5" other_major="$6"
+    other_source="$1" sdk_prefix="$2" other_host="$3" other_libdir="$4" work="$5" other_major="$6"
     shift 6
     other_suffix="" other_qmake=qmake
     [ "$other_major" = 5 ] || other_suffix="$other_major" other_qmake=qmake6
