@@ -15,8 +15,11 @@ install(FILES "${PROJECT_BINARY_DIR}/sdk/${LUMO_EXPORTS_MAP_NAME}"
     DESTINATION "${LUMO_SDK_PRIVATE_DIR}" COMPONENT sdk)
 
 # The compiler and linker flags of lumo_add_client_ui_plugin, for the other build systems.
-set(LUMO_PLUGIN_COMPILE_FLAGS
-    "-fPIC -fvisibility=hidden -fvisibility-inlines-hidden -fstack-protector-strong -ffunction-sections -fdata-sections")
+# pkg-config files carry no position-independence or visibility flags (Debian's policy):
+# meson gives both to a module (gnu_symbol_visibility), and the export map alone keeps the
+# exports to Qt's two entry points.
+set(LUMO_PC_COMPILE_FLAGS "-fstack-protector-strong -ffunction-sections -fdata-sections")
+set(LUMO_PLUGIN_COMPILE_FLAGS "-fPIC -fvisibility=hidden -fvisibility-inlines-hidden ${LUMO_PC_COMPILE_FLAGS}")
 set(LUMO_PLUGIN_LINK_FLAGS
     "-Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack -Wl,--gc-sections -Wl,--undefined=qt_version_tag -Wl,--no-undefined")
 get_target_property(LUMO_LRELEASE Qt::lrelease IMPORTED_LOCATION)
@@ -56,7 +59,7 @@ string(CONCAT contract_variables
 _lumo_write_pc(LumoPluginContract
     "The Lumo suite's client-UI plug-in contract on Qt ${LumoPluginContract_QT_MAJOR}, with the flags of a plug-in"
     "${lumo_qt_pc}"
-    "-I\${includedir} ${LUMO_PLUGIN_COMPILE_FLAGS}"
+    "-I\${includedir} ${LUMO_PC_COMPILE_FLAGS}"
     "-Wl,--version-script=\${exports_map} ${LUMO_PLUGIN_LINK_FLAGS} \${libdir}/libLumoPluginContract${LUMO_MAJOR_SUFFIX}.a"
     "${contract_variables}")
 _lumo_write_pc(LumoPluginNotification
