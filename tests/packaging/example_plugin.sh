@@ -109,6 +109,8 @@ check_other_builds() {
         -after CONFIG+=debug CONFIG-=release DEFINES+=EXAMPLE_EXPECT_ASSERTS LUMO_PLUGIN_PREFIX="$work/qmake-install" \
         && make -j4 && make install) >"$work/qmake.log" 2>&1 \
         || fail "the example does not build with $other_qmake: $(cat "$work/qmake.log")"
+    [ -e "$work/qmake/share/lumo-host$other_suffix/Skin/example/example.png" ] \
+        || fail "the qmake build does not copy the example's skin into its build tree"
     check_built_example "$work/qmake-install/$plugin_subdir/libexample_plugin.so" "$work/qmake-install" \
         "$other_host" "$stand_in" "$other_suffix" qmake "$work"
 
