@@ -65,7 +65,7 @@ _lumo_write_pc(LumoPluginContract
 _lumo_write_pc(LumoPluginNotification
     "The Lumo plug-in contract's notification helper, over the SDK's stand-in of the GUI library"
     "Qt${LumoPluginContract_QT_MAJOR}Core"
-    "-I\${includedir}/LumoPluginContract/lumogui-stand-in"
+    "-I\${includedir} -I\${includedir}/LumoPluginContract/lumogui-stand-in"
     "\${libdir}/libLumoPluginNotification${LUMO_MAJOR_SUFFIX}.a -L\${prefix}/${LUMO_LUMOGUI_LIBRARY_DIR} -lLumoGui"
     "")
 _lumo_write_pc(LumoPluginHost
