@@ -22,8 +22,12 @@
 #    a link error naming the symbol; it is hardened (stack protector, RELRO, immediate
 #    binding, no executable stack);
 #  - TRANSLATIONS are built to .qm files named after the plug-in's key
-#    (<key>_<locale>.qm) in translations/ beside the plug-in; SKIN_FILES, named relative
-#    to SKIN_BASE (default: the current source folder), go into the host's skin tree;
+#    (<key>_<locale>.qm) in translations/ beside the plug-in, and the target
+#    <name>_lupdate refreshes them from the sources, as Qt's qt_add_lupdate does;
+#    SKIN_FILES, named relative to SKIN_BASE (default: the current source folder), go into
+#    the host's skin tree, and into the build tree's own
+#    (${CMAKE_BINARY_DIR}/${LumoPluginContract_SKIN_INSTALL_DIR}, the target's property
+#    LUMO_SKIN_ROOT), so that `lumo-host --skin-root` on the build tree finds them;
 #  - everything is installed (unless NO_INSTALL) relative to CMAKE_INSTALL_PREFIX: the
 #    plug-in into INSTALL_DIR (default LumoPluginContract_PLUGIN_INSTALL_DIR), with no
 #    RUNPATH: installed, it runs on the suite's libraries that its host has loaded, and
@@ -208,6 +212,22 @@ function(lumo_add_client_ui_plugin)
         add_custom_target(${ARG_NAME}_translations ALL DEPENDS ${qm_files})
         add_dependencies(${ARG_NAME} ${ARG_NAME}_translations)
         set_property(TARGET ${ARG_NAME} PROPERTY LUMO_QM_FILES ${qm_files})
+        # Refreshes the .ts files from the plug-in's sources, by hand: make <name>_lupdate.
+        set(lupdate_sources "")
+        foreach(source IN LISTS ARG_SOURCES)
+            get_filename_component(source_path "${source}" ABSOLUTE)
+            list(APPEND lupdate_sources "${source_path}")
+        endforeach()
+        set(ts_paths "")
+        foreach(ts IN LISTS ARG_TRANSLATIONS)
+            get_filename_component(ts_path "${ts}" ABSOLUTE)
+            list(APPEND ts_paths "${ts_path}")
+        endforeach()
+        add_custom_target(${ARG_NAME}_lupdate
+            COMMAND Qt::lupdate -silent -no-obsolete -locations none ${lupdate_sources} -ts ${ts_paths}
+            WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+            COMMENT "Refreshing the translation sources of ${ARG_NAME} from its code"
+            VERBATIM)
         if(NOT ARG_NO_INSTALL)
             install(FILES ${qm_files} DESTINATION "${install_dir}/translations" COMPONENT runtime)
         endif()
@@ -219,6 +239,8 @@ function(lumo_add_client_ui_plugin)
         if(ARG_SKIN_BASE)
             get_filename_component(skin_base "${ARG_SKIN_BASE}" ABSOLUTE)
         endif()
+        set(skin_root "${CMAKE_BINARY_DIR}/${LumoPluginContract_SKIN_INSTALL_DIR}")
+        set(skin_copies "")
         foreach(skin IN LISTS ARG_SKIN_FILES)
             get_filename_component(skin_path "${skin}" ABSOLUTE BASE_DIR "${skin_base}")
             file(RELATIVE_PATH relative "${skin_base}" "${skin_path}")
@@ -226,10 +248,18 @@ function(lumo_add_client_ui_plugin)
                 message(FATAL_ERROR "lumo_add_client_ui_plugin: ${skin} is outside SKIN_BASE ${skin_base}")
             endif()
             get_filename_component(relative_dir "${relative}" DIRECTORY)
+            add_custom_command(OUTPUT "${skin_root}/${relative}"
+                COMMAND "${CMAKE_COMMAND}" -E copy "${skin_path}" "${skin_root}/${relative}"
+                DEPENDS "${skin_path}"
+                VERBATIM)
+            list(APPEND skin_copies "${skin_root}/${relative}")
             if(NOT ARG_NO_INSTALL)
                 install(FILES "${skin_path}" DESTINATION "${LumoPluginContract_SKIN_INSTALL_DIR}/${relative_dir}"
                         COMPONENT runtime)
             endif()
         endforeach()
+        add_custom_target(${ARG_NAME}_skin ALL DEPENDS ${skin_copies})
+        add_dependencies(${ARG_NAME} ${ARG_NAME}_skin)
+        set_property(TARGET ${ARG_NAME} PROPERTY LUMO_SKIN_ROOT "${skin_root}")
     endif()
 endfunction()

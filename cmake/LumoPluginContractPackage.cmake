@@ -28,3 +28,4 @@ install(FILES
     "${PROJECT_SOURCE_DIR}/cmake/LumoPluginContractQt.cmake"
     DESTINATION "${LUMO_CMAKE_INSTALL_DIR}"
     COMPONENT sdk)
+include("${CMAKE_CURRENT_LIST_DIR}/LumoPluginContractOtherBuilds.cmake")

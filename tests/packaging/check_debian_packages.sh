@@ -226,6 +226,28 @@ EXAMPLE_SDK_NAME=LumoPluginContract6 EXAMPLE_SUFFIX=6 check_example "$source" "$
 check_host_example "$source" "$root/usr" "$scratch/work" -DCMAKE_BUILD_TYPE=Release
 EXAMPLE_SUFFIX=6 check_host_example "$source" "$root/usr" "$scratch/work6" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR=6
 
+# Plug-ins without CMake: each -dev package's qmake feature lies where its major's qmake
+# looks for features, and the example it ships builds with qmake and with meson on the
+# installed packages and passes the same checks as the CMake build.
+for major in 5 6; do
+    suffix="" qmake=qmake
+    [ "$major" = 5 ] || suffix="$major" qmake=qmake6
+    dev="liblumoplugincontract$suffix-dev"
+    holds "$dev" "usr/lib/$multiarch/LumoPluginContract$suffix/lumo_client_ui_plugin.map" \
+        "usr/lib/$multiarch/pkgconfig/LumoPluginContract$suffix.pc" \
+        "usr/lib/$multiarch/pkgconfig/LumoPluginNotification$suffix.pc" \
+        "usr/lib/$multiarch/pkgconfig/LumoPluginTestKit$suffix.pc" \
+        "usr/lib/$multiarch/pkgconfig/LumoPluginHost$suffix.pc" \
+        "usr/share/doc/$dev/examples/sdk_example/CMakeLists.txt" \
+        "usr/share/doc/$dev/examples/sdk_example/example_plugin.pro" \
+        "usr/share/doc/$dev/examples/sdk_example/meson.build"
+    features="$("$qmake" -query QT_HOST_DATA)/mkspecs/features"
+    [ -f "$root$features/lumo_client_ui_plugin.prf" ] || fail "$dev does not put the qmake feature in $features"
+    mkdir -p "$scratch/other$major"
+    check_other_builds "$root/usr/share/doc/$dev/examples/sdk_example" "$root/usr" "$root/usr/bin/lumo-host$suffix" \
+        "lib/$multiarch" "$scratch/other$major" "$major"
+done
+
 # The -dev packages stand on their own: plug-ins build on them with no plug-in installed.
 in_root -r lumo-alarm-manager-ui lumo-alarm-manager-ui-dbgsym lumo-alarm-manager-ui-qt6 lumo-alarm-manager-ui-qt6-dbgsym \
     >"$scratch/remove-module.log" 2>&1 || fail "dpkg -r of the modules failed: $(cat "$scratch/remove-module.log")"

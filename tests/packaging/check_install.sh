@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: BSD-3-Clause
 
 # Installs the build into a scratch prefix, checks the layout, builds the example plug-in
-# out of tree against the installed package alone, and loads it with the installed host;
+# out of tree against the installed package alone (with CMake, qmake and meson), and loads
+# it with the installed host;
 # builds the host example on the installed package and runs it on the installed module.
 # Usage: check_install.sh BUILD_DIR SOURCE_DIR LIBDIR QT_MAJOR [DOCDIR]
 set -eu
@@ -45,6 +46,12 @@ for file in \
     "$libdir/cmake/$sdk/${sdk}Targets.cmake" \
     "$libdir/cmake/$sdk/LumoPluginContractMacros.cmake" \
     "$libdir/cmake/$sdk/LumoPluginContractQt.cmake" \
+    "$libdir/$sdk/lumo_client_ui_plugin.map" \
+    "$libdir/pkgconfig/$sdk.pc" \
+    "$libdir/pkgconfig/LumoPluginNotification$suffix.pc" \
+    "$libdir/pkgconfig/LumoPluginTestKit$suffix.pc" \
+    "$libdir/pkgconfig/LumoPluginHost$suffix.pc" \
+    "$libdir/qt$major/mkspecs/features/lumo_client_ui_plugin.prf" \
     "$include/LumoPluginContract/plugin_api.h" \
     "$include/LumoPluginContract/host_interfaces.h" \
     "$include/LumoPluginContract/resource_manager_registry.h" \
@@ -93,6 +100,10 @@ readelf -l -W "$example_plugin" | awk '$1 == "GNU_STACK" && $7 == "RW" {found = 
     || fail "the example's stack may be executable"
 readelf --dyn-syms -W "$example_plugin" | grep -q __stack_chk_fail || fail "the example has no stack protection"
 
+# The same example with qmake and with meson, on the installed SDK alone; the meson build
+# runs the example's test on the test kit's pkg-config file.
+check_other_builds "$source/tests/sdk/sdk_example" "$prefix" "$prefix/bin/$host" "$libdir" "$scratch" "$major" -Dtests=true
+
 # A host built on the installed package alone finds and shows the installed module.
 check_host_example "$source" "$prefix" "$scratch" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR="$major"
 
@@ -117,3 +128,20 @@ refused "a look-alike of Keys" 'bad_lowercase_keys.json: "keys" is not "Keys"' \
     -DEXAMPLE_METADATA=bad_lowercase_keys.json
 refused "two keys" 'bad_two_keys.json: "Keys" holds 2 entries, not exactly one' -DEXAMPLE_METADATA=bad_two_keys.json
 refused "a library left out" "undefined reference to .*ShowNotification" -DEXAMPLE_WITHOUT_NOTIFICATION=ON
+
+# The qmake feature refuses the same metadata files when qmake runs, with the same messages.
+qmake_refused() {
+    metadata="$1" message="$2"
+    qmake=qmake
+    [ "$major" = 5 ] || qmake=qmake6
+    rm -rf "$scratch/bad-qmake" && mkdir "$scratch/bad-qmake"
+    if (cd "$scratch/bad-qmake" && QMAKEFEATURES="$prefix/$libdir/qt$major/mkspecs/features" \
+        "$qmake" "$source/tests/sdk/sdk_example/example_plugin.pro" -after LUMO_PLUGIN_METADATA="$metadata") \
+        >"$scratch/bad-qmake.log" 2>&1; then
+        fail "the qmake feature accepted $metadata"
+    fi
+    grep -q -- "$message" "$scratch/bad-qmake.log" || fail "no clear qmake error for $metadata: $(cat "$scratch/bad-qmake.log")"
+}
+qmake_refused bad_not_json.json "bad_not_json.json: not a JSON object"
+qmake_refused bad_lowercase_keys.json 'bad_lowercase_keys.json: "keys" is not "Keys"'
+qmake_refused bad_two_keys.json 'bad_two_keys.json: "Keys" must be a list of exactly one text'

@@ -23,6 +23,16 @@ check_example() {
         || fail "the example does not build: $(cat "$work/example-build.log")"
     (cd "$work/example" && ctest --output-on-failure >"$work/example-test.log" 2>&1) \
         || fail "the example's own test, written with the test kit, fails: $(cat "$work/example-test.log")"
+    # On its build tree, the host finds the plug-in's skin in the build tree's skin root.
+    built_skin="$work/example/share/lumo-host$example_suffix"
+    [ -e "$built_skin/Skin/example/example.png" ] || fail "the example's skin is not copied into its build tree"
+    "$example_host" --json --skin-root "$built_skin" "$work/example/libexample_plugin.so" >"$work/example-built.json" 2>&1 \
+        && grep -q "\"resolvedImage1\": \"$built_skin/Skin/example/example.png\"" "$work/example-built.json" \
+        || fail "the host on the build tree did not find the example's skin: $(cat "$work/example-built.json")"
+    # (Listed, not run: it would rewrite the example's .ts file.)
+    cmake --build "$work/example" --target help >"$work/example-targets.txt" 2>&1 \
+        && grep -q 'example_plugin_lupdate' "$work/example-targets.txt" \
+        || fail "the helper gives the example no example_plugin_lupdate target"
     cmake --install "$work/example" >/dev/null || fail "the example does not install"
 
     example_plugin="$example_plugins/$example_libdir/lumo$example_suffix/plugins/libexample_plugin.so"
@@ -52,4 +62,65 @@ check_example() {
     query="qt_plugin_query_metadata"
     [ -z "$example_suffix" ] || query="qt_plugin_query_metadata_v2"
     [ "$functions" = "qt_plugin_instance $query " ] || fail "the example exports: $functions"
+}
+
+# check_built_example PLUGIN INSTALL_PREFIX HOST STAND_IN_DIR SUFFIX WHAT WORK_DIR
+# Checks an example installed under INSTALL_PREFIX by another build system, as the CMake
+# build is checked: beside it its translation named after its key, its skin, no library
+# search path, hardened, two entry points, release metadata and the validator's strictest
+# level.
+check_built_example() {
+    built="$1" built_prefix="$2" built_host="$3" stand_in="$4" built_suffix="$5" what="$6" work="$7"
+    [ -e "$built" ] || fail "the $what example is not installed under its own prefix"
+    [ -e "$(dirname "$built")/translations/ExamplePlugin_de.qm" ] \
+        || fail "the $what example's translation is not installed beside it, named after its key"
+    [ -e "$built_prefix/share/lumo-host$built_suffix/Skin/example/example.png" ] || fail "the $what example's skin is not installed"
+    if readelf -d "$built" | grep -q 'R.*PATH'; then fail "the installed $what example has a library search path"; fi
+    readelf --dyn-syms -W "$built" | grep -q __stack_chk_fail || fail "the $what example has no stack protection"
+    functions="$(exported_functions "$built")"
+    query="qt_plugin_query_metadata"
+    [ -z "$built_suffix" ] || query="qt_plugin_query_metadata_v2"
+    [ "$functions" = "qt_plugin_instance $query " ] || fail "the $what example exports: $functions"
+    LD_LIBRARY_PATH="$stand_in" "$built_host" --json --lang de --skin-root "$built_prefix/share/lumo-host$built_suffix" "$built" \
+        >"$work/$what.json" 2>"$work/$what.err" || fail "the installed host failed on the $what example: $(cat "$work/$what.err")"
+    grep -q '"title": "Beispieleintrag"' "$work/$what.json" || fail "no translated $what example entry"
+    grep -q '"debug": false' "$work/$what.json" || fail "the $what example's metadata records a debug build"
+    LD_LIBRARY_PATH="$stand_in" "$built_host" --validate --level 3 "$built" >"$work/$what-validate.txt" 2>&1 \
+        || fail "the $what example does not pass the validator's strictest level: $(cat "$work/$what-validate.txt")"
+}
+
+# check_other_builds EXAMPLE_DIR SDK_PREFIX HOST LIBDIR WORK_DIR QT_MAJOR [MESON_OPTION...]
+# Builds the example with qmake, on the SDK's feature, and with meson, on its pkg-config
+# files, in debug builds (whose metadata must still say release), and checks each as the
+# CMake build is checked.
+check_other_builds() {
+    other_source="$1" sdk_prefix="$2" other_host="$3" other_libdir="$4" work="$5" other_major="$6"
+    shift 6
+    other_suffix="" other_qmake=qmake
+    [ "$other_major" = 5 ] || other_suffix="$other_major" other_qmake=qmake6
+    stand_in="$sdk_prefix/$other_libdir/LumoPluginContract$other_suffix/lumogui-stand-in"
+    plugin_subdir="$other_libdir/lumo$other_suffix/plugins"
+
+    # qmake finds features under its Qt's data folder, where the SDK installs the feature.
+    features="$sdk_prefix/$other_libdir/qt$other_major/mkspecs/features"
+    [ -f "$features/lumo_client_ui_plugin.prf" ] || fail "the qmake feature is not installed in $features"
+    mkdir -p "$work/qmake"
+    (cd "$work/qmake" && QMAKEFEATURES="$features" "$other_qmake" "$other_source/example_plugin.pro" \
+        -after CONFIG+=debug CONFIG-=release DEFINES+=EXAMPLE_EXPECT_ASSERTS LUMO_PLUGIN_PREFIX="$work/qmake-install" \
+        && make -j4 && make install) >"$work/qmake.log" 2>&1 \
+        || fail "the example does not build with $other_qmake: $(cat "$work/qmake.log")"
+    [ -e "$work/qmake/share/lumo-host$other_suffix/Skin/example/example.png" ] \
+        || fail "the qmake build does not copy the example's skin into its build tree"
+    check_built_example "$work/qmake-install/$plugin_subdir/libexample_plugin.so" "$work/qmake-install" \
+        "$other_host" "$stand_in" "$other_suffix" qmake "$work"
+
+    PKG_CONFIG_PATH="$sdk_prefix/$other_libdir/pkgconfig" meson setup "$work/meson" "$other_source" \
+        --prefix="$work/meson-install" --buildtype=debug -Dcpp_args=-DEXAMPLE_EXPECT_ASSERTS \
+        -Dqt_major="$other_major" "$@" >"$work/meson.log" 2>&1 \
+        && meson compile -C "$work/meson" -j 4 >>"$work/meson.log" 2>&1 \
+        && meson test -C "$work/meson" --print-errorlogs >>"$work/meson.log" 2>&1 \
+        && meson install -C "$work/meson" >>"$work/meson.log" 2>&1 \
+        || fail "the example does not build with meson: $(cat "$work/meson.log")"
+    check_built_example "$work/meson-install/$plugin_subdir/libexample_plugin.so" "$work/meson-install" \
+        "$other_host" "$stand_in" "$other_suffix" meson "$work"
 }
