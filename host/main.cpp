@@ -38,6 +38,10 @@ int main(int argc, char **argv)
         return InspectCommand(options).runChild();
     case HostOptions::Command::ValidateCheck:
         ValidateCommand(options).runChild();
+    case HostOptions::Command::InspectWorker:
+        InspectCommand(options).runWorker();
+    case HostOptions::Command::ValidateWorker:
+        ValidateCommand(options).runWorker();
     case HostOptions::Command::Validate:
     case HostOptions::Command::Inspect:
         break;
