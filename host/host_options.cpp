@@ -135,11 +135,11 @@ HostOptions HostOptions::parse(const QStringList &arguments)
     options.inProcess = parser.isSet(p.inProcess);
     options.screenshot = parser.value(p.screenshot);
 
-    // A worker reads its files from its parent.
+    // A worker reads its files from its parent, but for the first, which it may be given.
     if (parser.isSet(p.inspectWorker) || parser.isSet(p.validateWorker)) {
         options.command = parser.isSet(p.validateWorker) ? Command::ValidateWorker : Command::InspectWorker;
-        if (!options.paths.isEmpty())
-            return usage(QStringLiteral("a worker takes no file"));
+        if (options.paths.size() > (parser.isSet(p.inspectChild) ? 1 : 0))
+            return usage(QStringLiteral("a worker takes its first file after --inspect-child, and no other"));
         return options;
     }
     // A child is started by its parent, which gives it what it needs and nothing else.

@@ -31,6 +31,9 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <sys/stat.h>
 
 namespace LumoHost {
@@ -111,14 +114,17 @@ InspectCommand::InspectCommand(const HostOptions &options)
 {
 }
 
-int InspectCommand::runChild() const
+void InspectCommand::runChild() const
 {
     // Before any of the plug-in's code runs.
     const LumoPluginHost::ChildChannel channel;
     const PluginInspector inspector(m_options.skinRoot, m_translationLocale, channel.stepObserver());
     const PluginReport report = inspector.inspect(m_options.paths.first());
     channel.sendResult(QJsonDocument(JsonReportWriter::inspection(report)).toJson(QJsonDocument::Compact));
-    return AllSucceeded;
+    // The report is out: the plug-in's exit-time clean-ups still run (and are judged), but
+    // the application's teardown, which loads the font database only to free it, is not paid.
+    std::fflush(nullptr);
+    std::exit(AllSucceeded);
 }
 
 void InspectCommand::runWorker() const
@@ -131,7 +137,8 @@ void InspectCommand::runWorker() const
             const PluginReport report = inspector.inspect(file);
             *out = QJsonDocument(JsonReportWriter::inspection(report)).toJson(QJsonDocument::Compact);
             return report.ok ? LumoPluginHost::Result() : LumoPluginHost::Result::failure(report.reason, report.error);
-        });
+        },
+        m_options.paths.value(0));
 }
 
 PluginReport InspectCommand::inspectIsolated(const QString &file) const
@@ -203,6 +210,8 @@ QVector<PluginReport> InspectCommand::inspectPooled(const QStringList &files, QS
         arguments << QStringLiteral("--verbose");
     arguments << QStringLiteral("--inspect-worker");
     LumoPluginHost::PluginScanner scanner(QCoreApplication::applicationFilePath(), arguments);
+    // A worker shows the file it began with as a child of its own would.
+    scanner.setFirstFileOption(QStringLiteral("--inspect-child"));
     if (m_options.jobs > 0)
         scanner.setJobs(m_options.jobs);
     // One job is today's one child per file, one at a time.

@@ -27,8 +27,8 @@ public:
 
     /** Inspects every plug-in and reports; the exit status. */
     int run() const;
-    /** The child's side: inspects the one file and hands its report to the parent. */
-    int runChild() const;
+    /** The child's side: inspects the one file, hands its report to the parent and exits. */
+    [[noreturn]] void runChild() const;
     /** The worker's side: inspects each file that the parent sends, then exits. */
     [[noreturn]] void runWorker() const;
 

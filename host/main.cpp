@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     case HostOptions::Command::Information:
         HostOptions::showInformation(QCoreApplication::arguments());
     case HostOptions::Command::InspectChild:
-        return InspectCommand(options).runChild();
+        InspectCommand(options).runChild();
     case HostOptions::Command::ValidateCheck:
         ValidateCommand(options).runChild();
     case HostOptions::Command::InspectWorker:

@@ -44,7 +44,7 @@ void ValidateCommand::runChild() const
 
 void ValidateCommand::runWorker() const
 {
-    LumoPluginHost::WorkerChannel worker;
+    const LumoPluginHost::WorkerChannel worker;
     QByteArray item;
     QString check;
     QString file;

@@ -48,6 +48,11 @@ void PluginScanner::setKeepErrors(bool keep)
     m_keepErrors = keep;
 }
 
+void PluginScanner::setFirstFileOption(const QString &option)
+{
+    m_firstFileOption = option;
+}
+
 void PluginScanner::setCache(ScanCache *cache)
 {
     m_cache = cache;
@@ -81,6 +86,7 @@ QVector<ScanVerdict> PluginScanner::scan(const QStringList &files)
     settings.itemsPerWorker = m_filesPerWorker;
     settings.memoryLimit = m_memoryLimit;
     settings.keepErrors = m_keepErrors;
+    settings.firstItemOption = m_firstFileOption;
     WorkerPool pool(settings);
     const QVector<ChildRunner::Outcome> outcomes = pool.run(items);
     m_started = pool.workersStarted();
@@ -110,18 +116,21 @@ QVector<ScanVerdict> PluginScanner::scan(const QStringList &files)
     return verdicts;
 }
 
-void PluginScanner::serveWorker(const Inspect &inspect)
+void PluginScanner::serveWorker(const Inspect &inspect, const QString &firstFile)
 {
-    {
-        WorkerChannel worker;
-        const StepObserver onStep = worker.channel().stepObserver();
-        QByteArray item;
-        while (worker.next(&item)) {
-            QByteArray report;
-            const Result result = inspect(QFile::decodeName(item), onStep, &report);
-            worker.channel().sendResult(ScanOutcome::payload(result, report));
-        }
-    }
+    // Left standing to the end: an allocation that fails in an exit-time clean-up is still told.
+    const WorkerChannel worker;
+    const StepObserver onStep = worker.channel().stepObserver();
+    auto serve = [&](const QString &file) {
+        QByteArray report;
+        const Result result = inspect(file, onStep, &report);
+        worker.channel().sendResult(ScanOutcome::payload(result, report));
+    };
+    if (!firstFile.isEmpty())
+        serve(firstFile);
+    QByteArray item;
+    while (worker.next(&item))
+        serve(QFile::decodeName(item));
     // The reports are out: the plug-ins' exit-time clean-ups run, and are judged, but
     // nothing of the application is torn down for nobody.
     std::fflush(nullptr);

@@ -35,7 +35,7 @@ WorkerChannel::~WorkerChannel()
         close(m_descriptor);
 }
 
-bool WorkerChannel::next(QByteArray *item)
+bool WorkerChannel::next(QByteArray *item) const
 {
     while (m_descriptor >= 0) {
         const qsizetype end = m_buffer.indexOf('\n');

@@ -27,7 +27,7 @@ public:
     WorkerChannel &operator=(const WorkerChannel &) = delete;
 
     /** Waits for the next item; false once the parent sends no more (exit then). */
-    bool next(QByteArray *item);
+    bool next(QByteArray *item) const;
 
     /** The protocol: a step observer, then the item's result. */
     const ChildChannel &channel() const { return m_channel; }
@@ -35,7 +35,7 @@ public:
 private:
     ChildChannel m_channel;
     int m_descriptor = -1;
-    QByteArray m_buffer;
+    mutable QByteArray m_buffer;
 };
 
 } // namespace LumoPluginHost

@@ -44,7 +44,8 @@ struct Worker
     int process = -1;  // a descriptor that polls readable once the worker ended, if any
     QByteArray token;
     QByteArray stream;         // what was read since the last result: the current item's protocol
-    qsizetype scanned = 0;     // how much of stream was looked at for whole lines
+    qsizetype scanned = 0;     // where the line that is not yet whole begins in stream
+    qsizetype searched = 0;    // how much of stream was searched for the end of that line
     QByteArray firstProtocol;  // the first item's protocol, its result line last
     QByteArray errorText;
     bool errorsCut = false;
@@ -153,26 +154,31 @@ private:
             Worker worker;
             worker.alone = alone || m_settings.itemsPerWorker <= 1;
             QString problem;
-            if (!start(worker, &problem)) {
+            if (!start(worker, item, &problem)) {
                 ChildRunner::Outcome outcome;
                 outcome.problem = problem;
                 settle(item, outcome);
                 continue;
             }
             m_workers.push_back(std::move(worker));
-            send(m_workers.back(), item);
+            send(m_workers.back(), item, !m_settings.firstItemOption.isEmpty());
         }
     }
 
-    bool start(Worker &worker, QString *problem)
+    bool start(Worker &worker, int item, QString *problem)
     {
         worker.token = ChildRunner::newToken();
+        Command argumentList = m_argv;
+        if (!m_settings.firstItemOption.isEmpty()) {
+            argumentList.add(QFile::encodeName(m_settings.firstItemOption));
+            argumentList.add(m_items.at(item));
+        }
         Command environment;
         for (const char *variable : m_environment)
             environment.add(variable);
         environment.add(QByteArray(ChildRunner::TokenVariable) + '=' + worker.token);
         char **envp = environment.finish();
-        char **argv = m_argv.finish();
+        char **argv = argumentList.finish();
 
         int commands[2] = {-1, -1};
         int protocol[2] = {-1, -1};
@@ -258,12 +264,13 @@ private:
         return true;
     }
 
-    void send(Worker &worker, int item)
+    // Hands the worker item (already on its command line when given).
+    void send(Worker &worker, int item, bool given = false)
     {
         worker.current = item;
         ++worker.sent;
         worker.deadline = Clock::now() + std::chrono::milliseconds(m_settings.timeoutMs);
-        const QByteArray line = m_items.at(item).toBase64() + '\n';
+        const QByteArray line = given ? QByteArray() : m_items.at(item).toBase64() + '\n';
         for (qsizetype at = 0; at < line.size();) {
             const ssize_t written = ::send(worker.commands, line.constData() + at, size_t(line.size() - at), MSG_NOSIGNAL);
             if (written < 0 && errno == EINTR)
@@ -339,16 +346,22 @@ private:
     {
         const QByteArray result = worker.token + " result ";
         while (worker.current >= 0 && !worker.spoiled) {
-            const qsizetype end = worker.stream.indexOf('\n', worker.scanned);
-            if (end < 0)
+            // Each byte looked at once, however small the pieces in which a line comes.
+            const qsizetype end = worker.stream.indexOf('\n', qMax(worker.scanned, worker.searched));
+            if (end < 0) {
+                worker.searched = worker.stream.size();
                 return;
+            }
             const qsizetype start = worker.scanned;
             worker.scanned = end + 1;
-            if (worker.stream.mid(start, result.size()) != result)
+            // Anywhere in the line: a plug-in's bytes before it spoil the report, but it is
+            // still the worker's last word on the item.
+            if (!QByteArray::fromRawData(worker.stream.constData() + start, end - start).contains(result))
                 continue;
             const QByteArray protocol = worker.stream.left(end + 1);
             worker.stream.remove(0, end + 1);
             worker.scanned = 0;
+            worker.searched = 0;
             const int item = worker.current;
             ChildRunner::Outcome outcome = ChildRunner::decide(worker.token, protocol, {});
             outcome.errors = takeErrors(worker);

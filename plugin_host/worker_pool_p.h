@@ -49,6 +49,11 @@ public:
         int itemsPerWorker = 64;  ///< a worker is replaced after this many items; 1: a child per item
         qint64 memoryLimit = 0;   ///< RLIMIT_DATA of each worker, as ChildRunner::setMemoryLimit
         bool keepErrors = false;  ///< keep each worker's standard error in the item's Outcome::errors
+        /**
+         * When set, a worker's first item is not sent but given on its command line, after
+         * this option, as a file name (QFile::decodeName), for it to be seen there.
+         */
+        QString firstItemOption;
     };
 
     explicit WorkerPool(Settings settings);

@@ -84,6 +84,12 @@ public:
     int filesPerWorker() const { return m_filesPerWorker; }
     /** Keeps what the workers write to standard error in ScanVerdict::errors (off by default). */
     void setKeepErrors(bool keep);
+    /**
+     * Gives each worker its first file on its command line, after option ("--first-file"
+     * FILE), where a process list shows it, instead of sending it; empty (the default) for
+     * none. The worker program then passes it to serveWorker().
+     */
+    void setFirstFileOption(const QString &option);
     /** Looks every file up in cache first and remembers each new verdict there; null for none. */
     void setCache(ScanCache *cache);
 
@@ -101,11 +107,12 @@ public:
 
     /**
      * The worker's side, called by the worker program before anything of a plug-in runs:
-     * inspects each file that the host sends with inspect and reports it, until the host
+     * inspects each file that the host sends with inspect and reports it (firstFile first,
+     * when the worker was given it on its command line: setFirstFileOption()), until the host
      * sends no more; then ends the process with std::exit(0), so that the plug-ins'
      * exit-time clean-ups run (and are judged) but nothing else is torn down.
      */
-    [[noreturn]] static void serveWorker(const Inspect &inspect);
+    [[noreturn]] static void serveWorker(const Inspect &inspect, const QString &firstFile = QString());
 
 private:
     QString m_program;
@@ -115,6 +122,7 @@ private:
     qint64 m_memoryLimit = 0;
     int m_filesPerWorker = DefaultFilesPerWorker;
     bool m_keepErrors = false;
+    QString m_firstFileOption;
     ScanCache *m_cache = nullptr;
     int m_started = 0;
 };
