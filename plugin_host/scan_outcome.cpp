@@ -6,6 +6,7 @@
 #include "scan_outcome_p.h"
 
 #include <QDataStream>
+#include <QIODevice>
 
 namespace LumoPluginHost {
 

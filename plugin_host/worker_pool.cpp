@@ -460,8 +460,10 @@ private:
                 pollExits = true;
         }
         int timeout = -1;
-        if (soonest != Clock::time_point::max())
-            timeout = int(qBound<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(soonest - now).count() + 1, 1 << 30));
+        if (soonest != Clock::time_point::max()) {
+            const qint64 left = qint64(std::chrono::duration_cast<std::chrono::milliseconds>(soonest - now).count()) + 1;
+            timeout = int(qBound<qint64>(0, left, qint64(1) << 30));
+        }
         if (pollExits)
             timeout = timeout < 0 ? exitPollMs : qMin(timeout, exitPollMs);
         if (poll(descriptors.data(), nfds_t(descriptors.size()), timeout) < 0 && errno != EINTR)
