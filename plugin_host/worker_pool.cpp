@@ -414,27 +414,33 @@ private:
         }
     }
 
-    void reap(Worker &worker, bool block)
+    // Collects the worker once it ended; first what the plug-in left running in its group,
+    // while the group's number is still the worker's.
+    void reap(Worker &worker)
     {
         if (worker.ended)
             return;
+        siginfo_t info{};
+        int found;
+        do {
+            found = waitid(P_PID, id_t(worker.pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        } while (found < 0 && errno == EINTR);
+        if (found == 0 && info.si_pid != worker.pid)
+            return; // still running
+        ::kill(-worker.pid, SIGKILL);
         int status = 0;
         pid_t reaped;
         do {
-            reaped = waitpid(worker.pid, &status, block ? 0 : WNOHANG);
+            reaped = waitpid(worker.pid, &status, 0);
         } while (reaped < 0 && errno == EINTR);
-        if (reaped == worker.pid || (reaped < 0 && errno == ECHILD)) {
-            worker.ended = true;
-            worker.status = status;
-            // What the plug-in left running in the worker's group goes with it.
-            ::kill(-worker.pid, SIGKILL);
-            readProtocol(worker);
-            readErrors(worker);
-            closeDescriptor(worker.protocol);
-            closeDescriptor(worker.errors);
-            closeDescriptor(worker.process);
-            closeDescriptor(worker.commands);
-        }
+        worker.ended = true;
+        worker.status = status;
+        readProtocol(worker);
+        readErrors(worker);
+        closeDescriptor(worker.protocol);
+        closeDescriptor(worker.errors);
+        closeDescriptor(worker.process);
+        closeDescriptor(worker.commands);
     }
 
     void wait()
@@ -471,7 +477,7 @@ private:
         for (Worker &worker : m_workers) {
             readProtocol(worker);
             readErrors(worker);
-            reap(worker, false);
+            reap(worker);
         }
     }
 

@@ -171,8 +171,8 @@ void TestLumoHostPool::validatorInParallel()
         return lines;
     };
     const QStringList files{QString::fromUtf8(modulePath), fixture("crash_in_constructor"), fixture("unstable_answers"),
-                            fixture("hang_in_get_widget")};
-    const QStringList common{"--validate", "--level", "3", "--json", "--timeout", "2"};
+                            fixture("leaking"), fixture("unresolved_symbol")};
+    const QStringList common{"--validate", "--level", "3", "--json"};
     const Run serial = runHost(QStringList(common) << "--jobs" << "1" << files);
     const Run parallel = runHost(QStringList(common) << "--jobs" << "4" << files);
     QCOMPARE(serial.exitCode, 1);
