@@ -158,14 +158,16 @@ void TestLumoHostPool::failureBlamedOnItsFile()
 
 void TestLumoHostPool::validatorInParallel()
 {
-    // The checks' names and verdicts, in their order, and the reasons of those that fail
-    // (the heap's growth that a passing resource check names varies from run to run).
+    // The checks' names and verdicts, in their order, and the reasons of those that fail,
+    // but for the numbers (the heap's growth that the resource checks name varies from run
+    // to run).
     auto verdicts = [](const Run &run) {
         QStringList lines;
         for (const QJsonValue &plugin : QJsonDocument::fromJson(run.out).object().value("plugins").toArray()) {
             for (const QJsonValue &value : plugin.toObject().value("checks").toArray()) {
                 const QJsonObject check = value.toObject();
-                lines << check.value("name").toString() + (check.value("passed").toBool() ? QString(" passed") : " failed: " + check.value("reason").toString());
+                const QString reason = check.value("reason").toString().replace(QRegularExpression("\\d+"), "N");
+                lines << check.value("name").toString() + (check.value("passed").toBool() ? " passed" : " failed: " + reason);
             }
         }
         return lines;
