@@ -14,22 +14,25 @@ set -eu
 host="$1" module="$2" scratch="$3" runs="${4:-5}" baseline="${5:-}"
 mkdir -p "$scratch"
 
-# The peak of the summed resident size of every process in the command's session, in MB,
-# sampled every 10 ms, and the wall time: "SECONDS MB".
+# The wall time, the peak of the summed resident size of every process in the command's
+# session and that of its largest process, in MB, sampled every 10 ms: "SECONDS MB MB".
 measure() {
     setsid "$@" > /dev/null 2>&1 &
     leader=$!
     peak=0
+    largest=0
     start="$(date +%s.%N)"
     while kill -0 "$leader" 2>/dev/null; do
-        now="$(awk -v sid="$leader" '$6 == sid {sum += $24} END {print sum + 0}' /proc/[0-9]*/stat 2>/dev/null || echo 0)"
-        [ "$now" -gt "$peak" ] && peak="$now"
+        set -- $(awk -v sid="$leader" '$6 == sid {sum += $24; if ($24 > most) most = $24} END {print sum + 0, most + 0}' \
+            /proc/[0-9]*/stat 2>/dev/null || echo 0 0)
+        [ "$1" -gt "$peak" ] && peak="$1"
+        [ "$2" -gt "$largest" ] && largest="$2"
         sleep 0.01
     done
     end="$(date +%s.%N)"
     wait "$leader" || true
-    awk -v s="$start" -v e="$end" -v p="$peak" -v page="$(getconf PAGESIZE)" \
-        'BEGIN {printf "%.3f %.0f\n", e - s, p * page / 1048576}'
+    awk -v s="$start" -v e="$end" -v p="$peak" -v l="$largest" -v page="$(getconf PAGESIZE)" \
+        'BEGIN {printf "%.3f %.0f %.0f\n", e - s, p * page / 1048576, l * page / 1048576}'
 }
 
 # Wall time only, without sampling: "SECONDS".
@@ -67,14 +70,15 @@ echo "lumo-host out of process with its pool of workers (\`--jobs\` left to its 
 echo "$cores cores this process may use), with \`--jobs 1\` (a child per file, one at a time), and"
 echo "\`--in-process\`, on the same N copies of the module; the rows' commands interleaved,"
 echo "$runs runs each, the median with the lowest and highest in brackets. Memory is the peak"
-echo "of the resident sizes of all the host's processes summed, sampled every 10 ms."
+echo "of the resident sizes of all the host's processes summed, and of its largest process,"
+echo "sampled every 10 ms (medians)."
 [ -z "$baseline" ] || echo "\"Before\" is the host of the tree before the pool, in the same run."
 echo
 if [ -n "$baseline" ]; then
-    echo "| N | Pool | --jobs 1 | Before (a child per file) | --in-process | Pool over in-process (goal) | Memory: pool, in-process |"
+    echo "| N | Pool | --jobs 1 | Before (a child per file) | --in-process | Pool over in-process (goal) | Memory: pool (largest process), in-process |"
     echo "|---:|---:|---:|---:|---:|---:|---:|"
 else
-    echo "| N | Pool | --jobs 1 | --in-process | Pool over in-process (goal) | Memory: pool, in-process |"
+    echo "| N | Pool | --jobs 1 | --in-process | Pool over in-process (goal) | Memory: pool (largest process), in-process |"
     echo "|---:|---:|---:|---:|---:|---:|"
 fi
 for n in 1 100 1000; do
@@ -92,7 +96,7 @@ for n in 1 100 1000; do
     [ "$n" = 1 ] && goal=1.5
     ratio="$(awk -v a="$(value "$scratch/pool" 1)" -v b="$(value "$scratch/inproc" 1)" -v g="$goal" \
         'BEGIN {printf "%.2f (<= %s, %s)", a / b, g, a / b <= g ? "met" : "not met"}')"
-    memory="$(value "$scratch/pool" 2) MB, $(value "$scratch/inproc" 2) MB"
+    memory="$(value "$scratch/pool" 2) MB (largest $(value "$scratch/pool" 3) MB), $(value "$scratch/inproc" 2) MB"
     before=""
     [ -z "$baseline" ] || before=" $(median "$scratch/before" 1 " s") |"
     echo "| $n | $(median "$scratch/pool" 1 " s") | $(median "$scratch/serial" 1 " s") |$before $(median "$scratch/inproc" 1 " s") | $ratio | $memory |"
