@@ -26,7 +26,9 @@ const char magic[] = "LUMO-PLUGIN-SCAN-CACHE";
 constexpr quint32 formatVersion = 1;
 // Far above what thousands of verdicts take; a bigger file is not read.
 constexpr qint64 largestCache = 256 << 20;
-constexpr int digestSize = 32;
+// A checksum against damage (not against tampering, which a checksum cannot stop).
+constexpr QCryptographicHash::Algorithm checksum = QCryptographicHash::Md5;
+constexpr int digestSize = 16;
 
 qint64 nanoseconds(const timespec &time)
 {
@@ -63,8 +65,10 @@ bool ScanCache::identify(const QString &file, Identity *identity)
 bool ScanCache::load(QString *problem)
 {
     m_entries.clear();
+    m_changed = false;
     auto ignore = [&](const QString &why) {
         m_entries.clear();
+        m_changed = true;
         qCDebug(lcPluginHost, "ignoring the scan cache %s: %s", qPrintable(m_file), qPrintable(why));
         if (problem)
             *problem = why;
@@ -72,8 +76,10 @@ bool ScanCache::load(QString *problem)
     };
     const QByteArray name = QFile::encodeName(m_file);
     const int descriptor = open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (descriptor < 0 && errno == ENOENT)
+    if (descriptor < 0 && errno == ENOENT) {
+        m_changed = true;
         return true;
+    }
     if (descriptor < 0)
         return ignore(QString::fromLocal8Bit(std::strerror(errno)));
     QFile in;
@@ -92,7 +98,7 @@ bool ScanCache::load(QString *problem)
     if (bytes.size() < digestSize)
         return ignore(QStringLiteral("damaged"));
     const QByteArray body = bytes.left(bytes.size() - digestSize);
-    if (QCryptographicHash::hash(body, QCryptographicHash::Sha256) != bytes.right(digestSize))
+    if (QCryptographicHash::hash(body, checksum) != bytes.right(digestSize))
         return ignore(QStringLiteral("damaged"));
 
     QDataStream stream(body);
@@ -171,6 +177,7 @@ void ScanCache::remember(const ScanVerdict &verdict)
     entry.verdict.cached = true;
     entry.fresh = true;
     m_entries.insert(verdict.file, entry);
+    m_changed = true;
 }
 
 bool ScanCache::save(QString *error) const
@@ -184,6 +191,9 @@ bool ScanCache::save(QString *error) const
         if (entry->fresh || (identify(entry.key(), &now) && now == entry->identity))
             kept << entry.key();
     }
+    // Nothing new and nothing forgotten: the file read stays as it is.
+    if (!m_changed && kept.size() == m_entries.size())
+        return true;
     std::sort(kept.begin(), kept.end());
     stream << QByteArray(magic) << formatVersion << m_context << quint32(kept.size());
     for (const QString &path : qAsConst(kept)) {
@@ -202,7 +212,7 @@ bool ScanCache::save(QString *error) const
     }
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     out.write(body);
-    out.write(QCryptographicHash::hash(body, QCryptographicHash::Sha256));
+    out.write(QCryptographicHash::hash(body, checksum));
     // commit() answers true after a failed flush: the write is checked first.
     if (out.error() == QFileDevice::NoError)
         out.flush();
@@ -215,6 +225,7 @@ bool ScanCache::save(QString *error) const
         *error = out.errorString();
         return false;
     }
+    m_changed = false;
     return true;
 }
 

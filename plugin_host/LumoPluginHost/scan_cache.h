@@ -22,7 +22,7 @@ namespace LumoPluginHost {
  *
  * The cache file is not trusted blindly: one that is no regular file, that belongs to
  * another user, that others may write, or whose content is damaged (it carries its own
- * SHA-256) is ignored, and rewritten whole by save(). The context (a host's version, its
+ * checksum) is ignored, and rewritten whole by save(). The context (a host's version, its
  * options) is part of the file: a cache written in another context is ignored too.
  * Anyone who can write the cache file as its owner can make the host trust a file it never
  * inspected; keep it in a folder of the host's own.
@@ -51,9 +51,11 @@ public:
 
     /**
      * Writes the cache file whole, or not at all (QSaveFile), readable and writable by its
-     * owner only. It keeps every verdict remembered in this run and those read by load()
-     * whose files are still unchanged; the others are forgotten. False, with error, when it
-     * could not be written: a host reports that as a failure.
+     * owner only; a file that would not change (nothing remembered since load() read it
+     * intact, nothing forgotten) is left as it is. It keeps every verdict remembered in this
+     * run and those read by load() whose files are still unchanged; the others are
+     * forgotten. False, with error, when it could not be written: a host reports that as a
+     * failure.
      */
     bool save(QString *error) const;
 
@@ -85,6 +87,7 @@ private:
     QByteArray m_context;
     QHash<QString, Entry> m_entries;
     QHash<QString, Identity> m_seen;
+    mutable bool m_changed = true; // the file differs from what load() read
 };
 
 } // namespace LumoPluginHost
