@@ -78,6 +78,17 @@ struct Parser
     QCommandLineOption inspectChild{QStringLiteral("inspect-child"), QStringLiteral("Inspect one file for the parent.")};
     QCommandLineOption validateCheck{QStringLiteral("validate-check"), QStringLiteral("Run one check for the parent."),
                                      QStringLiteral("CHECK")};
+    QCommandLineOption jobs{QStringLiteral("jobs"),
+                            QStringLiteral("Run at most JOBS children at once: workers that inspect file after file, "
+                                           "or checks (default: the cores this process may use; 1: a child per file, "
+                                           "one at a time)."),
+                            QStringLiteral("JOBS")};
+    QCommandLineOption cache{QStringLiteral("cache"),
+                             QStringLiteral("Remember each file's report in FILE, and report an unchanged file from it "
+                                            "without inspecting it again."),
+                             QStringLiteral("FILE")};
+    QCommandLineOption inspectWorker{QStringLiteral("inspect-worker"), QStringLiteral("Inspect files for the parent.")};
+    QCommandLineOption validateWorker{QStringLiteral("validate-worker"), QStringLiteral("Run a check for the parent.")};
 
     Parser()
     {
@@ -94,9 +105,12 @@ struct Parser
                                      QStringLiteral("[PLUGIN_FILE_OR_DIR ...]"));
         inspectChild.setFlags(QCommandLineOption::HiddenFromHelp);
         validateCheck.setFlags(QCommandLineOption::HiddenFromHelp);
+        inspectWorker.setFlags(QCommandLineOption::HiddenFromHelp);
+        validateWorker.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOptions({json, lang, screenshot, show, quitAfter, skinRoot, timeout, memoryLimit, inProcess, verbose,
                            validate, level, inspectChild, validateCheck});
         parser.addOption(junit);
+        parser.addOptions({jobs, cache, inspectWorker, validateWorker});
     }
 };
 
@@ -152,6 +166,13 @@ HostOptions HostOptions::parse(const QStringList &arguments)
     options.inProcess = parser.isSet(p.inProcess);
     options.screenshot = parser.value(p.screenshot);
 
+    // A worker reads its files from its parent, but for the first, which it may be given.
+    if (parser.isSet(p.inspectWorker) || parser.isSet(p.validateWorker)) {
+        options.command = parser.isSet(p.validateWorker) ? Command::ValidateWorker : Command::InspectWorker;
+        if (options.paths.size() > (parser.isSet(p.inspectChild) ? 1 : 0))
+            return usage(QStringLiteral("a worker takes its first file after --inspect-child, and no other"));
+        return options;
+    }
     // A child is started by its parent, which gives it what it needs and nothing else.
     if (parser.isSet(p.inspectChild) || parser.isSet(p.validateCheck)) {
         options.command = parser.isSet(p.validateCheck) ? Command::ValidateCheck : Command::InspectChild;
@@ -217,6 +238,27 @@ HostOptions HostOptions::parse(const QStringList &arguments)
         options.junit = parser.value(p.junit);
         if (const QString problem = unwritable(options.junit); !problem.isEmpty())
             return usage(QStringLiteral("cannot write %1: %2").arg(options.junit, problem));
+    }
+    if (parser.isSet(p.jobs)) {
+        bool number = false;
+        options.jobs = parser.value(p.jobs).toInt(&number);
+        if (!number || options.jobs < 1 || options.jobs > MostJobs)
+            return usage(QStringLiteral("--jobs wants a number of children from 1 to %1, not '%2'")
+                             .arg(MostJobs)
+                             .arg(parser.value(p.jobs)));
+    }
+    if (parser.isSet(p.cache)) {
+        options.cache = parser.value(p.cache);
+        if (options.cache.isEmpty())
+            return usage(QStringLiteral("--cache wants a file"));
+        if (options.command == Command::Validate)
+            return usage(QStringLiteral("--cache does not go with --validate"));
+    }
+    if (options.inProcess) {
+        for (const QCommandLineOption *other : {&p.jobs, &p.cache}) {
+            if (parser.isSet(*other))
+                return usage(QStringLiteral("--%1 does not go with --in-process").arg(other->names().first()));
+        }
     }
     if (options.command == Command::Validate) {
         for (const QCommandLineOption *other : {&p.screenshot, &p.show, &p.inProcess, &p.lang, &p.skinRoot}) {

@@ -24,6 +24,8 @@ struct HostOptions
         Validate,      ///< --validate
         InspectChild,  ///< the hidden --inspect-child: one file, for a parent lumo-host
         ValidateCheck, ///< the hidden --validate-check: one check of one file, for a parent
+        InspectWorker, ///< the hidden --inspect-worker: the files a parent sends, one after another
+        ValidateWorker, ///< the hidden --validate-worker: the one check of one file that a parent sends
         Information,   ///< --help, --help-all or --version: see showInformation()
         Usage,         ///< a usage error: see usageError
     };
@@ -32,6 +34,7 @@ struct HostOptions
     static constexpr int LongestTimeoutSeconds = 86400;
     /** Far above what a sound plug-in maps, and below what a runaway one takes from the machine. */
     static constexpr int DefaultMemoryLimitMb = 4096;
+    static constexpr int MostJobs = 1024;
 
     Command command = Command::Inspect;
     QString usageError;     ///< Usage: what is wrong, in one line
@@ -50,6 +53,8 @@ struct HostOptions
     int level = 1;          ///< --level, with --validate
     QString check;          ///< --validate-check's check
     QString junit;          ///< --junit FILE, with --validate, or empty
+    int jobs = 0;           ///< --jobs: the children at once; 0 for the cores this process may use
+    QString cache;          ///< --cache FILE, or empty
 
     /** Parses arguments (the program's name first, as QCoreApplication::arguments() gives them). */
     static HostOptions parse(const QStringList &arguments);

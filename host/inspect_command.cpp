@@ -16,6 +16,9 @@
 #include <file_name_p.h>
 
 #include <LumoPluginHost/plugin_file.h>
+#include <LumoPluginHost/plugin_scanner.h>
+#include <LumoPluginHost/scan_cache.h>
+#include <scan_outcome_p.h>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -28,6 +31,9 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +42,7 @@ namespace LumoHost {
 using LumoPluginHost::ChildRunner;
 using LumoPluginHost::FileName;
 using LumoPluginHost::Reason;
+using LumoPluginHost::ScanVerdict;
 
 namespace {
 
@@ -108,14 +115,31 @@ InspectCommand::InspectCommand(const HostOptions &options)
 {
 }
 
-int InspectCommand::runChild() const
+void InspectCommand::runChild() const
 {
     // Before any of the plug-in's code runs.
     const LumoPluginHost::ChildChannel channel;
     const PluginInspector inspector(m_options.skinRoots, m_translationLocale, channel.stepObserver());
     const PluginReport report = inspector.inspect(m_options.paths.first());
     channel.sendResult(QJsonDocument(JsonReportWriter::inspection(report)).toJson(QJsonDocument::Compact));
-    return AllSucceeded;
+    // The report is out: the plug-in's exit-time clean-ups still run (and are judged), but
+    // the application's teardown, which loads the font database only to free it, is not paid.
+    std::fflush(nullptr);
+    std::exit(AllSucceeded);
+}
+
+void InspectCommand::runWorker() const
+{
+    LumoPluginHost::StepObserver onStep;
+    const PluginInspector inspector(m_options.skinRoots, m_translationLocale, [&onStep](const char *step) { onStep(step); });
+    LumoPluginHost::PluginScanner::serveWorker(
+        [&](const QString &file, const LumoPluginHost::StepObserver &observer, QByteArray *out) {
+            onStep = observer;
+            const PluginReport report = inspector.inspect(file);
+            *out = QJsonDocument(JsonReportWriter::inspection(report)).toJson(QJsonDocument::Compact);
+            return report.ok ? LumoPluginHost::Result() : LumoPluginHost::Result::failure(report.reason, report.error);
+        },
+        m_options.paths.value(0));
 }
 
 PluginReport InspectCommand::inspectIsolated(const QString &file) const
@@ -136,44 +160,100 @@ PluginReport InspectCommand::inspectIsolated(const QString &file) const
     const ChildRunner::Outcome outcome = runner.run();
     if (!outcome.errors.isEmpty())
         qCDebug(lcHost, "the child for %s wrote: %s", qPrintable(report.file), outcome.errors.trimmed().constData());
+    return reportOf(LumoPluginHost::ScanOutcome::verdict(file, outcome, m_options.timeoutSeconds * 1000));
+}
 
-    switch (outcome.kind) {
-    case ChildRunner::Kind::NotStarted:
-        report.fail(Reason::CannotLoad, QStringLiteral("cannot start the inspecting process: %1").arg(outcome.problem));
+PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
+{
+    PluginReport report;
+    report.file = QFileInfo(verdict.file).absoluteFilePath();
+    switch (verdict.ending) {
+    case ScanVerdict::Ending::NotStarted:
+        report.fail(Reason::CannotLoad, QStringLiteral("cannot start the inspecting process: %1").arg(verdict.problem));
         break;
-    case ChildRunner::Kind::TimedOut:
+    case ScanVerdict::Ending::TimedOut:
         report.fail(Reason::TimedOut, QStringLiteral("timed out after %1 s %2")
-                                          .arg(QString::number(m_options.timeoutSeconds), inStep(outcome.step)));
+                                          .arg(QString::number(m_options.timeoutSeconds), inStep(verdict.step)));
         break;
-    case ChildRunner::Kind::Crashed:
-        report.fail(Reason::Crashed, QStringLiteral("crashed with %1 %2").arg(outcome.signalName, inStep(outcome.step)));
+    case ScanVerdict::Ending::Crashed:
+        report.fail(Reason::Crashed, QStringLiteral("crashed with %1 %2").arg(verdict.signalName, inStep(verdict.step)));
         break;
-    case ChildRunner::Kind::Exited:
+    case ScanVerdict::Ending::Exited:
         report.fail(Reason::Exited, QStringLiteral("the plug-in ended the process with exit code %1 %2")
-                                        .arg(outcome.exitCode)
-                                        .arg(inStep(outcome.step)));
+                                        .arg(verdict.exitCode)
+                                        .arg(inStep(verdict.step)));
         break;
-    case ChildRunner::Kind::OutOfMemory:
+    case ScanVerdict::Ending::OutOfMemory:
         report.fail(Reason::OutOfMemory, QStringLiteral("ran out of memory (limit %1 MB) %2")
                                              .arg(m_options.memoryLimitMb)
-                                             .arg(inStep(outcome.step)));
+                                             .arg(inStep(verdict.step)));
         break;
-    case ChildRunner::Kind::BadOutput:
-    case ChildRunner::Kind::Finished: {
-        const QJsonDocument document = QJsonDocument::fromJson(outcome.result);
-        if (outcome.kind == ChildRunner::Kind::BadOutput || !document.isObject()
+    case ScanVerdict::Ending::BadReport:
+    case ScanVerdict::Ending::Reported: {
+        const QJsonDocument document = QJsonDocument::fromJson(verdict.report);
+        if (verdict.ending == ScanVerdict::Ending::BadReport || !document.isObject()
             || !JsonReportWriter::readInspection(document.object(), report.file, &report)) {
-            qCDebug(lcHost, "the report of %s: %s", qPrintable(report.file), qPrintable(outcome.problem));
+            qCDebug(lcHost, "the report of %s: %s", qPrintable(report.file), qPrintable(verdict.problem));
             report = PluginReport();
-            report.file = QFileInfo(file).absoluteFilePath();
+            report.file = QFileInfo(verdict.file).absoluteFilePath();
             report.fail(Reason::BadReport, QStringLiteral("the inspecting process gave no readable report (the "
                                                           "plug-in wrote into it?) %1")
-                                               .arg(inStep(outcome.step)));
+                                               .arg(inStep(verdict.step)));
         }
         break;
     }
     }
     return report;
+}
+
+QVector<PluginReport> InspectCommand::inspectPooled(const QStringList &files, QString *cacheProblem) const
+{
+    QStringList arguments{QStringLiteral("--lang"), m_options.locale};
+    for (const QString &root : m_options.skinRoots)
+        arguments << QStringLiteral("--skin-root") << root;
+    if (m_options.verbose)
+        arguments << QStringLiteral("--verbose");
+    arguments << QStringLiteral("--inspect-worker");
+    LumoPluginHost::PluginScanner scanner(QCoreApplication::applicationFilePath(), arguments);
+    // A worker shows the file it began with as a child of its own would.
+    scanner.setFirstFileOption(QStringLiteral("--inspect-child"));
+    if (m_options.jobs > 0)
+        scanner.setJobs(m_options.jobs);
+    // One job is today's one child per file, one at a time.
+    if (m_options.jobs == 1)
+        scanner.setFilesPerWorker(1);
+    scanner.setTimeout(m_options.timeoutSeconds * 1000);
+    scanner.setMemoryLimit(qint64(m_options.memoryLimitMb) << 20);
+    scanner.setKeepErrors(lcHost().isDebugEnabled());
+
+    // A report holds only while what made it is the same: this host, its Qt and its options.
+    const QByteArray context = QStringLiteral(LUMO_HOST_NAME " %1 Qt %2\n%3\n%4\n%5\n%6")
+                                   .arg(QStringLiteral(LUMO_HOST_VERSION), QString::fromLatin1(qVersion()),
+                                        m_options.skinRoots.join(QLatin1Char('\n')),
+                                        m_translationLocale, QString::number(m_options.timeoutSeconds),
+                                        QString::number(m_options.memoryLimitMb))
+                                   .toUtf8();
+    LumoPluginHost::ScanCache cache(m_options.cache, context);
+    if (!m_options.cache.isEmpty()) {
+        QString ignored;
+        if (!cache.load(&ignored))
+            QTextStream(stderr) << LUMO_HOST_NAME ": ignoring the cache " << TextReportWriter::escape(m_options.cache)
+                                << ": " << ignored << ", making it anew\n";
+        scanner.setCache(&cache);
+    }
+
+    QVector<PluginReport> reports;
+    for (const ScanVerdict &verdict : scanner.scan(files)) {
+        if (!verdict.errors.isEmpty())
+            qCDebug(lcHost, "the child for %s wrote: %s", qPrintable(verdict.file), verdict.errors.trimmed().constData());
+        if (verdict.cached)
+            qCDebug(lcHost, "%s: reported from the cache", qPrintable(verdict.file));
+        reports << reportOf(verdict);
+    }
+    qCDebug(lcHost, "%d processes started", scanner.processesStarted());
+    if (!m_options.cache.isEmpty() && !cache.save(cacheProblem) && cacheProblem->isEmpty())
+        *cacheProblem = QStringLiteral("cannot write it");
+    return reports;
 }
 
 int InspectCommand::run() const
@@ -198,18 +278,25 @@ int InspectCommand::run() const
     }
     const PluginInspector inProcess(m_options.skinRoots, m_translationLocale);
     const QTemporaryDir openableNames;
+    // Each file's place among the reports, and the name it is inspected under.
+    struct Inspected
+    {
+        int report;
+        QString file;
+        QString name;
+    };
+    QVector<Inspected> inspected;
     for (const QString &file : found.files) {
-        qCDebug(lcHost, "inspecting %s %s", qPrintable(file), m_options.inProcess ? "in this process" : "in a child process");
         // A file that cannot be read is reported here, on both majors, before any child
         // starts; one whose name Qt cannot open is inspected under one that it can.
         const bool readable = ::access(FileName::encode(file).constData(), R_OK) == 0;
         const LumoPluginHost::Result access = readable && FileName::isQtNameable(file)
                                                   ? LumoPluginHost::Result()
                                                   : LumoPluginHost::PluginFile(file).access();
-        QString inspected = access ? file : QString();
+        QString name = access ? file : QString();
         if (access && !FileName::isQtNameable(file))
-            inspected = PluginSearch::openableName(file, openableNames);
-        if (inspected.isEmpty()) {
+            name = PluginSearch::openableName(file, openableNames);
+        if (name.isEmpty()) {
             PluginReport report;
             report.file = file;
             report.fail(access ? LumoPluginHost::Result::failure(Reason::CannotLoad,
@@ -218,12 +305,32 @@ int InspectCommand::run() const
             reports << report;
             continue;
         }
-        PluginReport report = m_options.inProcess ? inProcess.inspect(inspected) : inspectIsolated(inspected);
-        if (inspected != file) {
-            report.file = file;
-            report.error.replace(inspected, FileName::displayed(file));
+        inspected.append({int(reports.size()), file, name});
+        reports << PluginReport();
+    }
+
+    // One child per file, one at a time, as before the workers, when asked for.
+    const bool serial = m_options.inProcess || (m_options.jobs == 1 && m_options.cache.isEmpty());
+    QString cacheProblem;
+    QVector<PluginReport> pooled;
+    if (!serial) {
+        QStringList names;
+        for (const Inspected &each : qAsConst(inspected))
+            names << each.name;
+        pooled = inspectPooled(names, &cacheProblem);
+    }
+    for (int index = 0; index < inspected.size(); ++index) {
+        const Inspected &each = inspected.at(index);
+        qCDebug(lcHost, "inspecting %s %s", qPrintable(each.file),
+                m_options.inProcess ? "in this process" : serial ? "in a child process" : "in a worker");
+        PluginReport report = !serial ? pooled.at(index)
+                              : m_options.inProcess ? inProcess.inspect(each.name)
+                                                    : inspectIsolated(each.name);
+        if (each.name != each.file) {
+            report.file = each.file;
+            report.error.replace(each.name, FileName::displayed(each.file));
         }
-        reports << report;
+        reports[each.report] = report;
     }
 
     bool allSucceeded = true;
@@ -246,6 +353,11 @@ int InspectCommand::run() const
     if (m_options.json)
         out.write(JsonReportWriter::inspectionDocument(reports, m_options.skinRoots));
     err << out.problem();
+    if (!cacheProblem.isEmpty()) {
+        err << LUMO_HOST_NAME ": cannot write the cache " << TextReportWriter::escape(m_options.cache) << ": "
+            << cacheProblem << "\n";
+        allSucceeded = false;
+    }
     err.flush();
     allSucceeded = allSucceeded && out.ok();
 

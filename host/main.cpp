@@ -43,9 +43,13 @@ int main(int argc, char **argv)
     case HostOptions::Command::Information:
         HostOptions::showInformation(QCoreApplication::arguments());
     case HostOptions::Command::InspectChild:
-        return InspectCommand(options).runChild();
+        InspectCommand(options).runChild();
     case HostOptions::Command::ValidateCheck:
         ValidateCommand(options).runChild();
+    case HostOptions::Command::InspectWorker:
+        InspectCommand(options).runWorker();
+    case HostOptions::Command::ValidateWorker:
+        ValidateCommand(options).runWorker();
     case HostOptions::Command::Validate:
     case HostOptions::Command::Inspect:
         break;

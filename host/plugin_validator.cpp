@@ -7,7 +7,9 @@
 #include "logging.h"
 
 #include <child_runner_p.h>
+#include <worker_pool_p.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,11 +76,17 @@ CheckResult PluginValidator::runIsolated(const Check &check, const QString &file
     runner.setKeepErrors(m_keepErrors);
     runner.setMemoryLimit(qint64(m_memoryLimitMb) << 20);
     const ChildRunner::Outcome outcome = runner.run();
+    *timedOut = outcome.kind == ChildRunner::Kind::TimedOut;
+    return resultOf(check, outcome);
+}
+
+CheckResult PluginValidator::resultOf(const Check &check, const ChildRunner::Outcome &outcome) const
+{
+    const QString name = QString::fromLatin1(check.name);
     if (!outcome.errors.isEmpty())
         qCDebug(lcHost, "the child for %s wrote: %s", check.name, outcome.errors.trimmed().constData());
 
     CheckResult result;
-    *timedOut = outcome.kind == ChildRunner::Kind::TimedOut;
     switch (outcome.kind) {
     case ChildRunner::Kind::NotStarted:
         result = CheckResult::fail(QStringLiteral("cannot start the checking process: %1").arg(outcome.problem));
@@ -139,6 +147,114 @@ QVector<CheckResult> PluginValidator::validate(const QString &file, int level) c
         results << runIsolated(*check, absolute, &timedOut);
         if (!results.last().passed && (check->flow == Check::Gate || timedOut))
             stopped = QStringLiteral("not run: %1 failed").arg(results.last().name);
+    }
+    return results;
+}
+
+QByteArray PluginValidator::item(const QString &name, const QString &file)
+{
+    return name.toLatin1() + '\0' + QFile::encodeName(file);
+}
+
+bool PluginValidator::readItem(const QByteArray &item, QString *name, QString *file)
+{
+    const qsizetype split = item.indexOf('\0');
+    if (split <= 0)
+        return false;
+    *name = QString::fromLatin1(item.left(split));
+    *file = QFile::decodeName(item.mid(split + 1));
+    return true;
+}
+
+QVector<QVector<CheckResult>> PluginValidator::validateAll(const QStringList &files, int level, int jobs) const
+{
+    QVector<const Check *> checks;
+    for (const Check *check : CheckRegistry::all()) {
+        if (check->level <= level)
+            checks << check;
+    }
+    struct Ran
+    {
+        CheckResult result;
+        bool timedOut = false;
+        bool ran = false;
+    };
+    QVector<QVector<Ran>> ran(files.size(), QVector<Ran>(checks.size()));
+    // Where each file's gates stopped it: the checks after that position are not run.
+    QVector<int> stop(files.size(), int(checks.size()));
+    QStringList absolute;
+    for (const QString &file : files)
+        absolute << QFileInfo(file).absoluteFilePath();
+
+    LumoPluginHost::WorkerPool::Settings settings;
+    settings.program = m_program;
+    settings.arguments = QStringList(m_childArguments) << QStringLiteral("--validate-worker");
+    settings.workers = qMax(1, jobs);
+    settings.timeoutMs = m_timeoutMs;
+    settings.itemsPerWorker = 1;
+    settings.memoryLimit = qint64(m_memoryLimitMb) << 20;
+    settings.keepErrors = m_keepErrors;
+    // Runs each (file, check) pair in a child of its own, W at a time.
+    auto runPairs = [&](const QVector<QPair<int, int>> &pairs) {
+        QVector<QByteArray> items;
+        for (const auto &pair : pairs) {
+            qCDebug(lcHost, "checking %s on %s in a child process", checks.at(pair.second)->name,
+                    qPrintable(absolute.at(pair.first)));
+            items << item(QString::fromLatin1(checks.at(pair.second)->name), absolute.at(pair.first));
+        }
+        LumoPluginHost::WorkerPool pool(settings);
+        const QVector<ChildRunner::Outcome> outcomes = pool.run(items);
+        for (int index = 0; index < pairs.size(); ++index) {
+            Ran &each = ran[pairs.at(index).first][pairs.at(index).second];
+            each.result = resultOf(*checks.at(pairs.at(index).second), outcomes.at(index));
+            each.timedOut = outcomes.at(index).kind == ChildRunner::Kind::TimedOut;
+            each.ran = true;
+        }
+    };
+
+    // The gates first, in their order: a file whose gate fails goes no further.
+    for (int position = 0; position < checks.size(); ++position) {
+        if (checks.at(position)->flow != Check::Gate)
+            continue;
+        QVector<QPair<int, int>> pairs;
+        for (int file = 0; file < files.size(); ++file) {
+            if (stop.at(file) > position)
+                pairs.append({file, position});
+        }
+        runPairs(pairs);
+        for (const auto &pair : qAsConst(pairs)) {
+            const Ran &gate = ran.at(pair.first).at(position);
+            if (!gate.result.passed || gate.timedOut)
+                stop[pair.first] = position;
+        }
+    }
+    // Then the rest of every file, before its stop, all at once.
+    QVector<QPair<int, int>> pairs;
+    for (int file = 0; file < files.size(); ++file) {
+        for (int position = 0; position < stop.at(file); ++position) {
+            if (checks.at(position)->flow != Check::Gate)
+                pairs.append({file, position});
+        }
+    }
+    runPairs(pairs);
+
+    // The report that validate() gives: after a failed gate or a check that hung, not run.
+    QVector<QVector<CheckResult>> results(files.size());
+    for (int file = 0; file < files.size(); ++file) {
+        QString stopped;
+        for (int position = 0; position < checks.size(); ++position) {
+            const Ran &each = ran.at(file).at(position);
+            if (!stopped.isEmpty() || !each.ran) {
+                CheckResult skipped = CheckResult::fail(stopped);
+                skipped.name = QString::fromLatin1(checks.at(position)->name);
+                skipped.level = checks.at(position)->level;
+                results[file] << skipped;
+                continue;
+            }
+            results[file] << each.result;
+            if (!each.result.passed && (checks.at(position)->flow == Check::Gate || each.timedOut))
+                stopped = QStringLiteral("not run: %1 failed").arg(each.result.name);
+        }
     }
     return results;
 }

@@ -5,6 +5,8 @@
 
 #include "checks/check.h"
 
+#include <child_runner_p.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -36,8 +38,21 @@ public:
      */
     PluginValidator(QString program, QStringList childArguments, int timeoutMs, int memoryLimitMb, bool keepErrors);
 
-    /** Every check of level and below on file. */
+    /** Every check of level and below on file, one after another. */
     QVector<CheckResult> validate(const QString &file, int level) const;
+
+    /**
+     * Every check of level and below on each of files, at most jobs children at once, each
+     * check still in a child of its own: first the gates, file by file in their order, then
+     * all the other checks of every file whose gates passed. The results are those that
+     * validate() gives, in the same order.
+     */
+    QVector<QVector<CheckResult>> validateAll(const QStringList &files, int level, int jobs) const;
+
+    /** What a check's child is sent: the check's name and the file. */
+    static QByteArray item(const QString &name, const QString &file);
+    /** Reads an item into *name and *file; false when it is none. */
+    static bool readItem(const QByteArray &item, QString *name, QString *file);
 
     /** The child's side: runs the check called name on file, in this process. */
     static CheckResult runCheck(const QString &name, const QString &file);
@@ -46,6 +61,7 @@ public:
 
 private:
     CheckResult runIsolated(const Check &check, const QString &file, bool *timedOut) const;
+    CheckResult resultOf(const Check &check, const LumoPluginHost::ChildRunner::Outcome &outcome) const;
 
     QString m_program;
     QStringList m_childArguments;

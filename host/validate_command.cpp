@@ -11,6 +11,8 @@
 #include "text_report_writer.h"
 
 #include <child_channel_p.h>
+#include <worker_channel_p.h>
+#include <worker_pool_p.h>
 #include <file_name_p.h>
 
 #include <LumoPluginHost/plugin_file.h>
@@ -41,6 +43,19 @@ void ValidateCommand::runChild() const
     _exit(AllSucceeded);
 }
 
+void ValidateCommand::runWorker() const
+{
+    const LumoPluginHost::WorkerChannel worker;
+    QByteArray item;
+    QString check;
+    QString file;
+    if (worker.next(&item) && PluginValidator::readItem(item, &check, &file))
+        worker.channel().sendResult(PluginValidator::payload(PluginValidator::runCheck(check, file)));
+    // As runChild(): what the plug-in leaves at exit is for the checks to judge.
+    std::fflush(nullptr);
+    _exit(AllSucceeded);
+}
+
 int ValidateCommand::run() const
 {
     LumoPluginHost::FoundPlugins found;
@@ -50,7 +65,6 @@ int ValidateCommand::run() const
 
     QVector<PluginValidation> validations;
     auto cannotCheck = [&](const QString &file, const LumoPluginHost::Result &problem) {
-        err << LUMO_HOST_NAME ": " << TextReportWriter::escapeFileName(file) << ": " << problem.message() << "\n";
         PluginValidation validation;
         validation.file = file;
         validation.level = m_options.level;
@@ -64,6 +78,9 @@ int ValidateCommand::run() const
     const PluginValidator validator(QCoreApplication::applicationFilePath(), childArguments,
                                     m_options.timeoutSeconds * 1000, m_options.memoryLimitMb, m_options.verbose);
     const QTemporaryDir openableNames;
+    // Each file checked, its place among the validations and the name it is checked under.
+    QVector<int> places;
+    QStringList names;
     for (const QString &path : found.files) {
         // A file that is not there or cannot be read has nothing to check.
         const LumoPluginHost::PluginFile file(path);
@@ -83,17 +100,40 @@ int ValidateCommand::run() const
         PluginValidation validation;
         validation.file = file.path();
         validation.level = m_options.level;
-        validation.checks = validator.validate(checked, m_options.level);
-        for (CheckResult &check : validation.checks)
-            check.reason.replace(checked, LumoPluginHost::FileName::displayed(file.path()));
+        places << int(validations.size());
+        names << checked;
         validations << validation;
-        if (!validation.passed()) {
-            int failed = 0;
-            for (const CheckResult &check : qAsConst(validation.checks))
-                failed += check.passed ? 0 : 1;
-            err << LUMO_HOST_NAME ": " << TextReportWriter::escapeFileName(validation.file) << ": " << failed
-                << " of " << validation.checks.size() << " checks failed\n";
+    }
+
+    // With one job, one check after another as before; else the checks of every file share
+    // the children.
+    const int jobs = m_options.jobs > 0 ? m_options.jobs : LumoPluginHost::WorkerPool::usableCores();
+    QVector<QVector<CheckResult>> checks;
+    if (jobs == 1) {
+        for (const QString &name : qAsConst(names))
+            checks << validator.validate(name, m_options.level);
+    } else {
+        checks = validator.validateAll(names, m_options.level, jobs);
+    }
+    for (int index = 0; index < places.size(); ++index) {
+        PluginValidation &validation = validations[places.at(index)];
+        validation.checks = checks.at(index);
+        for (CheckResult &check : validation.checks)
+            check.reason.replace(names.at(index), LumoPluginHost::FileName::displayed(validation.file));
+    }
+    for (const PluginValidation &validation : qAsConst(validations)) {
+        if (!validation.problem.isOk()) {
+            err << LUMO_HOST_NAME ": " << TextReportWriter::escapeFileName(validation.file) << ": "
+                << validation.problem.message() << "\n";
+            continue;
         }
+        if (validation.passed())
+            continue;
+        int failed = 0;
+        for (const CheckResult &check : qAsConst(validation.checks))
+            failed += check.passed ? 0 : 1;
+        err << LUMO_HOST_NAME ": " << TextReportWriter::escapeFileName(validation.file) << ": " << failed << " of "
+            << validation.checks.size() << " checks failed\n";
     }
 
     // Written once every check's child is done, so that none inherits the output's SIGPIPE.

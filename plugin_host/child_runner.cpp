@@ -44,7 +44,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler")
 bool adopting = false;
 
 // In the child, between fork and exec: system calls only.
-void setUpChild(pid_t parent, rlim_t memoryLimit)
+void setUpGroupedChild(pid_t parent, rlim_t memoryLimit)
 {
     // The plug-in's kill(0, ...) stays in its own group.
     setpgid(0, 0);
@@ -74,7 +74,7 @@ public:
     }
 
 protected:
-    void setupChildProcess() override { setUpChild(m_parent, m_memoryLimit); }
+    void setupChildProcess() override { setUpGroupedChild(m_parent, m_memoryLimit); }
 
 private:
     pid_t m_parent;
@@ -82,7 +82,7 @@ private:
 #else
     explicit GroupedProcess(rlim_t memoryLimit)
     {
-        setChildProcessModifier([parent = getpid(), memoryLimit] { setUpChild(parent, memoryLimit); });
+        setChildProcessModifier([parent = getpid(), memoryLimit] { setUpGroupedChild(parent, memoryLimit); });
     }
 #endif
 };
@@ -238,6 +238,16 @@ void ChildRunner::adoptDescendants()
             continue;
         sigaction(number, &action, nullptr);
     }
+}
+
+bool ChildRunner::adoptsDescendants()
+{
+    return adopting;
+}
+
+void ChildRunner::setUpChild(int parent, qint64 memoryLimit)
+{
+    setUpGroupedChild(pid_t(parent), rlim_t(qMax<qint64>(memoryLimit, 0)));
 }
 
 bool ChildRunner::canLimitMemory()

@@ -100,6 +100,16 @@ public:
      */
     static void adoptDescendants();
 
+    /** True once adoptDescendants() was called: each run then ends by killChildren(). */
+    static bool adoptsDescendants();
+
+    /**
+     * In a child between fork and exec: what run() does there (a process group of its own,
+     * death with the parent's thread, the memory limit in bytes, 0 for none). parent is the
+     * parent's pid; a child whose parent is already gone exits 127. System calls only.
+     */
+    static void setUpChild(int parent, qint64 memoryLimit);
+
     /**
      * Kills and reaps every child of this process and whatever each started in its place, until
      * none is left. Async-signal-safe. Reaps the runner's own child too: call it between runs.

@@ -257,7 +257,7 @@ load_goal=1.026
         done
         cells=""
         memory=""
-        for command in "$host --json $folder" "$host --json --in-process $folder" "$probe load-all 1 $folder"; do
+        for command in "$host --json --jobs 1 $folder" "$host --json --in-process $folder" "$probe load-all 1 $folder"; do
             : > "$scratch/times"
             for run in 1 2 3; do
                 # shellcheck disable=SC2086
@@ -273,6 +273,8 @@ load_goal=1.026
         fi
         rm -rf "$folder"
     done
+    echo
+    sh bench/isolation.sh "$host" "$module_file" "$scratch/isolation"
 } > "$top/section-$major.md"
 }
 

@@ -1,0 +1,93 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#pragma once
+
+#include <LumoPluginHost/scan_verdict.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+namespace LumoPluginHost {
+
+/**
+ * What a host remembers of its plug-in files between runs, in a file that the host names:
+ * for each file its verdict (ScanVerdict), keyed by the file's path, device, inode, size,
+ * modification and status-change times. A verdict counts only while the file is unchanged:
+ * any new write, replacement, rename over it or change of its status makes it be inspected
+ * again. Give it to PluginScanner::setCache(), so that a second scan of unchanged files starts
+ * no process, and a host that a plug-in brought down does not load that plug-in again until
+ * its file changes.
+ *
+ * The cache file is not trusted blindly: one that is no regular file, that belongs to
+ * another user, that others may write, or whose content is damaged (it carries its own
+ * checksum) is ignored, and rewritten whole by save(). The context (a host's version, its
+ * options) is part of the file: a cache written in another context is ignored too.
+ * Anyone who can write the cache file as its owner can make the host trust a file it never
+ * inspected; keep it in a folder of the host's own.
+ */
+class ScanCache
+{
+public:
+    /** A cache kept in file, for verdicts reached in context (empty for none). */
+    explicit ScanCache(QString file, QByteArray context = QByteArray());
+
+    /**
+     * Reads the cache file. A missing file is an empty cache, and true; a file that is
+     * ignored (see above) is an empty cache, and false with why in problem (if given).
+     */
+    bool load(QString *problem = nullptr);
+
+    /**
+     * The verdict remembered for file (as named to the scanner), if the file is unchanged
+     * since: true, with *verdict set and its ScanVerdict::cached true. The file's identity
+     * read here is the one remember() keys the new verdict by.
+     */
+    bool lookup(const QString &file, ScanVerdict *verdict);
+
+    /** Remembers verdict for its file until the file changes; a NotStarted one is not kept. */
+    void remember(const ScanVerdict &verdict);
+
+    /**
+     * Writes the cache file whole, or not at all (QSaveFile), readable and writable by its
+     * owner only; a file that would not change (nothing remembered since load() read it
+     * intact, nothing forgotten) is left as it is. It keeps every verdict remembered in this
+     * run and those read by load() whose files are still unchanged; the others are
+     * forgotten. False, with error, when it could not be written: a host reports that as a
+     * failure.
+     */
+    bool save(QString *error) const;
+
+    /** How many verdicts the cache holds. */
+    int size() const { return int(m_entries.size()); }
+
+    /** The cache file. */
+    QString fileName() const { return m_file; }
+
+private:
+    struct Identity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modified = 0; // ns
+        qint64 changed = 0;  // ns
+        bool operator==(const Identity &other) const;
+    };
+    struct Entry
+    {
+        Identity identity;
+        ScanVerdict verdict;
+        bool fresh = false; // remembered in this run
+    };
+    static bool identify(const QString &file, Identity *identity);
+
+    QString m_file;
+    QByteArray m_context;
+    QHash<QString, Entry> m_entries;
+    QHash<QString, Identity> m_seen;
+    mutable bool m_changed = true; // the file differs from what load() read
+};
+
+} // namespace LumoPluginHost

@@ -1,0 +1,282 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// lumo-host's pool of workers: the reports it gives equal those of one child per file
+// (--jobs 1), a crash in a worker that inspected other files is blamed on the file that
+// crashes alone, the validator's checks in parallel, and the cache of reports (--cache).
+
+#include "session_process.h"
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char hostProgram[] = LUMO_HOST;
+const char modulePath[] = PLUGIN_FILE;
+const char fixtureDir[] = FIXTURE_DIR;
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runHost(const QStringList &arguments)
+{
+    SessionProcess process;
+    process.start(QString::fromUtf8(hostProgram), arguments);
+    Run result;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral("%1/lib%2_plugin.so").arg(QString::fromUtf8(fixtureDir), name);
+}
+
+QJsonArray plugins(const Run &run)
+{
+    return QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
+}
+
+// The number in the host's diagnostic "N processes started".
+int processesStarted(const Run &run)
+{
+    const QRegularExpressionMatch match = QRegularExpression("(\\d+) processes started").match(QString::fromUtf8(run.err));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+class TestLumoHostPool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sameReportsAsOneJob();
+    void failureBlamedOnItsFile_data();
+    void failureBlamedOnItsFile();
+    void validatorInParallel();
+    void usageErrors_data();
+    void usageErrors();
+    void cacheStartsNoChild();
+    void damagedCacheIgnored_data();
+    void damagedCacheIgnored();
+    void cacheWriteFailure();
+
+private:
+    // A copy of the module, as a file of its own.
+    QString moduleCopy(const QString &name);
+    QTemporaryDir m_scratch;
+};
+
+void TestLumoHostPool::initTestCase()
+{
+    QVERIFY(m_scratch.isValid());
+}
+
+QString TestLumoHostPool::moduleCopy(const QString &name)
+{
+    const QString copy = m_scratch.filePath(name);
+    QFile::remove(copy);
+    if (!QFile::copy(QString::fromUtf8(modulePath), copy))
+        return QString();
+    return copy;
+}
+
+void TestLumoHostPool::sameReportsAsOneJob()
+{
+    // The misbehaving fixtures among copies of the module, so that each worker inspects
+    // several files and some fail after others; the hang first, so that it costs one limit.
+    const QStringList misbehaving{"hang_in_get_widget", "crash_in_constructor", "abort_in_create_ui", "exit_in_title",
+                                  "garbage_output",     "control_texts",        "unresolved_symbol",  "unstable_answers",
+                                  "kill_group",         "flood_protocol",       "leaking"};
+    QStringList files;
+    for (int index = 0; index < misbehaving.size(); ++index) {
+        files << fixture(misbehaving.at(index));
+        files << moduleCopy(QStringLiteral("libcopy%1.so").arg(index));
+        QVERIFY(!files.last().isEmpty());
+    }
+    const QStringList common{"--json", "--timeout", "2"};
+    const Run serial = runHost(QStringList(common) << "--jobs" << "1" << files);
+    const Run pooled = runHost(QStringList(common) << "--jobs" << "3" << files);
+    QCOMPARE(serial.exitCode, 1);
+    QCOMPARE(plugins(serial).size(), files.size());
+    QCOMPARE(pooled.exitCode, serial.exitCode);
+    QCOMPARE(pooled.out, serial.out);
+    QCOMPARE(pooled.err, serial.err);
+}
+
+void TestLumoHostPool::failureBlamedOnItsFile_data()
+{
+    QTest::addColumn<QString>("misbehaviour");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("crash") << "crash_in_constructor" << "crashed";
+    QTest::newRow("signals the worker's group") << "kill_group" << "crashed";
+    QTest::newRow("exit") << "exit_in_title" << "exited";
+    QTest::newRow("writes into the report") << "garbage_output" << "bad-report";
+}
+
+void TestLumoHostPool::failureBlamedOnItsFile()
+{
+    // Two workers begin with the first two copies, so the fixture comes after another file.
+    QFETCH(QString, misbehaviour);
+    QFETCH(QString, reason);
+    QStringList files;
+    for (int index = 0; index < 3; ++index)
+        files << moduleCopy(QStringLiteral("libblame%1.so").arg(index));
+    files << fixture(misbehaviour) << moduleCopy(QStringLiteral("libblame3.so"));
+    const Run pooled = runHost(QStringList{"--json", "--verbose", "--jobs", "2"} << files);
+    QVERIFY2(pooled.err.contains("run again alone"), pooled.err.constData());
+
+    const QJsonArray reports = plugins(pooled);
+    QCOMPARE(reports.size(), files.size());
+    for (int index = 0; index < files.size(); ++index) {
+        const QJsonObject report = reports.at(index).toObject();
+        QCOMPARE(report.value("ok").toBool(), index != 3);
+    }
+    // Its verdict is the one it has in a child of its own.
+    const Run alone = runHost({"--json", "--jobs", "1", fixture(misbehaviour)});
+    const QJsonObject own = plugins(alone).first().toObject();
+    QCOMPARE(own.value("reason").toString(), reason);
+    QCOMPARE(reports.at(3).toObject(), own);
+}
+
+void TestLumoHostPool::validatorInParallel()
+{
+    // The checks' names and verdicts, in their order, and the reasons of those that fail,
+    // but for the numbers (the heap's growth that the resource checks name varies from run
+    // to run).
+    auto verdicts = [](const Run &run) {
+        QStringList lines;
+        for (const QJsonValue &plugin : QJsonDocument::fromJson(run.out).object().value("plugins").toArray()) {
+            for (const QJsonValue &value : plugin.toObject().value("checks").toArray()) {
+                const QJsonObject check = value.toObject();
+                const QString reason = check.value("reason").toString().replace(QRegularExpression("\\d+"), "N");
+                lines << check.value("name").toString() + (check.value("passed").toBool() ? " passed" : " failed: " + reason);
+            }
+        }
+        return lines;
+    };
+    const QStringList files{QString::fromUtf8(modulePath), fixture("crash_in_constructor"), fixture("unstable_answers"),
+                            fixture("leaking"), fixture("unresolved_symbol")};
+    const QStringList common{"--validate", "--level", "3", "--json"};
+    const Run serial = runHost(QStringList(common) << "--jobs" << "1" << files);
+    const Run parallel = runHost(QStringList(common) << "--jobs" << "4" << files);
+    QCOMPARE(serial.exitCode, 1);
+    QCOMPARE(parallel.exitCode, serial.exitCode);
+    QVERIFY(verdicts(serial).size() > 20);
+    QCOMPARE(verdicts(parallel), verdicts(serial));
+    QCOMPARE(parallel.err, serial.err);
+}
+
+void TestLumoHostPool::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no jobs") << QStringList{"--jobs", "0"} << "--jobs wants a number of children from 1 to 1024, not '0'";
+    QTest::newRow("jobs not a number") << QStringList{"--jobs", "many"} << "--jobs wants";
+    QTest::newRow("jobs in process") << QStringList{"--in-process", "--jobs", "2"} << "--jobs does not go with --in-process";
+    QTest::newRow("cache in process") << QStringList{"--in-process", "--cache", "x"} << "--cache does not go with --in-process";
+    QTest::newRow("cache validating") << QStringList{"--validate", "--cache", "x"} << "--cache does not go with --validate";
+}
+
+void TestLumoHostPool::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Run run = runHost(arguments << QString::fromUtf8(modulePath));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+}
+
+void TestLumoHostPool::cacheStartsNoChild()
+{
+    // A file that is fine, one that crashes, one that hangs and one that the loader refuses.
+    const QString copy = moduleCopy("libcached.so");
+    const QStringList files{copy, fixture("crash_in_constructor"), fixture("hang_in_get_widget"),
+                            fixture("unresolved_symbol")};
+    const QString cache = m_scratch.filePath("reports.cache");
+    const QStringList arguments = QStringList{"--json", "--verbose", "--timeout", "2", "--cache", cache} + files;
+    const Run first = runHost(arguments);
+    QCOMPARE(first.exitCode, 1);
+    QCOMPARE(processesStarted(first), files.size());
+    QCOMPARE(plugins(first).at(2).toObject().value("reason").toString(), QString("timed-out"));
+
+    const Run second = runHost(arguments);
+    QCOMPARE(second.exitCode, first.exitCode);
+    QCOMPARE(processesStarted(second), 0);
+    QCOMPARE(second.out, first.out);
+
+    // A file that changed is inspected again, and only it.
+    QVERIFY(!moduleCopy("libcached.so").isEmpty());
+    const Run changed = runHost(arguments);
+    QCOMPARE(processesStarted(changed), 1);
+    QCOMPARE(changed.out, first.out);
+    QCOMPARE(processesStarted(runHost(arguments)), 0);
+}
+
+void TestLumoHostPool::damagedCacheIgnored_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("a byte changed") << "byte";
+    QTest::newRow("cut short") << "cut";
+    QTest::newRow("others may write it") << "mode";
+}
+
+void TestLumoHostPool::damagedCacheIgnored()
+{
+    QFETCH(QString, damage);
+    const QStringList files{moduleCopy("libdamaged.so"), fixture("crash_in_constructor")};
+    const QString cache = m_scratch.filePath("damaged-" + damage + ".cache");
+    const QStringList arguments = QStringList{"--json", "--verbose", "--cache", cache} + files;
+    const Run first = runHost(arguments);
+    QCOMPARE(processesStarted(first), 2);
+
+    QFile file(cache);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    if (damage == "byte") {
+        bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x20);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+    } else if (damage == "cut") {
+        QVERIFY(file.resize(bytes.size() - 40));
+    } else {
+        QCOMPARE(chmod(QFile::encodeName(cache).constData(), 0666), 0);
+    }
+    file.close();
+
+    const Run again = runHost(arguments);
+    QVERIFY2(again.err.contains("ignoring the cache"), again.err.constData());
+    QCOMPARE(processesStarted(again), 2);
+    QCOMPARE(again.out, first.out);
+    // Made anew, and trusted again.
+    QCOMPARE(processesStarted(runHost(arguments)), 0);
+}
+
+void TestLumoHostPool::cacheWriteFailure()
+{
+    const Run run = runHost({"--json", "--cache", m_scratch.filePath("no-such-folder/reports.cache"),
+                             QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("cannot write the cache"), run.err.constData());
+    QCOMPARE(plugins(run).first().toObject().value("ok").toBool(), true);
+}
+
+QTEST_GUILESS_MAIN(TestLumoHostPool)
+#include "tst_lumo_host_pool.moc"
