@@ -11,6 +11,8 @@ if [ "${1:-}" = "--tests" ]; then
     # The tests build on Qt 6 as well, and make the Debian packages.
     packages="$packages qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools"
     packages="$packages build-essential binutils procps valgrind xvfb time doxygen abigail-tools dpkg-dev debhelper lintian reuse libjs-jquery"
+    # The fuzz targets: clang and its run-time libraries (libFuzzer), of Debian's default version.
+    packages="$packages clang libclang-rt-dev"
 fi
 
 missing=""
