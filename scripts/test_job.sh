@@ -22,14 +22,17 @@ case "$1" in
 run)
     name="$2" dir="$3"
     shift 3
-    log="$logs/$(echo "$name" | tr -c 'A-Za-z0-9._-' '_').log"
+    log="$logs/$(printf '%s' "$name" | tr -c 'A-Za-z0-9._-' '_').log"
     start="$(date +%s)"
     status=0
     (cd "$dir" && exec "$@") >"$log" 2>&1 </dev/null || status=$?
     end="$(date +%s)"
-    # The children's user and system time, as the shell's times prints them (0m1.5s).
-    cpu="$(times | awk 'NR == 2 {
-        split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')"
+    # The children's user and system time, as the shell's times prints them (0m1.5s), from
+    # this shell itself: a subshell's would be nought.
+    times >"$log.times"
+    cpu="$(awk 'NR == 2 {
+        split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$log.times")"
+    rm -f "$log.times"
     if [ "$status" -ne 0 ]; then
         {
             echo "==== FAILED: $name (exit code $status), in $dir: $*"
