@@ -49,7 +49,10 @@ tests)
     shift 3
     # Tests see the environment of a plain ctest run, not the job server's.
     list="$(cd "$dir" && unset MAKEFLAGS MFLAGS MAKELEVEL && ctest -N "$@")"
-    numbers="$(echo "$list" | sed -n 's/^ *Test *#\([0-9][0-9]*\): .*/\1/p')"
+    # CTest lists the tests in the order the folders add them: the unit tests first, the
+    # packaging tests, the longest, last. The jobs start from the end, so that none of the
+    # longest starts last.
+    numbers="$(echo "$list" | sed -n 's/^ *Test *#\([0-9][0-9]*\): .*/\1/p' | sort -n -r)"
     if [ -z "$numbers" ]; then
         echo "==== FAILED: $name: CTest lists no test in $dir: $list" >&2
         stop_all "$name: the list of tests"
