@@ -6,7 +6,9 @@
 # every test a job of its own, so that no core waits while any work is ready. A
 # configuration's tests are the ones CTest lists in its tree once it is built, each run by
 # its own ctest; the Qt 6 tests wait for the Qt 5 build as well, whose host and module they
-# run. Each tree is built by make, whose recursive builds share the job server.
+# run. Each tree is built by make, whose recursive builds share the job server. The Qt 5
+# build goes first, alone: the Debian packages' test, the longest job, waits for it, and the
+# other builds fill the cores beside that test and the other tests.
 
 JOB = sh scripts/test_job.sh run
 TESTS = sh scripts/test_job.sh tests
@@ -38,7 +40,7 @@ tests-qt5: build-qt5
 # build-qt6/: Qt 6, release, whose tests also run each major's host on the other's module.
 configure-qt6: configure-qt5
 	@$(JOB) "Qt 6 configure" . cmake -S . -B build-qt6 $(GENERATOR) $(RELEASE) -DLUMO_QT_MAJOR=6 $(QT5_OTHER)
-build-qt6: configure-qt6
+build-qt6: configure-qt6 | build-qt5
 	@$(JOB) "Qt 6 build" . $(MAKE) -C build-qt6
 tests-qt6: build-qt6 build-qt5
 	@$(TESTS) "Qt 6" build-qt6 >$(LOGS)/tests-qt6.mk
@@ -49,7 +51,7 @@ tests-qt6: build-qt6 build-qt5
 configure-asan:
 	@$(JOB) "Qt 5 ASan configure" . cmake -S . -B build-asan $(GENERATOR) $(SANITIZED) -DLUMO_QT_MAJOR=5 \
 	    -DLUMO_REQUIRE_TEST_TOOLS=ON
-build-asan: configure-asan
+build-asan: configure-asan | build-qt5
 	@$(JOB) "Qt 5 ASan build" . $(MAKE) -C build-asan
 tests-asan: build-asan
 	@$(TESTS) "Qt 5 ASan" build-asan >$(LOGS)/tests-asan.mk
@@ -58,7 +60,7 @@ tests-asan: build-asan
 configure-qt6-asan:
 	@$(JOB) "Qt 6 ASan configure" . cmake -S . -B build-qt6-asan $(GENERATOR) $(SANITIZED) -DLUMO_QT_MAJOR=6 \
 	    -DLUMO_REQUIRE_TEST_TOOLS=ON
-build-qt6-asan: configure-qt6-asan
+build-qt6-asan: configure-qt6-asan | build-qt5
 	@$(JOB) "Qt 6 ASan build" . $(MAKE) -C build-qt6-asan
 tests-qt6-asan: build-qt6-asan
 	@$(TESTS) "Qt 6 ASan" build-qt6-asan >$(LOGS)/tests-qt6-asan.mk
@@ -68,7 +70,7 @@ tests-qt6-asan: build-qt6-asan
 # and run alone.
 configure-fuzz:
 	@$(JOB) "fuzz configure" . env CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) $(SANITIZED) -DLUMO_FUZZ=ON
-build-fuzz: configure-fuzz
+build-fuzz: configure-fuzz | build-qt5
 	@$(JOB) "fuzz build" . $(MAKE) -C build-fuzz fuzz_random_host fuzz_elf_file
 tests-fuzz: build-fuzz
 	@$(TESTS) "fuzz" build-fuzz -R '^fuzz_' >$(LOGS)/tests-fuzz.mk
