@@ -13,6 +13,8 @@ if [ "${1:-}" = "--tests" ]; then
     packages="$packages build-essential binutils procps valgrind xvfb time doxygen abigail-tools dpkg-dev debhelper lintian reuse libjs-jquery"
     # The example plug-in is also built with qmake (in the Qt packages above) and meson.
     packages="$packages meson pkgconf"
+    # The fuzz targets: clang and its run-time libraries (libFuzzer), of Debian's default version.
+    packages="$packages clang libclang-rt-dev"
 fi
 
 missing=""

@@ -10,41 +10,46 @@
 #   build-asan/, build-qt6-asan/
 #                     each with AddressSanitizer and UndefinedBehaviorSanitizer (leak
 #                     detection on): any report fails its test;
-#   build-fuzz/       where clang's libFuzzer is available, the random host and the ELF reader as
-#                     fuzz targets.
+#   build-fuzz/       with clang's libFuzzer, the random host and the ELF reader as fuzz
+#                     targets.
+# The five are built and tested side by side, every compile and every test a job under one
+# job server (scripts/test.mk), with a log of each in build-jobs/. The first build or test
+# that fails stops all the others, and its output is shown.
 set -eu
 cd "$(dirname "$0")/.."
-jobs="$(nproc)"
+./scripts/deps.sh --tests
 
-./scripts/build.sh --tests
-(cd build && ctest --output-on-failure --parallel "$jobs")
+rm -rf build-jobs
+mkdir build-jobs
+: >build-jobs/times
 
-libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' build/CMakeCache.txt)"
-qt5_module="$PWD/build/$libdir/lumo/plugins/libAlarmManagerUI.so"
-[ -f "$qt5_module" ] || { echo "no Qt 5 module at $qt5_module" >&2; exit 1; }
-cmake -S . -B build-qt6 -DCMAKE_BUILD_TYPE=Release -DLUMO_QT_MAJOR=6 -DLUMO_REQUIRE_TEST_TOOLS=ON \
-    -DLUMO_OTHER_QT_MODULE="$qt5_module" -DLUMO_OTHER_QT_HOST="$PWD/build/bin/lumo-host"
-cmake --build build-qt6 --parallel "$jobs"
-(cd build-qt6 && ctest --output-on-failure --parallel "$jobs")
+# In a process group of its own, which a failing job stops as a whole.
+setsid make -f scripts/test.mk -j"$(nproc)" --no-print-directory &
+group=$!
+trap 'kill -TERM -"$group" 2>/dev/null || true' INT TERM HUP
+status=0
+wait "$group" || status=$?
+# Whatever the group left running, such as a job that ignored the request to stop.
+kill -KILL -"$group" 2>/dev/null || true
 
-for major in 5 6; do
-    dir=build-asan
-    [ "$major" = 5 ] || dir="build-qt$major-asan"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_SANITIZE=ON -DLUMO_QT_MAJOR="$major" \
-        -DLUMO_REQUIRE_TEST_TOOLS=ON
-    cmake --build "$dir" --parallel "$jobs"
-    (cd "$dir" && ctest --output-on-failure --parallel "$jobs")
-done
+# Per configuration: the CPU time of its build, and the wall time from its first test's
+# start to its last test's end.
+awk -F '\t' '
+    { split($1, part, /: /) }
+    $1 ~ / build$/ { build[substr($1, 1, length($1) - 6)] = $4 }
+    $1 ~ /: / {
+        config = part[1]
+        if (!(config in first) || $2 < first[config]) first[config] = $2
+        if ($3 > last[config]) last[config] = $3
+        count[config]++
+    }
+    END {
+        for (config in count)
+            printf "%-10s build %5d s CPU, %3d tests in %4d s\n", config, build[config], count[config], last[config] - first[config]
+    }' build-jobs/times | sort
 
-fuzz_probe="$(mktemp -d)"
-trap 'rm -rf "$fuzz_probe"' EXIT
-printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }\n' \
-    > "$fuzz_probe/probe.cpp"
-if command -v clang++ >/dev/null 2>&1 \
-    && clang++ -fsanitize=fuzzer "$fuzz_probe/probe.cpp" -o "$fuzz_probe/probe" >/dev/null 2>&1; then
-    CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_SANITIZE=ON -DLUMO_FUZZ=ON
-    cmake --build build-fuzz --parallel "$jobs" --target fuzz_random_host fuzz_elf_file
-    (cd build-fuzz && ctest --output-on-failure -R '^fuzz_')
-else
-    echo "clang's libFuzzer is not available: the fuzz targets are not built."
+if [ -s build-jobs/failed ] || [ "$status" -ne 0 ]; then
+    echo "FAILED: $(cat build-jobs/failed 2>/dev/null || echo "the test command (make exited with $status)")" >&2
+    exit 1
 fi
+echo "All builds and tests passed."

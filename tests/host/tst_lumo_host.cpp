@@ -299,7 +299,7 @@ void TestLumoHost::errors_data()
     QTest::newRow("abort in CreateUI") << fixture("libabort_in_create_ui_plugin.so") << "crashed"
                                        << "crashed with SIGABRT (Aborted) in CreateUI";
     QTest::newRow("hang in GetWidget") << fixture("libhang_in_get_widget_plugin.so") << "timed-out"
-                                       << "timed out after 3 s in GetWidget";
+                                       << "timed out after 2 s in GetWidget";
     QTest::newRow("exit in a descriptor read") << fixture("libexit_in_title_plugin.so") << "exited"
                                                << "the plug-in ended the process with exit code 3 in GetTitle";
     QTest::newRow("garbage in the report") << fixture("libgarbage_output_plugin.so") << "bad-report"
@@ -317,7 +317,7 @@ void TestLumoHost::errors()
         QVERIFY2(QFile::exists(file), qPrintable(file));
 
     for (const bool json : {false, true}) {
-        QStringList arguments{"--timeout", "3", file};
+        QStringList arguments{"--timeout", "2", file};
         if (json)
             arguments.prepend("--json");
         const Run run = runHost(arguments);

@@ -385,7 +385,7 @@ void TestLumoHostReports::reasons()
     if (reason == QLatin1String("out-of-memory") && !ChildRunner::canLimitMemory())
         QSKIP("this build's children run without a memory limit");
 
-    const Run run = runHost(QStringList { "--json", "--timeout", "3" } + arguments + QStringList { file }, asNobody);
+    const Run run = runHost(QStringList { "--json", "--timeout", "2" } + arguments + QStringList { file }, asNobody);
     QCOMPARE(run.exitCode, 1);
     const QJsonObject plugin = onlyPlugin(run);
     QCOMPARE(plugin.value("reason").toString(), reason);
