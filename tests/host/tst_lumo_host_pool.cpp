@@ -214,7 +214,9 @@ void TestLumoHostPool::cacheStartsNoChild()
     const QStringList arguments = QStringList{"--json", "--verbose", "--timeout", "2", "--cache", cache} + files;
     const Run first = runHost(arguments);
     QCOMPARE(first.exitCode, 1);
-    QCOMPARE(processesStarted(first), files.size());
+    // One a file at least; more where a failure in a worker that had inspected another file
+    // is inspected again alone (with fewer workers than files, as on two cores).
+    QVERIFY(processesStarted(first) >= files.size());
     QCOMPARE(plugins(first).at(2).toObject().value("reason").toString(), QString("timed-out"));
 
     const Run second = runHost(arguments);
@@ -245,7 +247,7 @@ void TestLumoHostPool::damagedCacheIgnored()
     const QString cache = m_scratch.filePath("damaged-" + damage + ".cache");
     const QStringList arguments = QStringList{"--json", "--verbose", "--cache", cache} + files;
     const Run first = runHost(arguments);
-    QCOMPARE(processesStarted(first), 2);
+    QVERIFY(processesStarted(first) >= files.size());
 
     QFile file(cache);
     QVERIFY(file.open(QIODevice::ReadWrite));
@@ -263,7 +265,7 @@ void TestLumoHostPool::damagedCacheIgnored()
 
     const Run again = runHost(arguments);
     QVERIFY2(again.err.contains("ignoring the cache"), again.err.constData());
-    QCOMPARE(processesStarted(again), 2);
+    QCOMPARE(processesStarted(again), processesStarted(first));
     QCOMPARE(again.out, first.out);
     // Made anew, and trusted again.
     QCOMPARE(processesStarted(runHost(arguments)), 0);
