@@ -143,16 +143,17 @@ public:
     }
 
 private:
-    // Starts workers while there is room and work: an item to run alone first. A worker
-    // that takes items from the queue starts only while the items waiting are more than
-    // those that started already can take soon: a worker's start costs as much as some
-    // items, and workers started for a few items each are slower than fewer of them.
+    // Starts workers while there is room and work: an item to run alone first. Beyond the
+    // first few, a worker that takes items from the queue starts only while the items
+    // waiting are more than those started already can take soon: a worker's start costs
+    // as much as some items, and many workers for a few items each are slower than fewer.
     void fill()
     {
         while (int(m_workers.size()) < qMax(1, m_settings.workers) && (!m_aloneQueue.empty() || !m_queue.empty())) {
             const bool alone = !m_aloneQueue.empty();
-            if (!alone && m_settings.itemsPerWorker > 1
-                && qsizetype(m_queue.size()) <= qsizetype(m_settings.itemsPerStart) * takingFromQueue())
+            const int taking = takingFromQueue();
+            if (!alone && m_settings.itemsPerWorker > 1 && taking >= m_settings.firstWorkers
+                && qsizetype(m_queue.size()) <= qsizetype(m_settings.itemsPerStart) * taking)
                 break;
             std::deque<int> &from = alone ? m_aloneQueue : m_queue;
             const int item = from.front();
