@@ -62,9 +62,9 @@ int main(int argc, char **argv)
     if (options.command == HostOptions::Command::Validate)
         return ValidateCommand(options).run();
     const int status = InspectCommand(options).run();
-    // Out of process no plug-in ran here, and all is written: the application's teardown,
-    // which loads the font database only to free it, is not paid.
-    if (!options.inProcess) {
+    // Out of process no plug-in ran here, no page was drawn, and all is written: the
+    // application's teardown, which loads the font database only to free it, is not paid.
+    if (!options.inProcess && options.screenshot.isEmpty() && !options.show) {
         std::fflush(nullptr);
         std::exit(status);
     }
