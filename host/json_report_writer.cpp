@@ -3,6 +3,8 @@
 
 #include "json_report_writer.h"
 
+#include "indented_json_members.h"
+
 #include <file_name_p.h>
 
 #include <QDir>
@@ -36,6 +38,77 @@ QJsonObject withFile(const QString &file, std::initializer_list<QPair<QString, Q
     for (const auto &member : rest)
         json.insert(member.first, member.second);
     return json;
+}
+
+// The report of one plug-in as inspection() gives it, written as Qt writes it at depth.
+void appendInspection(QByteArray &out, const PluginReport &report, int depth)
+{
+    IndentedJsonMembers json(out, depth + 1);
+    if (report.hasEntry) {
+        const LumoPluginHost::EntryValues &entry = report.entry;
+        json.key("entry");
+        IndentedJsonMembers object(out, depth + 2);
+        object.text("auxData", entry.auxDataValid ? entry.auxData : QStringLiteral("invalid"));
+        object.boolean("auxFlag", entry.auxFlag);
+        object.boolean("auxIcon1", entry.hasAuxIcon1);
+        object.boolean("auxIcon2", entry.hasAuxIcon2);
+        object.text("auxText1", entry.auxText1);
+        object.text("auxText2", entry.auxText2);
+        object.text("description", entry.description);
+        object.boolean("icon", entry.hasIcon);
+        object.text("imagePath1", entry.imagePath1);
+        object.text("imagePath2", entry.imagePath2);
+        object.textOrNull("resolvedImage1", report.resolvedImage1);
+        object.textOrNull("resolvedImage2", report.resolvedImage2);
+        object.text("title", entry.title);
+        object.boolean("view", entry.hasView);
+        object.text("widgetName", QString::fromStdString(entry.widgetName));
+        object.close();
+    }
+    json.textOrNull("error", report.error);
+    json.text("file", LumoPluginHost::FileName::displayed(report.file));
+    if (LumoPluginHost::FileName::hasEscapedBytes(report.file))
+        json.text("fileBytes", QString::fromLatin1(LumoPluginHost::FileName::encode(report.file).toBase64()));
+    if (report.hasMetaData) {
+        json.key("metadata");
+        IndentedJsonMembers metadata(out, depth + 2);
+        metadata.text("IID", report.iid);
+        metadata.text("className", report.className);
+        metadata.boolean("debug", report.debug);
+        metadata.key("keys");
+        IndentedJsonMembers::appendStrings(out, report.keys, depth + 2);
+        metadata.text("qtVersion", report.qtVersion);
+        metadata.close();
+    }
+    if (report.converted) {
+        json.key("notifications");
+        out += "[\n";
+        for (int index = 0; index < report.notifications.size(); ++index) {
+            const PluginReport::Notification &notification = report.notifications.at(index);
+            out.append(4 * (depth + 2), ' ');
+            IndentedJsonMembers object(out, depth + 3);
+            object.text("kind", notification.kind);
+            object.textOrNull("lead", notification.lead);
+            object.text("message", notification.message);
+            object.close();
+            out += index + 1 < report.notifications.size() ? ",\n" : "\n";
+        }
+        out.append(4 * (depth + 1), ' ');
+        out += ']';
+    }
+    json.boolean("ok", report.ok);
+    if (report.converted) {
+        json.key("plugin");
+        IndentedJsonMembers plugin(out, depth + 2);
+        plugin.number("mainManagerGetterCalls", report.mainManagerGetterCalls);
+        plugin.number("managersTaken", report.managersTaken);
+        plugin.text("name", report.pluginName);
+        plugin.text("rightName", report.rightName);
+        plugin.textOrNull("translation", report.translation);
+        plugin.close();
+    }
+    json.textOrNull("reason", LumoPluginHost::reasonKey(report.reason));
+    json.close();
 }
 
 } // namespace
@@ -157,20 +230,42 @@ QByteArray JsonReportWriter::inspectionDocument(const QVector<PluginReport> &rep
     QJsonArray roots;
     for (const QString &root : skinRoots)
         roots.append(QDir::cleanPath(QFileInfo(root).absoluteFilePath()));
-    QJsonArray plugins;
     bool allSucceeded = true;
-    for (const PluginReport &report : reports) {
-        plugins.append(inspection(report));
+    for (const PluginReport &report : reports)
         allSucceeded = allSucceeded && report.ok;
-    }
+    // Qt writes the document around the plug-ins, with one stand-in for them, on its own
+    // line at their depth, where they are written as Qt would write them.
+    const QString standIn = QStringLiteral("plugins");
     const QJsonObject document{{"host", QJsonObject{{"name", LUMO_HOST_NAME},
                                                    {"version", LUMO_HOST_VERSION},
                                                    {"qtVersion", qVersion()},
                                                    {"skinRoot", roots.isEmpty() ? QJsonValue() : roots.first()},
                                                    {"skinRoots", roots}}},
-                               {"plugins", plugins},
+                               {"plugins", reports.isEmpty() ? QJsonArray() : QJsonArray{standIn}},
                                {"ok", allSucceeded}};
-    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+    const QByteArray frame = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    const QByteArray standInLine = "\n        \"" + standIn.toLatin1() + "\"\n";
+    const int at = frame.lastIndexOf(standInLine);
+    if (reports.isEmpty())
+        return frame;
+    if (at < 0) {
+        QJsonArray plugins;
+        for (const PluginReport &report : reports)
+            plugins.append(inspection(report));
+        QJsonObject whole = document;
+        whole.insert("plugins", plugins);
+        return QJsonDocument(whole).toJson(QJsonDocument::Indented);
+    }
+    QByteArray out;
+    out.reserve(frame.size() + reports.size() * 2048);
+    out.append(frame.constData(), at + 1);
+    for (int index = 0; index < reports.size(); ++index) {
+        out.append(8, ' ');
+        appendInspection(out, reports.at(index), 2);
+        out += index + 1 < reports.size() ? ",\n" : "\n";
+    }
+    out.append(frame.constData() + at + standInLine.size(), frame.size() - at - standInLine.size());
+    return out;
 }
 
 QJsonObject JsonReportWriter::check(const CheckResult &result)

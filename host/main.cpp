@@ -18,6 +18,9 @@
 #include <QLoggingCategory>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace LumoHost;
 
 int main(int argc, char **argv)
@@ -58,5 +61,12 @@ int main(int argc, char **argv)
     LumoPluginHost::ChildRunner::adoptDescendants();
     if (options.command == HostOptions::Command::Validate)
         return ValidateCommand(options).run();
-    return InspectCommand(options).run();
+    const int status = InspectCommand(options).run();
+    // Out of process no plug-in ran here, no page was drawn, and all is written: the
+    // application's teardown, which loads the font database only to free it, is not paid.
+    if (!options.inProcess && options.screenshot.isEmpty() && !options.show) {
+        std::fflush(nullptr);
+        std::exit(status);
+    }
+    return status;
 }

@@ -143,11 +143,18 @@ public:
     }
 
 private:
-    // Starts workers while there is room and work: an item to run alone first.
+    // Starts workers while there is room and work: an item to run alone first. Beyond the
+    // first few, a worker that takes items from the queue starts only while the items
+    // waiting are more than those started already can take soon: a worker's start costs
+    // as much as some items, and many workers for a few items each are slower than fewer.
     void fill()
     {
         while (int(m_workers.size()) < qMax(1, m_settings.workers) && (!m_aloneQueue.empty() || !m_queue.empty())) {
             const bool alone = !m_aloneQueue.empty();
+            const int taking = takingFromQueue();
+            if (!alone && m_settings.itemsPerWorker > 1 && taking >= m_settings.firstWorkers
+                && qsizetype(m_queue.size()) <= qsizetype(m_settings.itemsPerStart) * taking)
+                break;
             std::deque<int> &from = alone ? m_aloneQueue : m_queue;
             const int item = from.front();
             from.pop_front();
@@ -163,6 +170,15 @@ private:
             m_workers.push_back(std::move(worker));
             send(m_workers.back(), item, !m_settings.firstItemOption.isEmpty());
         }
+    }
+
+    // The workers that will take more items from the queue.
+    int takingFromQueue() const
+    {
+        int taking = 0;
+        for (const Worker &worker : m_workers)
+            taking += !worker.alone && !worker.closed ? 1 : 0;
+        return taking;
     }
 
     bool start(Worker &worker, int item, QString *problem)

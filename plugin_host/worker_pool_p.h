@@ -34,6 +34,8 @@ namespace LumoPluginHost {
  *     crash, a non-zero exit, a hang at exit), each of them is run again alone.
  * So an item's outcome is the one that ChildRunner would give it in a child of its own, and
  * no item is blamed for another's mess. A worker is replaced after itemsPerWorker items.
+ * Workers start as the queue needs them: firstWorkers at once, another only while the
+ * items waiting outnumber itemsPerStart for each worker taking them, up to workers.
  * Outcomes come back in the order of the items, whatever order the workers finish in.
  */
 class WorkerPool
@@ -47,6 +49,12 @@ public:
         int workers = 1;          ///< at most this many workers at once
         int timeoutMs = 20000;    ///< each item's time limit (and a worker's to exit)
         int itemsPerWorker = 64;  ///< a worker is replaced after this many items; 1: a child per item
+        int firstWorkers = 4; ///< this many workers start as soon as there are items for them
+        /**
+         * Beyond firstWorkers, another worker starts only while more than this many items
+         * wait for each worker that takes them already (never more than workers at once).
+         */
+        int itemsPerStart = 20;
         qint64 memoryLimit = 0;   ///< RLIMIT_DATA of each worker, as ChildRunner::setMemoryLimit
         bool keepErrors = false;  ///< keep each worker's standard error in the item's Outcome::errors
         /**
