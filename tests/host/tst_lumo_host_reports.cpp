@@ -168,6 +168,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void notificationBadgeDrawn();
+    void jsonAsQtWritesIt();
 
 private:
     struct ReasonRow
@@ -557,6 +558,20 @@ void TestLumoHostReports::notificationBadgeDrawn()
     QVERIFY2(qRed(centre) > 150 && qGreen(centre) < 80, qPrintable(QString::number(centre, 16)));
     QVERIFY(pixelsDarkerThan(page, badge.adjusted(7, 7, -7, -7), 250) < badge.width() * badge.height() / 2);
     QCOMPARE(darkest(page, HomePageRenderer::badgeRect(1)), 255);
+}
+
+void TestLumoHostReports::jsonAsQtWritesIt()
+{
+    // The host writes the plug-ins' reports itself, for speed: byte for byte what Qt's
+    // writer gives for the same document, on texts that need escaping, notifications, a
+    // file that fails before loading and one with no entry.
+    const Run run = runHost({ "--json", distinctPlugin, fixture("libforging_texts_plugin.so"),
+                              fixture("libnotifying_widget_plugin.so"), m_scratch.filePath("no-such-plugin.so"),
+                              fixture("libno_widget_plugin.so") });
+    QCOMPARE(run.exitCode, 1);
+    const QJsonDocument document = QJsonDocument::fromJson(run.out);
+    QCOMPARE(document.object().value("plugins").toArray().size(), 5);
+    QCOMPARE(document.toJson(QJsonDocument::Indented), run.out);
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostReports)
