@@ -306,8 +306,9 @@ private:
         if (worker.closed)
             return;
         worker.closed = true;
+        // Only our sending side: the worker reads its end, and a plug-in that writes into
+        // the socket must not die of SIGPIPE for what the host did. Closed once reaped.
         shutdown(worker.commands, SHUT_WR);
-        closeDescriptor(worker.commands);
         if (restartClock)
             worker.deadline = Clock::now() + std::chrono::milliseconds(m_settings.timeoutMs);
     }

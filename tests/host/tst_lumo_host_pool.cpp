@@ -129,6 +129,8 @@ void TestLumoHostPool::failureBlamedOnItsFile_data()
     QTest::newRow("signals the worker's group") << "kill_group" << "crashed";
     QTest::newRow("exit") << "exit_in_title" << "exited";
     QTest::newRow("writes into the report") << "garbage_output" << "bad-report";
+    // Its writes reach every descriptor, the worker's end of the items' socket too.
+    QTest::newRow("writes unsigned lines") << "unsigned_line" << "bad-report";
 }
 
 void TestLumoHostPool::failureBlamedOnItsFile()
