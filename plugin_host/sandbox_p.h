@@ -1,0 +1,100 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// Private to the host library and lumo-host: not installed, not part of the API.
+
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+namespace LumoPluginHost {
+
+/**
+ * The confinement of a child that runs a plug-in's code, with what the running kernel
+ * offers: a scrubbed environment whose HOME, TMPDIR and XDG folders are the child's own
+ * scratch folder; no new privileges; Landlock (writes only in the scratch folder, reads
+ * only of the system's files and the folders named, no TCP, no signals or abstract sockets
+ * outside the child's own domain, each as far as the kernel's Landlock ABI goes); a seccomp
+ * filter (no ptrace or process_vm_*, signals only to the child's own processes where
+ * Landlock cannot scope them, no internet or raw sockets, nothing that mounts, makes
+ * namespaces or loads kernel programs); and limits on the processes it starts, the size of
+ * the files it writes and its address space.
+ *
+ * The parent decides what is in force (protections()), the child applies exactly that
+ * (confine()) or runs nothing of the plug-in: what a report says was in force always was.
+ */
+class Sandbox
+{
+public:
+    /** The environment variable that caps the Landlock ABI used (0: as on a kernel without Landlock), for tests. */
+    static const char LandlockAbiVariable[];
+    /** The exit code of a child that could not be confined; it ran no plug-in code. */
+    static constexpr int ConfinementFailedExitCode = 114;
+
+    /** What the running kernel offers, probed once. */
+    struct Support
+    {
+        int landlockAbi = 0; ///< 0 when the kernel has no Landlock (or the cap says so)
+        bool seccomp = false;
+    };
+
+    /** How a child is to be confined. */
+    struct Settings
+    {
+        bool enabled = true;     ///< false for --no-sandbox: the limits only
+        QString scratch;         ///< the child's own folder, existing and empty: HOME, TMPDIR, the XDG folders
+        QStringList readable;    ///< folders and files it may read besides the system's (the plug-in's, the skin roots, ...)
+        qint64 memoryBytes = 0;  ///< its address space (RLIMIT_AS, RLIMIT_DATA), each process; 0 for no limit
+        int processes = 0;       ///< the processes and threads it may start beyond those its user runs now; 0 for no limit
+        qint64 fileBytes = 0;    ///< the largest file it may write (RLIMIT_FSIZE); 0 for no limit
+    };
+
+    /** What was in force around a child, for the reports. */
+    struct Protections
+    {
+        bool enabled = false;        ///< false: --no-sandbox (or nothing could be applied)
+        bool environment = false;    ///< scrubbed, its folders in the scratch folder
+        bool noNewPrivileges = false;
+        int landlockAbi = 0;         ///< 0: no Landlock
+        bool landlockFiles = false;  ///< writes only in the scratch folder, reads only what it needs
+        bool landlockTcp = false;    ///< no TCP bind or connect (ABI 4)
+        bool landlockScopes = false; ///< no signals or abstract sockets outside its domain (ABI 6)
+        bool seccomp = false;
+        bool seccompSignals = false; ///< seccomp keeps signals inside (where Landlock cannot)
+        qint64 memoryBytes = 0;
+        int processes = 0;
+        qint64 fileBytes = 0;
+
+        /** One line for the text report: "Landlock 6 (files, TCP, signals), seccomp, ...", or "off (--no-sandbox)". */
+        QString describe() const;
+        /** The same, as the JSON report's "sandbox" object. */
+        QJsonObject toJson() const;
+    };
+
+    /** The kernel's Landlock ABI and seccomp, probed once (the cap of LandlockAbiVariable applied). */
+    static Support probe();
+
+    /** What confine() applies with settings on a kernel with support. */
+    static Protections protections(const Settings &settings, const Support &support);
+
+    /**
+     * The folders of every library this process has mapped (its program's too), for
+     * Settings::readable: a child forked from it goes on using them.
+     */
+    static QStringList loadedLibraryFolders();
+
+    /**
+     * In the child, after fork and before any plug-in code: scrubs the environment and
+     * applies protections(settings, support). False when any of it failed; the child must
+     * then exit with ConfinementFailedExitCode without running the plug-in.
+     */
+    static bool confine(const Settings &settings, const Support &support);
+
+    /** The names of the environment variables that pass into a child, and why, for the docs' test. */
+    static QStringList passedVariables();
+};
+
+} // namespace LumoPluginHost
