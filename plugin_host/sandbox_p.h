@@ -52,25 +52,42 @@ public:
         qint64 fileBytes = 0;    ///< the largest file it may write (RLIMIT_FSIZE); 0 for no limit
     };
 
-    /** What was in force around a child, for the reports. */
+    /**
+     * What was in force around a child, for the reports. toJson() writes one key per member,
+     * named as the member: "enabled", "environment", "noNewPrivileges", "noCapabilities",
+     * "landlockAbi", "landlockFiles", "landlockSocketFiles", "landlockTcp", "landlockScopes",
+     * "seccomp", "seccompSignals" (booleans, the ABI a number), and "memoryBytes", "processes",
+     * "fileBytes" (numbers, 0 for no limit).
+     */
     struct Protections
     {
-        bool enabled = false;        ///< false: --no-sandbox (or nothing could be applied)
-        bool environment = false;    ///< scrubbed, its folders in the scratch folder
+        bool enabled = false;        ///< false: --no-sandbox (the limits only)
+        bool environment = false;    ///< scrubbed (passedVariables()), HOME, TMPDIR and XDG folders in the scratch folder
         bool noNewPrivileges = false;
-        int landlockAbi = 0;         ///< 0: no Landlock
+        bool noCapabilities = false; ///< every capability dropped, the bounding set too (also with --no-sandbox when processes are limited)
+        int landlockAbi = 0;         ///< the Landlock ABI whose rights are in force; 0: no Landlock
         bool landlockFiles = false;  ///< writes only in the scratch folder, reads only what it needs
+        bool landlockSocketFiles = false; ///< no connecting to socket files outside the scratch folder (ABI 9)
         bool landlockTcp = false;    ///< no TCP bind or connect (ABI 4)
         bool landlockScopes = false; ///< no signals or abstract sockets outside its domain (ABI 6)
         bool seccomp = false;
         bool seccompSignals = false; ///< seccomp keeps signals inside (where Landlock cannot)
-        qint64 memoryBytes = 0;
+        qint64 memoryBytes = 0;      ///< RLIMIT_AS and RLIMIT_DATA, each process apart; 0 in a build with AddressSanitizer
+        /**
+         * RLIMIT_NPROC above the tasks its real uid runs at the start. The kernel never bounds
+         * the real uid 0, so a root child runs with the overflow uid (nobody) as its real uid,
+         * root staying its effective uid, and seccomp keeps it from changing back.
+         */
         int processes = 0;
-        qint64 fileBytes = 0;
+        qint64 fileBytes = 0;        ///< RLIMIT_FSIZE (a memfd's size too); core dumps are always off
 
-        /** One line for the text report: "Landlock 6 (files, TCP, signals), seccomp, ...", or "off (--no-sandbox)". */
+        /**
+         * One line for the text report, e.g. "Landlock ABI 6: files, TCP, signals and abstract
+         * sockets; seccomp; no new privileges; no capabilities; limits: 4096 MB address space,
+         * 256 processes, 1024 MB files", or "off (--no-sandbox): limits only: ...".
+         */
         QString describe() const;
-        /** The same, as the JSON report's "sandbox" object. */
+        /** The same, as the JSON report's "sandbox" object (the keys above). */
         QJsonObject toJson() const;
     };
 
