@@ -83,6 +83,12 @@ const char *const dataFolders[] = {"/etc", "/var/cache/fontconfig", "/var/lib", 
 // Not /dev/tty: it would read the user's keystrokes and write into their terminal.
 const char *const devices[] = {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"};
 
+// The builds whose memory cannot be limited are those with AddressSanitizer.
+bool hasAddressSanitizer()
+{
+    return !ChildRunner::canLimitMemory();
+}
+
 bool passes(const char *entry)
 {
     const char *equals = std::strchr(entry, '=');
@@ -328,7 +334,9 @@ Sandbox::Protections Sandbox::protections(const Settings &settings, const Suppor
     Protections in;
     in.enabled = settings.enabled;
     in.memoryBytes = ChildRunner::canLimitMemory() ? std::max<qint64>(settings.memoryBytes, 0) : 0;
-    in.processes = std::max(settings.processes, 0);
+    // A root child is bounded under another real uid, from which AddressSanitizer's leak
+    // checker could not ptrace the threads that root's effective uid owns.
+    in.processes = getuid() != 0 || !hasAddressSanitizer() ? std::max(settings.processes, 0) : 0;
     in.fileBytes = std::max<qint64>(settings.fileBytes, 0);
     // Without them the process limit would not hold; with the sandbox on, none is needed.
     in.noCapabilities = settings.enabled || in.processes > 0;
@@ -381,9 +389,8 @@ bool Sandbox::confine(const Settings &settings, const Support &support)
     if (in.landlockFiles && !restrictFiles(settings, in.landlockAbi))
         return false;
     SeccompFilter::Options filter;
-    // The builds whose memory cannot be limited are those with AddressSanitizer, whose
-    // leak checker ptraces the process's own threads at exit.
-    filter.allowPtrace = !ChildRunner::canLimitMemory();
+    // AddressSanitizer's leak checker ptraces the process's own threads at exit.
+    filter.allowPtrace = hasAddressSanitizer();
     filter.confineSignals = in.seccompSignals;
     return !in.seccomp || SeccompFilter::install(filter);
 }

@@ -76,7 +76,8 @@ public:
         /**
          * RLIMIT_NPROC above the tasks its real uid runs at the start. The kernel never bounds
          * the real uid 0, so a root child runs with the overflow uid (nobody) as its real uid,
-         * root staying its effective uid, and seccomp keeps it from changing back.
+         * root staying its effective uid, and seccomp keeps it from changing back. 0 for a
+         * root child in a build with AddressSanitizer, whose leak checker needs the real uid.
          */
         int processes = 0;
         qint64 fileBytes = 0;        ///< RLIMIT_FSIZE (a memfd's size too); core dumps are always off

@@ -39,6 +39,10 @@
 
 using LumoPluginHost::Sandbox;
 
+// LeakSanitizer's check, in a build with AddressSanitizer only: it ptraces the process's
+// own threads, and dies when it cannot.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
 namespace {
 
 constexpr qint64 memoryBytes = qint64(1) << 30;
@@ -233,6 +237,12 @@ const std::map<QString, Attempt> &attempts()
         {QStringLiteral("clone3"),
             [](const Places &) { return errnoOf(syscall(SYS_clone3, nullptr, 0) == 0); }},
         {QStringLiteral("fork bomb"), [](const Places &) { return forkBomb(); }},
+        {QStringLiteral("the leak checker"),
+            [](const Places &) {
+                if (__lsan_do_recoverable_leak_check)
+                    __lsan_do_recoverable_leak_check();
+                return 0;
+            }},
         {QStringLiteral("shared mapping over the memory limit"), [](const Places &) { return mapBeyondMemoryLimit(); }},
         {QStringLiteral("file over the file limit"),
             [](const Places &at) { return writeBeyondFileLimit(at.scratch); }},
@@ -250,9 +260,15 @@ Sandbox::Support supportCappedAt(int abi)
     return support;
 }
 
+Sandbox::Protections limitsInForce()
+{
+    return Sandbox::protections(Sandbox::Settings{true, {}, {}, memoryBytes, processes, fileBytes}, Sandbox::Support());
+}
+
+// No memory limit in a build with AddressSanitizer, and no process limit for root there.
 bool hasAddressSanitizer()
 {
-    return Sandbox::protections(Sandbox::Settings{true, {}, {}, memoryBytes, 0, 0}, Sandbox::Support()).memoryBytes == 0;
+    return limitsInForce().memoryBytes == 0;
 }
 
 bool noCapabilities()
@@ -476,6 +492,7 @@ void SandboxTest::confinedChild_data()
     same("mount", EPERM);
     same("clone3", ENOSYS);
     same("fork bomb", EAGAIN);
+    same("the leak checker", 0);
     same("shared mapping over the memory limit", ENOMEM);
     same("file over the file limit", EFBIG);
 
@@ -504,8 +521,10 @@ void SandboxTest::confinedChild()
         QSKIP("HOME is not a folder of the user's");
     if (attempt == QLatin1String("shared mapping over the memory limit") && hasAddressSanitizer())
         QSKIP("no memory limit in a build with AddressSanitizer");
-    if (attempt == QLatin1String("ptrace the parent") && hasAddressSanitizer() && abi != full)
-        QSKIP("ptrace stays allowed for AddressSanitizer, and the kernel's own rules decide");
+    if (attempt == QLatin1String("fork bomb") && limitsInForce().processes == 0)
+        QSKIP("no process limit for root in a build with AddressSanitizer");
+    if (attempt == QLatin1String("ptrace the parent") && hasAddressSanitizer() && abi == 0)
+        QSKIP("ptrace stays allowed for AddressSanitizer, and without Landlock the kernel's own rules decide");
 
     const Attempt &run = attempts().at(attempt);
     const QByteArray result = runConfined(abi, enabled, [&run](const Places &at) { return QByteArray::number(run(at)); });
@@ -544,9 +563,13 @@ void SandboxTest::describesWhatIsInForce_data()
     QTest::addColumn<int>("abi");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("described");
-    const QString limits = QStringLiteral("limits: 1024 MB address space, 64 processes, 1 MB files");
-    const QString sanitizedLimits = QStringLiteral("limits: 64 processes, 1 MB files");
-    const QString inForce = hasAddressSanitizer() ? sanitizedLimits : limits;
+    QStringList limits;
+    if (!hasAddressSanitizer())
+        limits << QStringLiteral("1024 MB address space");
+    if (limitsInForce().processes > 0)
+        limits << QStringLiteral("64 processes");
+    limits << QStringLiteral("1 MB files");
+    const QString inForce = QStringLiteral("limits: ") + limits.join(QStringLiteral(", "));
     QTest::newRow("ABI 9") << 9 << true
                            << QStringLiteral("Landlock ABI 9: files, socket files, TCP, signals and abstract sockets; "
                                              "seccomp; no new privileges; no capabilities; ")
@@ -591,7 +614,7 @@ void SandboxTest::describesWhatIsInForce()
     sorted.sort();
     QCOMPARE(written, sorted);
     QCOMPARE(in.toJson().value(QStringLiteral("enabled")).toBool(), enabled);
-    QCOMPARE(in.toJson().value(QStringLiteral("processes")).toInt(), processes);
+    QCOMPARE(in.toJson().value(QStringLiteral("processes")).toInt(), in.processes);
 }
 
 void SandboxTest::passedVariablesLeaveTheTokenOut()
