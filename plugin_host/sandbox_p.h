@@ -15,13 +15,15 @@ namespace LumoPluginHost {
 /**
  * The confinement of a child that runs a plug-in's code, with what the running kernel
  * offers: a scrubbed environment whose HOME, TMPDIR and XDG folders are the child's own
- * scratch folder; no new privileges; Landlock (writes only in the scratch folder, reads
- * only of the system's files and the folders named, no TCP, no signals or abstract sockets
- * outside the child's own domain, each as far as the kernel's Landlock ABI goes); a seccomp
- * filter (no ptrace or process_vm_*, signals only to the child's own processes where
- * Landlock cannot scope them, no internet or raw sockets, nothing that mounts, makes
- * namespaces or loads kernel programs); and limits on the processes it starts, the size of
- * the files it writes and its address space.
+ * scratch folder; no capabilities and no new privileges; Landlock (writes only in the
+ * scratch folder, reads only of the system's files and the folders named, no connecting to
+ * socket files elsewhere, no TCP, no signals or abstract sockets outside the child's own
+ * domain, each as far as the kernel's Landlock ABI goes); a seccomp filter (no ptrace or
+ * process_vm_*, signals only to the child's own processes where Landlock cannot scope them,
+ * no internet or raw sockets, no io_uring, nothing that mounts, makes namespaces or loads
+ * kernel programs or modules); and limits on the processes it starts, the size of the files
+ * it writes and its address space. Whatever is refused fails inside the plug-in (EPERM,
+ * EACCES, EAGAIN, ENOMEM, EFBIG): nothing is killed.
  *
  * The parent decides what is in force (protections()), the child applies exactly that
  * (confine()) or runs nothing of the plug-in: what a report says was in force always was.
@@ -107,7 +109,8 @@ public:
     /**
      * In the child, after fork and before any plug-in code: scrubs the environment and
      * applies protections(settings, support). False when any of it failed; the child must
-     * then exit with ConfinementFailedExitCode without running the plug-in.
+     * then exit with ConfinementFailedExitCode without running the plug-in. The report
+     * token variable (ChildRunner::TokenVariable) never passes: take it before.
      */
     static bool confine(const Settings &settings, const Support &support);
 

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -53,38 +52,48 @@ scmp_datum_t intArgument(int value)
     return scmp_datum_t(uint32_t(value));
 }
 
-// libseccomp compares an argument once per rule, so "none of these targets" cannot be a
-// refusing rule under a filter that allows by default. Signals get a second filter, which
-// refuses by default and allows every other call; the kernel applies the stricter of two.
-bool loadSignalFilter()
+// Refuses call when its first argument lies in [low, high]. libseccomp compares an
+// argument once per rule, so a range is cut into aligned blocks, one masked comparison each.
+bool refuseRange(scmp_filter_ctx filter, int call, quint64 low, quint64 high)
 {
-    Filter filter(seccomp_init(SCMP_ACT_ERRNO(EPERM)), &seccomp_release);
-    if (!filter)
-        return false;
-    scmp_filter_ctx context = filter.get();
-    if (seccomp_attr_set(context, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(EPERM)) != 0
-        || seccomp_attr_set(context, SCMP_FLTATR_CTL_OPTIMIZE, 2) != 0)
-        return false;
-    const int signalling[] = {SCMP_SYS(kill), SCMP_SYS(tkill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo),
-        SCMP_SYS(rt_tgsigqueueinfo), SCMP_SYS(pidfd_send_signal)};
-    // Above every call number the kernel has; a number beyond fails with EPERM.
-    constexpr int callNumbers = 1024;
-    for (int call = 0; call < callNumbers; ++call) {
-        if (std::find(std::begin(signalling), std::end(signalling), call) == std::end(signalling)
-            && seccomp_rule_add(context, SCMP_ACT_ALLOW, call, 0) != 0)
+    while (low <= high) {
+        quint64 size = 1;
+        while ((low & (size * 2 - 1)) == 0 && low + (size * 2 - 1) <= high && size < (quint64(1) << 32))
+            size *= 2;
+        if (!refuse(filter, call, EPERM, {SCMP_A0(SCMP_CMP_MASKED_EQ, ~(size - 1), low)}))
             return false;
+        if (low + size - 1 == high)
+            break;
+        low += size;
     }
+    return true;
+}
+
+// Refuses call unless its first argument, a pid as a 32-bit register holds it, is one of allowed.
+bool refuseAllBut(scmp_filter_ctx filter, int call, std::vector<quint64> allowed)
+{
+    std::sort(allowed.begin(), allowed.end());
+    allowed.erase(std::unique(allowed.begin(), allowed.end()), allowed.end());
+    quint64 low = 0;
+    for (const quint64 value : allowed) {
+        if (value > low && !refuseRange(filter, call, low, value - 1))
+            return false;
+        low = value + 1;
+    }
+    // Bits above the 32 of a pid_t are refused as a whole, whatever the kernel would make of them.
+    return (low > 0xffffffffu || refuseRange(filter, call, low, 0xffffffffu))
+        && refuse(filter, call, EPERM, {SCMP_A0(SCMP_CMP_GT, 0xffffffffu)});
+}
+
+bool confineSignals(scmp_filter_ctx filter)
+{
     const pid_t self = getpid();
-    const auto allow = [context](int call, scmp_datum_t target) {
-        return seccomp_rule_add(context, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, target)) == 0;
-    };
     // kill(0) and kill(-pid) reach the child's own group only while it leads one, as the
-    // engine's child does; -pid as a 32-bit move leaves it and as a sign extension does.
-    bool built = allow(SCMP_SYS(kill), intArgument(self)) && allow(SCMP_SYS(kill), 0)
-        && allow(SCMP_SYS(kill), intArgument(-self)) && allow(SCMP_SYS(kill), scmp_datum_t(qint64(-self)));
+    // engine's child does; any other target, -1 included, is refused.
+    bool built = refuseAllBut(filter, SCMP_SYS(kill), {intArgument(self), 0, intArgument(-self)});
     for (const int call : {SCMP_SYS(tkill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
-        built = built && allow(call, intArgument(self));
-    return built && seccomp_load(context) == 0;
+        built = built && refuseAllBut(filter, call, {intArgument(self)});
+    return built && refuse(filter, SCMP_SYS(pidfd_send_signal), EPERM);
 }
 
 bool refuseSockets(scmp_filter_ctx filter)
@@ -142,7 +151,9 @@ bool SeccompFilter::install(const Options &options)
                 SCMP_SYS(kexec_file_load),
                 // A root child runs under another real uid, which bounds its processes: it keeps it.
                 SCMP_SYS(setuid), SCMP_SYS(setreuid), SCMP_SYS(setresuid)});
-    return built && seccomp_load(context) == 0 && (!options.confineSignals || loadSignalFilter());
+    if (options.confineSignals)
+        built = built && confineSignals(context);
+    return built && seccomp_load(context) == 0;
 }
 
 } // namespace LumoPluginHost
