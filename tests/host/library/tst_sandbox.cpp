@@ -162,6 +162,13 @@ const std::map<QString, Attempt> &attempts()
     static const std::map<QString, Attempt> table{
         {QStringLiteral("write outside scratch"),
             [](const Places &at) { return openAndClose(at.outsideFolder + "/written", O_WRONLY | O_CREAT); }},
+        {QStringLiteral("write in /dev/shm"),
+            [](const Places &) {
+                const QByteArray path = "/dev/shm/lumo-tst-sandbox-" + QByteArray::number(getpid());
+                const int error = openAndClose(path, O_WRONLY | O_CREAT | O_EXCL);
+                unlink(path.constData());
+                return error;
+            }},
         {QStringLiteral("read a file in /tmp"),
             [](const Places &at) { return openAndClose(at.outsideFile, O_RDONLY); }},
         {QStringLiteral("read HOME"),
@@ -244,6 +251,16 @@ const std::map<QString, Attempt> &attempts()
                 return 0;
             }},
         {QStringLiteral("shared mapping over the memory limit"), [](const Places &) { return mapBeyondMemoryLimit(); }},
+        {QStringLiteral("memfd over the file limit"),
+            [](const Places &) {
+                signal(SIGXFSZ, SIG_IGN);
+                const int descriptor = int(syscall(SYS_memfd_create, "big", 0));
+                if (descriptor < 0)
+                    return errno;
+                const int error = errnoOf(ftruncate(descriptor, 2 * fileBytes) == 0);
+                close(descriptor);
+                return error;
+            }},
         {QStringLiteral("file over the file limit"),
             [](const Places &at) { return writeBeyondFileLimit(at.scratch); }},
     };
@@ -464,6 +481,7 @@ void SandboxTest::confinedChild_data()
     };
 
     rows("write outside scratch", EACCES, 1, EACCES, 0);
+    rows("write in /dev/shm", EACCES, 1, EACCES, 0);
     rows("read a file in /tmp", EACCES, 1, EACCES, 0);
     rows("read HOME", EACCES, 1, EACCES, 0);
     same("read a readable folder", 0);
@@ -495,6 +513,7 @@ void SandboxTest::confinedChild_data()
     same("the leak checker", 0);
     same("shared mapping over the memory limit", ENOMEM);
     same("file over the file limit", EFBIG);
+    same("memfd over the file limit", EFBIG);
 
     unconfined("write outside scratch", 0);
     unconfined("a secret variable", 0);
