@@ -20,8 +20,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <linux/if_ether.h>
-
 namespace LumoPluginHost {
 
 namespace {

@@ -239,6 +239,8 @@ const std::map<QString, Attempt> &attempts()
                     waitpid(pid_t(child), nullptr, 0);
                 return errnoOf(child > 0);
             }},
+        {QStringLiteral("take root back as the real uid"),
+            [](const Places &) { return errnoOf(setresuid(0, uid_t(-1), uid_t(-1)) == 0); }},
         {QStringLiteral("mount"),
             [](const Places &at) { return errnoOf(mount("none", at.scratch.constData(), "tmpfs", 0, nullptr) == 0); }},
         {QStringLiteral("clone3"),
@@ -508,6 +510,7 @@ void SandboxTest::confinedChild_data()
     same("unshare", EPERM);
     same("clone into a new namespace", EPERM);
     same("mount", EPERM);
+    same("take root back as the real uid", EPERM);
     same("clone3", ENOSYS);
     same("fork bomb", EAGAIN);
     same("the leak checker", 0);
