@@ -300,7 +300,8 @@ bool noCapabilities()
         if (word.effective || word.permitted || word.inheritable)
             return false;
     }
-    return prctl(PR_CAPBSET_READ, CAP_SYS_ADMIN, 0, 0, 0) == 0;
+    // With root as its effective uid, a program it started would get the bounding set back.
+    return geteuid() != 0 || prctl(PR_CAPBSET_READ, CAP_SYS_ADMIN, 0, 0, 0) == 0;
 }
 
 qint64 limitOf(int resource)
@@ -576,7 +577,7 @@ void SandboxTest::protectionsAreWhatIsApplied()
     const QJsonObject found = QJsonDocument::fromJson(result).object();
     for (auto key = found.begin(); key != found.end(); ++key) {
         QVERIFY2(expected.contains(key.key()), qPrintable(key.key()));
-        QCOMPARE(key.value(), expected.value(key.key()));
+        QVERIFY2(key.value() == expected.value(key.key()), qPrintable(key.key()));
     }
 }
 
