@@ -4,23 +4,23 @@
 // The child protocol where the parent decides it: what a child wrote on its descriptor and
 // how its process ended, against the verdict. No plug-in, no process.
 
-#include <child_runner_p.h>
+#include <child_protocol_p.h>
 
 #include <QtTest>
 
 #include <csignal>
 
-using LumoPluginHost::ChildRunner;
-using Ending = ChildRunner::Ending;
-using How = ChildRunner::Ending::How;
-using Kind = ChildRunner::Kind;
+using LumoPluginHost::ChildProtocol;
+using Ending = ChildProtocol::Ending;
+using How = ChildProtocol::Ending::How;
+using Kind = ChildProtocol::Kind;
 
 Q_DECLARE_METATYPE(How)
 Q_DECLARE_METATYPE(Kind)
 
 namespace {
 
-const QByteArray token = ChildRunner::newToken();
+const QByteArray token = ChildProtocol::newToken();
 // What the child's channel puts before each line.
 const QByteArray t = token + ' ';
 
@@ -58,7 +58,7 @@ const char *kindName(Kind kind)
 
 } // namespace
 
-class TestChildRunner : public QObject
+class TestChildProtocol : public QObject
 {
     Q_OBJECT
 
@@ -68,7 +68,7 @@ private slots:
     void tokens();
 };
 
-void TestChildRunner::decide_data()
+void TestChildProtocol::decide_data()
 {
     QTest::addColumn<QByteArray>("protocol");
     QTest::addColumn<How>("how");
@@ -82,14 +82,14 @@ void TestChildRunner::decide_data()
     const QByteArray unfinished = step("load") + t + "result " + QByteArray("{}").toBase64();
     const QByteArray cutBase64
         = step("load") + t + "result " + QByteArray("{\"ok\":true}").toBase64().chopped(2) + '\n';
-    const QByteArray longLine = t + "step " + QByteArray(ChildRunner::MaxLineBytes, 'x') + '\n';
-    const QByteArray longUnfinished = t + "step " + QByteArray(ChildRunner::MaxLineBytes, 'x');
+    const QByteArray longLine = t + "step " + QByteArray(ChildProtocol::MaxLineBytes, 'x') + '\n';
+    const QByteArray longUnfinished = t + "step " + QByteArray(ChildProtocol::MaxLineBytes, 'x');
     // Well formed throughout, and one byte over the bound, as the runner keeps it.
     QByteArray flood;
-    while (flood.size() <= ChildRunner::MaxProtocolBytes)
+    while (flood.size() <= ChildProtocol::MaxProtocolBytes)
         flood += step("GetTitle");
-    flood.truncate(ChildRunner::MaxProtocolBytes + 1);
-    const QByteArray otherToken = ChildRunner::newToken() + ' ';
+    flood.truncate(ChildProtocol::MaxProtocolBytes + 1);
+    const QByteArray otherToken = ChildProtocol::newToken() + ' ';
 
     QTest::newRow("a well-formed run") << run << How::Exit << 0 << Kind::Finished << "unload"
                                        << QByteArray("{\"ok\":true}") << "";
@@ -154,16 +154,16 @@ void TestChildRunner::decide_data()
         << How::Signal << SIGSEGV << Kind::Crashed << "GetWidget" << QByteArray() << "";
     // The child's word that an allocation failed goes before the ending it then had.
     QTest::newRow("out of memory") << step("CreateUI") + t + "oom\n"
-                                   << How::Exit << ChildRunner::OutOfMemoryExitCode << Kind::OutOfMemory << "CreateUI"
+                                   << How::Exit << ChildProtocol::OutOfMemoryExitCode << Kind::OutOfMemory << "CreateUI"
                                    << QByteArray() << "";
     QTest::newRow("out of memory, then a signal")
         << step("CreateUI") + t + "oom\n"
         << How::Signal << SIGABRT << Kind::OutOfMemory << "CreateUI" << QByteArray() << "";
     QTest::newRow("out of memory after the result")
         << run + t + "oom\n"
-        << How::Exit << ChildRunner::OutOfMemoryExitCode << Kind::OutOfMemory << "unload" << QByteArray() << "";
+        << How::Exit << ChildProtocol::OutOfMemoryExitCode << Kind::OutOfMemory << "unload" << QByteArray() << "";
     QTest::newRow("an unsigned oom") << step("CreateUI") + "oom\n"
-                                     << How::Exit << ChildRunner::OutOfMemoryExitCode << Kind::BadOutput << "CreateUI"
+                                     << How::Exit << ChildProtocol::OutOfMemoryExitCode << Kind::BadOutput << "CreateUI"
                                      << QByteArray() << "a line without the token";
     QTest::newRow("a timeout") << step("load") + step("GetWidget") << How::Timeout << 0 << Kind::TimedOut << "GetWidget"
                                << QByteArray() << "";
@@ -171,7 +171,7 @@ void TestChildRunner::decide_data()
         << QByteArray() << How::Timeout << 0 << Kind::TimedOut << "" << QByteArray() << "";
 }
 
-void TestChildRunner::decide()
+void TestChildProtocol::decide()
 {
     QFETCH(QByteArray, protocol);
     QFETCH(How, how);
@@ -184,7 +184,7 @@ void TestChildRunner::decide()
     Ending ending;
     ending.how = how;
     ending.code = code;
-    const ChildRunner::Outcome outcome = ChildRunner::decide(token, protocol, ending);
+    const ChildProtocol::Outcome outcome = ChildProtocol::decide(token, protocol, ending);
     QVERIFY2(outcome.kind == kind, kindName(outcome.kind));
     QCOMPARE(outcome.step, step);
     QCOMPARE(outcome.result, payload);
@@ -199,16 +199,16 @@ void TestChildRunner::decide()
         QVERIFY(outcome.signalName.isEmpty());
 }
 
-void TestChildRunner::tokens()
+void TestChildProtocol::tokens()
 {
     // A run without a token, as a child started by someone else has, believes no line.
     Ending ending;
-    QCOMPARE(ChildRunner::decide(QByteArray(), " step load\n result e30=\n", ending).kind, Kind::BadOutput);
+    QCOMPARE(ChildProtocol::decide(QByteArray(), " step load\n result e30=\n", ending).kind, Kind::BadOutput);
     // Each run's token is fresh, and long enough not to be guessed.
-    const QByteArray one = ChildRunner::newToken();
+    const QByteArray one = ChildProtocol::newToken();
     QVERIFY(one.size() >= 32);
-    QVERIFY(one != ChildRunner::newToken());
+    QVERIFY(one != ChildProtocol::newToken());
 }
 
-QTEST_GUILESS_MAIN(TestChildRunner)
-#include "tst_child_runner.moc"
+QTEST_GUILESS_MAIN(TestChildProtocol)
+#include "tst_child_protocol.moc"
