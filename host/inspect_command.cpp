@@ -260,7 +260,7 @@ int InspectCommand::run() const
     }
     for (int index = 0; index < inspected.size(); ++index) {
         const Inspected &each = inspected.at(index);
-        qCDebug(lcHost, "inspected %s %s", qPrintable(each.file),
+        qCDebug(lcHost, "inspecting %s %s", qPrintable(each.file),
                 m_options.inProcess ? "in this process" : "in a child process");
         PluginReport report = m_options.inProcess ? inProcess.inspect(each.name) : outOfProcess.at(index);
         if (each.name != each.file) {
