@@ -9,10 +9,12 @@
 #include <child_protocol_p.h>
 #include <scan_outcome_p.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <exception>
@@ -38,6 +40,9 @@ PluginValidator::PluginValidator(QString program, QStringList childArguments, in
 void PluginValidator::serve(const LumoPluginHost::ChildEngine::MakeApplication &makeApplication)
 {
     LumoPluginHost::ChildEngine::serve(makeApplication, [](const QByteArray &item, const LumoPluginHost::ChildChannel &channel) {
+        // The parent names --verbose on the server's command line, which is the child's.
+        if (QCoreApplication::arguments().contains(QStringLiteral("--verbose")))
+            QLoggingCategory::setFilterRules(QStringLiteral("lumo.host.debug=true\nlumo.pluginhost.debug=true"));
         QString check;
         QString file;
         if (readItem(item, &check, &file))
