@@ -25,12 +25,14 @@
 #include <vector>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -75,6 +77,7 @@ constexpr int lowestProtocolDescriptor = 512;
 constexpr int mostAttempts = 3;
 
 bool adopting = false;
+const char bindNowVariable[] = "LD_BIND_NOW";
 
 // The parent of the process named by the decimal text, from /proc/PID/stat; -1 if none is
 // read. Async-signal-safe, as the scan below.
@@ -372,6 +375,23 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
     _exit(0);
 }
 
+// The offscreen and minimal platform plug-ins, which each child loads as it builds its
+// application: loaded and bound once here, each child's load finds them in place. Qt's own
+// libraries, whose initializers start nothing; any other platform is left to the children.
+void preloadPlatform()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform != "offscreen" && platform != "minimal")
+        return;
+#if QT_VERSION_MAJOR >= 6
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+#else
+    const QString plugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+#endif
+    const QByteArray file = QFile::encodeName(plugins) + "/platforms/libq" + platform + ".so";
+    dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+
 struct Command
 {
     std::vector<QByteArray> storage;
@@ -430,6 +450,12 @@ public:
         m_argv.add(QFile::encodeName(settings.program));
         for (const QString &argument : settings.arguments)
             m_argv.add(QFile::encodeName(argument));
+        for (char **variable = environ; *variable; ++variable) {
+            if (std::strncmp(*variable, "LD_BIND_NOW=", 12) != 0)
+                m_environment.add(*variable);
+        }
+        // Every symbol of the server's libraries bound once, there, rather than in each child.
+        m_environment.add(QByteArray(bindNowVariable) + "=1");
     }
 
     QVector<ChildProtocol::Outcome> run(int *started)
@@ -493,6 +519,7 @@ private:
         setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
         char **argv = m_argv.finish();
+        char **envp = m_environment.finish();
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
@@ -507,7 +534,7 @@ private:
             const int report = fcntl(execStatus[1], F_DUPFD_CLOEXEC, 3);
             closeRange(3, unsigned(report) - 1);
             closeRange(unsigned(report) + 1, ~0U);
-            execve(argv[0], argv, environ);
+            execve(argv[0], argv, envp);
             const int execError = errno;
             (void)!write(report, &execError, sizeof execError);
             _exit(127);
@@ -904,6 +931,7 @@ private:
     bool m_descriptorsChanged = true;
     std::vector<pid_t> m_lost;
     Command m_argv;
+    Command m_environment;
     QString m_scratchBase;
     pid_t m_server = 0;
     int m_socket = -1;
@@ -1046,14 +1074,23 @@ void ChildEngine::serve(const MakeApplication &makeApplication, const Handler &h
         dup2(nothing, STDIN_FILENO);
         close(nothing);
     }
+    // Read by the dynamic loader at the start; no plug-in's program is to inherit it.
+    unsetenv(bindNowVariable);
+    preloadPlatform();
     const pid_t self = getpid();
-    std::vector<char> buffer(static_cast<size_t>(mostMessageBytes));
+    // Mapped, not filled: each fork copies only the pages that an item touched.
+    void *const mapped = mmap(nullptr, size_t(mostMessageBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        std::fprintf(stderr, "the fork server has no memory for its items\n");
+        _exit(1);
+    }
+    char *const buffer = static_cast<char *>(mapped);
     for (;;) {
         while (waitpid(-1, nullptr, WNOHANG) > 0) {
         }
         int descriptors[3] = {-1, -1, -1};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof descriptors)] = {};
-        iovec vector{buffer.data(), buffer.size()};
+        iovec vector{buffer, size_t(mostMessageBytes)};
         msghdr header{};
         header.msg_iov = &vector;
         header.msg_iovlen = 1;
@@ -1083,8 +1120,7 @@ void ChildEngine::serve(const MakeApplication &makeApplication, const Handler &h
             const pid_t supervisor = fork();
             if (supervisor == 0) {
                 close(socket);
-                supervise(self, QByteArray::fromRawData(buffer.data(), qsizetype(size)), descriptors, makeApplication,
-                          handler);
+                supervise(self, QByteArray::fromRawData(buffer, qsizetype(size)), descriptors, makeApplication, handler);
             }
             if (supervisor < 0)
                 writeRecord(descriptors[1], FailedRecord, errno);
@@ -1092,7 +1128,7 @@ void ChildEngine::serve(const MakeApplication &makeApplication, const Handler &h
         for (int &descriptor : descriptors)
             closeDescriptor(descriptor);
         // No later child finds an earlier item's token in what it inherits.
-        std::memset(buffer.data(), 0, size_t(size));
+        std::memset(buffer, 0, size_t(size));
     }
     while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
     }
