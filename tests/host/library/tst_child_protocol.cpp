@@ -5,12 +5,17 @@
 // how its process ended, against the verdict. No plug-in, no process.
 
 #include <child_protocol_p.h>
+#include <sandbox_p.h>
+#include <scan_outcome_p.h>
 
 #include <QtTest>
 
 #include <csignal>
 
 using LumoPluginHost::ChildProtocol;
+using LumoPluginHost::Reason;
+using LumoPluginHost::Sandbox;
+using LumoPluginHost::ScanOutcome;
 using Ending = ChildProtocol::Ending;
 using How = ChildProtocol::Ending::How;
 using Kind = ChildProtocol::Kind;
@@ -51,6 +56,8 @@ const char *kindName(Kind kind)
         return "NotStarted";
     case Kind::OutOfMemory:
         return "OutOfMemory";
+    case Kind::NotConfined:
+        return "NotConfined";
     default:
         return "another kind";
     }
@@ -66,6 +73,8 @@ private slots:
     void decide_data();
     void decide();
     void tokens();
+    void wording_data();
+    void wording();
 };
 
 void TestChildProtocol::decide_data()
@@ -169,6 +178,12 @@ void TestChildProtocol::decide_data()
                                << QByteArray() << "";
     QTest::newRow("a timeout before any step")
         << QByteArray() << How::Timeout << 0 << Kind::TimedOut << "" << QByteArray() << "";
+    // The sandbox's exit code counts only before any line: after a step it is the plug-in's.
+    QTest::newRow("not confined") << QByteArray() << How::Exit << int(Sandbox::ConfinementFailedExitCode)
+                                  << Kind::NotConfined << "" << QByteArray() << "";
+    QTest::newRow("the sandbox's code after a step")
+        << step("CreateUI") << How::Exit << int(Sandbox::ConfinementFailedExitCode) << Kind::Exited << "CreateUI"
+        << QByteArray() << "";
 }
 
 void TestChildProtocol::decide()
@@ -208,6 +223,52 @@ void TestChildProtocol::tokens()
     const QByteArray one = ChildProtocol::newToken();
     QVERIFY(one.size() >= 32);
     QVERIFY(one != ChildProtocol::newToken());
+}
+
+void TestChildProtocol::wording_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("memoryLimitMb");
+    QTest::addColumn<QString>("process");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("message");
+
+    const int timedOut = int(Reason::TimedOut);
+    QTest::newRow("timed out") << Kind::TimedOut << "GetWidget" << 0 << "inspecting" << timedOut
+                               << "timed out after 2.5 s in GetWidget";
+    QTest::newRow("timed out, a check before its first step")
+        << Kind::TimedOut << "" << 0 << "checking" << timedOut << "timed out after 2.5 s before its first step";
+    QTest::newRow("out of memory under a limit") << Kind::OutOfMemory << "CreateUI" << 256 << "inspecting"
+                                                 << int(Reason::OutOfMemory) << "ran out of memory (limit 256 MB) in CreateUI";
+    QTest::newRow("out of memory without one") << Kind::OutOfMemory << "CreateUI" << 0 << "checking"
+                                               << int(Reason::OutOfMemory) << "ran out of memory in CreateUI";
+    QTest::newRow("a bad report, a check's") << Kind::BadOutput << "load" << 0 << "checking" << int(Reason::BadReport)
+                                             << "the checking process gave no readable report (a malformed line) in load";
+    QTest::newRow("not started") << Kind::NotStarted << "" << 0 << "inspecting" << int(Reason::CannotLoad)
+                                 << "cannot start the inspecting process: a malformed line";
+    QTest::newRow("not confined") << Kind::NotConfined << "" << 0 << "checking" << int(Reason::CannotLoad)
+                                  << "the checking process could not be confined: none of the plug-in's code ran";
+    QTest::newRow("exited") << Kind::Exited << "GetTitle" << 0 << "inspecting" << int(Reason::Exited)
+                            << "the plug-in ended the process with exit code 3 in GetTitle";
+}
+
+void TestChildProtocol::wording()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, step);
+    QFETCH(int, memoryLimitMb);
+    QFETCH(QString, process);
+    QFETCH(int, reason);
+    QFETCH(QString, message);
+    ChildProtocol::Outcome outcome;
+    outcome.kind = kind;
+    outcome.step = step;
+    outcome.exitCode = 3;
+    outcome.problem = QStringLiteral("a malformed line");
+    const LumoPluginHost::Result failure = ScanOutcome::failure(outcome, 2500, memoryLimitMb, process);
+    QCOMPARE(int(failure.reason()), reason);
+    QCOMPARE(failure.message(), message);
 }
 
 QTEST_GUILESS_MAIN(TestChildProtocol)
