@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -43,6 +44,9 @@ LumoPluginHost::Result inspect(const QString &file, const LumoPluginHost::StepOb
     loader.api()->CreateUI();
     onStep("GetWidget");
     *report = loader.api()->GetUI()->GetWidget()->GetTitle().toUtf8();
+    onStep("Release");
+    loader.api()->Release();
+    loader.unload();
     return LumoPluginHost::Result();
 }
 
@@ -52,8 +56,11 @@ int scan(int argc, char **argv)
     QCoreApplication app(argc, argv);
     LumoPluginHost::PluginScanner scanner(QCoreApplication::applicationFilePath(), {QStringLiteral("--scan-worker")});
     scanner.setTimeout(60000);
+    // What a process wrote goes to this one's standard error, for a failure's diagnosis.
+    scanner.setKeepErrors(true);
     QTextStream out(stdout);
     for (const LumoPluginHost::ScanVerdict &verdict : scanner.scan(QCoreApplication::arguments().mid(2))) {
+        std::fwrite(verdict.errors.constData(), 1, size_t(verdict.errors.size()), stderr);
         out << verdict.file << ": "
             << (verdict.result ? QString::fromUtf8(verdict.report) : verdict.result.reasonKey() + ": " + verdict.result.message())
             << "\n";
@@ -119,7 +126,8 @@ void TestPluginScanner::nothingOutlivesTheScan()
     QVERIFY(host.waitForFinished(60000));
     QCOMPARE(host.exitCode(), 0);
     const QByteArray out = host.readAllStandardOutput();
-    QVERIFY2(out.contains(QString::fromUtf8(modulePath).toUtf8() + ": Event Config\n"), out.constData());
+    QVERIFY2(out.contains(QString::fromUtf8(modulePath).toUtf8() + ": Event Config\n"),
+             (out + host.readAllStandardError()).constData());
     QVERIFY2(out.contains(file.toUtf8() + ": "), out.constData());
     // Ended before the verdicts came back, not after.
     QVERIFY2(!running(marker), "a process that the plug-in started outlived the scan");
