@@ -828,12 +828,18 @@ private:
     {
         if (m_descriptorsChanged) {
             m_descriptors.clear();
-            if (m_socket >= 0)
+            m_owners.clear();
+            if (m_socket >= 0) {
                 m_descriptors.push_back({m_socket, 0, 0});
-            for (const Running &running : m_running) {
+                m_owners.push_back(-1);
+            }
+            for (size_t index = 0; index < m_running.size(); ++index) {
+                const Running &running = m_running[index];
                 for (const int descriptor : {running.protocol, running.status, running.errors}) {
-                    if (descriptor >= 0)
+                    if (descriptor >= 0) {
                         m_descriptors.push_back({descriptor, POLLIN, 0});
+                        m_owners.push_back(int(index));
+                    }
                 }
             }
             m_descriptorsChanged = false;
@@ -853,12 +859,22 @@ private:
             && (m_descriptors.front().revents & (POLLHUP | POLLERR)))
             serverLost();
 
+        // Only what is ready is read: many children at once cost no idle reads.
+        for (size_t at = 0; at < m_descriptors.size(); ++at) {
+            if (m_owners[at] < 0 || !m_descriptors[at].revents)
+                continue;
+            Running &running = m_running[size_t(m_owners[at])];
+            const int descriptor = m_descriptors[at].fd;
+            if (descriptor == running.protocol)
+                readProtocol(running);
+            else if (descriptor == running.status)
+                readStatus(running);
+            else if (descriptor == running.errors)
+                readErrors(running);
+        }
         const Clock::time_point after = Clock::now();
         for (size_t index = 0; index < m_running.size();) {
             Running &running = m_running[index];
-            readProtocol(running);
-            readErrors(running);
-            readStatus(running);
             if (after >= running.deadline) {
                 if (!running.timedOut) {
                     running.timedOut = true;
@@ -928,6 +944,7 @@ private:
     std::deque<int> m_queue;
     std::vector<Running> m_running;
     std::vector<pollfd> m_descriptors;
+    std::vector<int> m_owners; // the index in m_running of each descriptor's item, -1 for the socket
     bool m_descriptorsChanged = true;
     std::vector<pid_t> m_lost;
     Command m_argv;
