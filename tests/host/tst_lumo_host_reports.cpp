@@ -169,6 +169,8 @@ private slots:
     void commandLine();
     void notificationBadgeDrawn();
     void jsonAsQtWritesIt();
+    void notificationsFromThreads_data();
+    void notificationsFromThreads();
 
 private:
     struct ReasonRow
@@ -572,6 +574,39 @@ void TestLumoHostReports::jsonAsQtWritesIt()
     const QJsonDocument document = QJsonDocument::fromJson(run.out);
     QCOMPARE(document.object().value("plugins").toArray().size(), 5);
     QCOMPARE(document.toJson(QJsonDocument::Indented), run.out);
+}
+
+void TestLumoHostReports::notificationsFromThreads_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("in a child") << QStringList();
+    QTest::newRow("in process") << QStringList{"--in-process"};
+}
+
+// The fixture notifies from four threads at once, a thousand times each: every notification
+// is in the report once, in the order its thread raised them. Run again and again, as the
+// threads interleave differently each time (the sanitizer build sees each run's races).
+void TestLumoHostReports::notificationsFromThreads()
+{
+    QFETCH(QStringList, arguments);
+    const int threads = 4;
+    const int perThread = 1000;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const Run run = runHost(QStringList{"--json"} + arguments + QStringList{fixture("libthreads_notifying_plugin.so")});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QJsonArray notifications = onlyPlugin(run).value("notifications").toArray();
+        QCOMPARE(notifications.size(), threads * perThread);
+        QVector<int> next(threads, 0);
+        for (const QJsonValue &value : notifications) {
+            const QJsonObject notification = value.toObject();
+            QCOMPARE(notification.value("kind").toString(), QStringLiteral("record"));
+            bool known = false;
+            const int thread = notification.value("lead").toString().section(' ', 1).toInt(&known);
+            QVERIFY2(known && thread >= 0 && thread < threads, qPrintable(notification.value("lead").toString()));
+            QCOMPARE(notification.value("message").toString(), QString::number(next[thread]));
+            ++next[thread];
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostReports)
