@@ -25,6 +25,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstddef>
+
+#include <elf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -333,6 +336,17 @@ QVector<TestLumoHostReports::ReasonRow> TestLumoHostReports::reasonRows() const
         = patchedModule(m_scratch.filePath("libNeedsNothing.so"), gui, QByteArray(gui).replace("Qt", "Xt"));
     const QString noInstance
         = patchedModule(m_scratch.filePath("libNoInstance.so"), "qt_plugin_instance", "qt_plugin_instancf");
+    // The module with another processor in its ELF header.
+    const QString otherMachine = m_scratch.filePath("libOtherMachine.so");
+    QByteArray image = contents(modulePath);
+#if defined(__aarch64__)
+    const quint16 machine = EM_X86_64;
+#else
+    const quint16 machine = EM_AARCH64;
+#endif
+    image.replace(int(offsetof(Elf64_Ehdr, e_machine)), int(sizeof machine),
+                  QByteArray(reinterpret_cast<const char *>(&machine), int(sizeof machine)));
+    writeFile(otherMachine, image);
 #if QT_VERSION_MAJOR >= 6
     const QString qtPlugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
 #else
@@ -362,6 +376,7 @@ QVector<TestLumoHostReports::ReasonRow> TestLumoHostReports::reasonRows() const
           "out-of-memory",
           false,
           { "--memory-limit", "256" } },
+        { "a plug-in for another processor", otherMachine, "other-machine" },
     };
 }
 
@@ -403,9 +418,13 @@ void TestLumoHostReports::everyReasonHasARow()
         covered << QLatin1String(row.reason);
     const QStringList keys = documentedReasonKeys();
     QVERIFY(keys.size() > 10);
+    // lumo-host reads each file afresh and loads it once in a process (a file named twice is
+    // inspected once), so its reports never carry this answer of PluginLoader to a second
+    // load of a replaced file: tst_plugin_host's replacedFile gives it.
+    const QStringList libraryOnly{QStringLiteral("still-mapped")};
     for (const QString &key : keys) {
         QVERIFY2(LumoPluginHost::reasonKey(LumoPluginHost::reasonFromKey(key)) == key, qPrintable(key));
-        QVERIFY2(covered.contains(key), qPrintable("no row gives " + key));
+        QVERIFY2(covered.contains(key) || libraryOnly.contains(key), qPrintable("no row gives " + key));
     }
 }
 
