@@ -178,6 +178,7 @@ Result PluginLoader::Private::tryLoad()
     if (!root) {
         const QString error = loader.errorString();
         // Nothing of it is kept: a failed load leaves the file as it found it.
+        step("unload");
         loader.unload();
         return Result::failure(Reason::NoInstance, QStringLiteral("qt_plugin_instance gave no object: %1").arg(error));
     }
@@ -186,7 +187,9 @@ Result PluginLoader::Private::tryLoad()
     api = qobject_cast<LumoPluginAPI::IClientUIPluginAPI *>(root.data());
     if (!api) {
         const QString className = QString::fromLatin1(root->metaObject()->className());
-        // Another kind's object is not ours to keep: its loader deletes it.
+        // Another kind's object is not ours to keep: its loader deletes it, running the
+        // plug-in's destructor, a step of its own.
+        step("unload");
         loader.unload();
         return Result::failure(Reason::OtherPluginKind,
                                QStringLiteral("not a client-UI plug-in: its root object (%1) does not "

@@ -44,7 +44,11 @@ public:
     PluginLoader(const PluginLoader &) = delete;
     PluginLoader &operator=(const PluginLoader &) = delete;
 
-    /** Hears of each stage: "metadata", "load", "qt_plugin_instance", "convert". */
+    /**
+     * Hears of each stage: "metadata", "load", "qt_plugin_instance", "convert", and "unload"
+     * when a failed load lets the file go (deleting a root object of another kind runs its
+     * code).
+     */
     void setStepObserver(StepObserver observer);
 
     /**

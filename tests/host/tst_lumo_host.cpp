@@ -306,6 +306,8 @@ void TestLumoHost::errors_data()
                                            << "the inspecting process gave no readable report";
     QTest::newRow("unresolved symbol") << fixture("libunresolved_symbol_plugin.so") << "unresolved-symbol"
                                        << "unresolved symbol lumo_fixture_function_that_no_library_defines: ";
+    QTest::newRow("crash deleting another kind's object") << fixture("libcrash_on_delete_plugin.so") << "crashed"
+                                                          << "crashed with SIGSEGV (Segmentation fault) in unload";
 }
 
 void TestLumoHost::errors()
