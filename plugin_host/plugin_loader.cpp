@@ -16,6 +16,7 @@
 #include <optional>
 
 #include <link.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace LumoPluginHost {
@@ -48,7 +49,20 @@ public:
 
 namespace {
 
-// Why the dynamic loader refused a file, from its message: a missing symbol is named.
+// The smaller of the process's data and address space limits in MB, 0 without either.
+quint64 memoryLimitMb()
+{
+    quint64 smallest = 0;
+    for (const int resource : {RLIMIT_DATA, RLIMIT_AS}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            smallest = smallest ? qMin<quint64>(smallest, limit.rlim_cur) : quint64(limit.rlim_cur);
+    }
+    return smallest >> 20;
+}
+
+// Why the dynamic loader refused a file, from its message: a missing symbol is named, and
+// segments it could not map under a memory limit are the limit's doing.
 Result loadFailure(const QString &loaderError)
 {
     static const QRegularExpression undefined(QStringLiteral("undefined symbol: ([A-Za-z0-9_.$@]+)"));
@@ -56,6 +70,14 @@ Result loadFailure(const QString &loaderError)
     if (match.hasMatch())
         return Result::failure(Reason::UnresolvedSymbol,
                                QStringLiteral("unresolved symbol %1: %2").arg(match.captured(1), loaderError));
+    static const QRegularExpression unmapped(
+        QStringLiteral("failed to map segment|cannot map zero-fill pages|Cannot allocate memory"));
+    if (unmapped.match(loaderError).hasMatch()) {
+        if (const quint64 limit = memoryLimitMb())
+            return Result::failure(Reason::OutOfMemory, QStringLiteral("ran out of memory (limit %1 MB) in load: %2")
+                                                            .arg(limit)
+                                                            .arg(loaderError));
+    }
     return Result::failure(Reason::CannotLoad, QStringLiteral("cannot load: %1").arg(loaderError));
 }
 
