@@ -259,11 +259,18 @@ private:
             last = qMax<quint64>(last, word32At(buckets, bucket));
         if (last < firstHashed)
             return firstHashed;
-        // The last chain ends at the first value with its low bit set.
-        const QByteArray chain = atAddress(bucketsAt + bucketCount * 4 + (last - firstHashed) * 4, tableLimit, true);
-        for (quint64 at = 0; at < quint64(chain.size()) / 4; ++at) {
-            if (word32At(chain, at) & 1)
-                return last + at + 1;
+        // The last chain ends at the first value with its low bit set; it is short, so it is
+        // read a page at a time, up to the table's bound.
+        const quint64 chainAt = bucketsAt + bucketCount * 4 + (last - firstHashed) * 4;
+        const quint64 pageEntries = 1024;
+        for (quint64 read = 0; read < tableLimit / sizeof(Sym); read += pageEntries) {
+            const QByteArray chain = atAddress(chainAt + read * 4, pageEntries * 4, true);
+            for (quint64 at = 0; at < quint64(chain.size()) / 4; ++at) {
+                if (word32At(chain, at) & 1)
+                    return last + read + at + 1;
+            }
+            if (quint64(chain.size()) < pageEntries * 4)
+                break;
         }
         return 0;
     }
@@ -454,10 +461,11 @@ private:
     QByteArray qtMetaData() const
     {
         Shdr entry;
-        // Qt 5 (and Qt 6 before its note): the block, which padding may precede.
+        // Qt 5 (and Qt 6 before its note): the block, which padding may precede; the last
+        // of several, as Qt reads it (a library of static plug-ins holds one for each).
         if (sectionNamed(".qtmetadata", entry)) {
             const QByteArray block = contents(entry);
-            const int magic = block.indexOf(qt5Magic);
+            const int magic = block.lastIndexOf(qt5Magic);
             if (magic >= 0 && block.size() - magic >= int(sizeof qt5Magic) - 1 + 4)
                 return block.mid(magic + int(sizeof qt5Magic) - 1);
         }

@@ -380,6 +380,11 @@ void TestPluginFile::metaDataAsQtReadsIt_data()
     QTest::newRow("debug metadata") << QStringLiteral(FIXTURE_DIR "/libdebug_metadata_plugin.so") << true;
     QTest::newRow("Qt's GIF plug-in") << qtPlugins + "/imageformats/libqgif.so" << true;
     QTest::newRow("Qt's xcb plug-in") << qtPlugins + "/platforms/libqxcb.so" << true;
+#if QT_VERSION_MAJOR < 6
+    // Qt Designer's components, three static plug-ins with a block each: Qt reads the last.
+    const QString libraries = QLibraryInfo::location(QLibraryInfo::LibrariesPath);
+    QTest::newRow("several blocks") << libraries + "/libQt5DesignerComponents.so.5" << true;
+#endif
 
     // Copies of the module cut short, as a file being written or shrunk is when it is read.
     const QByteArray module = contents(modulePath);
