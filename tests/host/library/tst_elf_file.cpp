@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <link.h>
 
 using LumoPluginHost::ElfFile;
@@ -314,7 +315,8 @@ void TestElfFile::wellFormed_data()
 
     // A library whose names are exported at two versions each, some of them.
     Dl_info libc{};
-    QVERIFY(::dladdr(reinterpret_cast<void *>(&std::memcmp), &libc) && libc.dli_fname);
+    // A function of the C library's own, which no sanitizer intercepts.
+    QVERIFY(::dladdr(reinterpret_cast<void *>(&gnu_get_libc_version), &libc) && libc.dli_fname);
     const QString libcPath = QFileInfo(QString::fromLocal8Bit(libc.dli_fname)).canonicalFilePath();
     addRow("the C library", contents(libcPath), binutilsFacts(libcPath));
 
