@@ -263,7 +263,7 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
 }
 
 // In the child, from fork to the handler: never returns.
-[[noreturn]] void runChild(pid_t supervisor, const Message &message, int protocolWrite, int errorsWrite,
+[[noreturn]] void runChild(pid_t supervisor, const Message &message, int protocolWrite, int errorsWrite, int startSocket,
                            const ChildEngine::MakeApplication &makeApplication, const ChildEngine::Handler &handler)
 {
     // The plug-in's kill(0, ...) stays in its own group; it dies with its supervisor.
@@ -289,19 +289,25 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
         dup2(nothing, STDIN_FILENO);
         close(nothing);
     }
-    if (protocol < 0)
+    // The supervisor's socket for the start counter, just above: gone before the plug-in runs.
+    const int starts = protocol < 0 ? -1 : fcntl(startSocket, F_DUPFD_CLOEXEC, protocol + 1);
+    if (protocol < 0 || starts < 0)
         _exit(127);
     closeRange(3, unsigned(protocol) - 1);
-    closeRange(unsigned(protocol) + 1, ~0U);
+    closeRange(unsigned(protocol) + 1, unsigned(starts) - 1);
+    closeRange(unsigned(starts) + 1, ~0U);
 
-    if (threadCount() != 1 || !Sandbox::confine(message.sandbox, message.support))
+    int startListener = -1;
+    if (threadCount() != 1 || !Sandbox::confine(message.sandbox, message.support, &startListener))
         _exit(Sandbox::ConfinementFailedExitCode);
+    if (startListener >= 0 && !Sandbox::sendStartListener(starts, startListener))
+        _exit(Sandbox::ConfinementFailedExitCode);
+    if (startListener >= 0)
+        close(startListener);
+    close(starts);
 
     // Made first: an allocation that fails while the application is built is still told.
     const ChildChannel channel(protocol, message.token);
-    // A root child runs under another real uid (see Sandbox), which Qt would take for a
-    // setuid program and refuse.
-    QCoreApplication::setSetuidAllowed(true);
     // No display is the child's to reach, whatever platform the host runs on.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> application = makeApplication ? makeApplication() : nullptr;
@@ -346,13 +352,19 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
     message.sandbox.scratch = QFile::decodeName(scratch);
 
     const pid_t self = getpid();
+    int starts[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, starts) != 0) {
+        writeRecord(status, FailedRecord, errno);
+        _exit(0);
+    }
     const pid_t child = supervisorAbandoned.load() ? -1 : fork();
     if (child == 0)
-        runChild(self, message, protocolWrite, errorsWrite, makeApplication, handler);
+        runChild(self, message, protocolWrite, errorsWrite, starts[1], makeApplication, handler);
     const int forkError = errno;
     supervisedChild.store(int(child));
     close(protocolWrite);
     close(errorsWrite);
+    close(starts[1]);
     int waitStatus = 0;
     if (child > 0) {
         // As the child does: whichever runs first, the group exists before anyone signals it.
@@ -360,10 +372,10 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
         writeRecord(status, ChildRecord, qint32(child));
         if (supervisorAbandoned.load())
             onSupervisorSignal(0);
-        while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
-        }
+        waitStatus = Sandbox::waitAnswering(child, Sandbox::receiveStartListener(starts[0]), message.sandbox.processes);
         ::kill(-child, SIGKILL);
     }
+    close(starts[0]);
     // Everything the plug-in started, in its group or elsewhere, is gone before the verdict.
     ChildEngine::killChildren();
     nftw(scratch.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
@@ -1053,6 +1065,13 @@ QStringList ChildEngine::commonReadable()
 #else
         folders << QLibraryInfo::location(QLibraryInfo::PluginsPath);
 #endif
+        // A sanitizer build's suppression files, which its run-time reads in every child.
+        for (const char *variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            for (const QString &option : qEnvironmentVariable(variable).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+                if (option.startsWith(QLatin1String("suppressions=")))
+                    folders << option.mid(13);
+            }
+        }
         folders.removeDuplicates();
         return folders;
     }();

@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <sys/socket.h>
+#include <poll.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -144,57 +146,6 @@ bool lowerLimit(int resource, rlim_t value)
     return setrlimit(resource, &limit) == 0;
 }
 
-// A number after "key" at a line's start in text.
-long fieldOf(const char *text, const char *key)
-{
-    const char *at = std::strstr(text, key);
-    return at ? std::strtol(at + std::strlen(key), nullptr, 10) : -1;
-}
-
-// The tasks (threads) that uid runs now, as RLIMIT_NPROC counts them: by real uid.
-rlim_t tasksOf(uid_t uid)
-{
-    DIR *proc = opendir("/proc");
-    if (!proc)
-        return 0;
-    rlim_t tasks = 0;
-    while (const dirent *entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-            continue;
-        const std::string path = std::string("/proc/") + entry->d_name + "/status";
-        const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0)
-            continue;
-        char status[4096];
-        const ssize_t size = read(descriptor, status, sizeof status - 1);
-        close(descriptor);
-        if (size <= 0)
-            continue;
-        status[size] = '\0';
-        if (fieldOf(status, "\nUid:\t") == long(uid))
-            tasks += rlim_t(std::max(fieldOf(status, "\nThreads:\t"), 1L));
-    }
-    closedir(proc);
-    return tasks;
-}
-
-// The kernel never bounds the processes of the real uid 0, capabilities or not: a root
-// child runs under the overflow uid (65534, "nobody") as its real uid and keeps root as
-// its effective uid, so that its files and folders stay its own.
-bool leaveRealRoot()
-{
-    if (getuid() != 0)
-        return true;
-    uid_t overflow = 65534;
-    if (FILE *file = std::fopen("/proc/sys/kernel/overflowuid", "re")) {
-        unsigned value = 0;
-        if (std::fscanf(file, "%u", &value) == 1 && value != 0)
-            overflow = uid_t(value);
-        std::fclose(file);
-    }
-    return setresuid(overflow, uid_t(-1), uid_t(-1)) == 0 && getuid() == overflow;
-}
-
 bool dropCapabilities()
 {
     __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
@@ -219,16 +170,12 @@ bool dropCapabilities()
 
 bool applyLimits(const Sandbox::Protections &in)
 {
-    if (in.processes > 0 && !leaveRealRoot())
-        return false;
     if (in.noCapabilities && !dropCapabilities())
         return false;
     if (in.memoryBytes > 0
         && !(lowerLimit(RLIMIT_AS, rlim_t(in.memoryBytes)) && lowerLimit(RLIMIT_DATA, rlim_t(in.memoryBytes))))
         return false;
     if (in.fileBytes > 0 && !lowerLimit(RLIMIT_FSIZE, rlim_t(in.fileBytes)))
-        return false;
-    if (in.processes > 0 && !lowerLimit(RLIMIT_NPROC, tasksOf(getuid()) + rlim_t(in.processes)))
         return false;
     return lowerLimit(RLIMIT_CORE, 0);
 }
@@ -332,12 +279,8 @@ Sandbox::Protections Sandbox::protections(const Settings &settings, const Suppor
     Protections in;
     in.enabled = settings.enabled;
     in.memoryBytes = ChildEngine::canLimitMemory() ? std::max<qint64>(settings.memoryBytes, 0) : 0;
-    // A root child is bounded under another real uid, from which AddressSanitizer's leak
-    // checker could not ptrace the threads that root's effective uid owns.
-    in.processes = getuid() != 0 || !hasAddressSanitizer() ? std::max(settings.processes, 0) : 0;
     in.fileBytes = std::max<qint64>(settings.fileBytes, 0);
-    // Without them the process limit would not hold; with the sandbox on, none is needed.
-    in.noCapabilities = settings.enabled || in.processes > 0;
+    in.noCapabilities = settings.enabled;
     if (!settings.enabled)
         return in;
     in.environment = true;
@@ -349,6 +292,8 @@ Sandbox::Protections Sandbox::protections(const Settings &settings, const Suppor
     in.landlockSocketFiles = in.landlockAbi >= 9;
     in.seccomp = support.seccomp;
     in.seccompSignals = in.seccomp && !in.landlockScopes;
+    // Each start waits on seccomp's answer, which the child's supervisor gives from its count.
+    in.processes = in.seccomp ? std::max(settings.processes, 0) : 0;
     return in;
 }
 
@@ -373,8 +318,10 @@ QStringList Sandbox::loadedLibraryFolders()
     return folders;
 }
 
-bool Sandbox::confine(const Settings &settings, const Support &support)
+bool Sandbox::confine(const Settings &settings, const Support &support, int *startListener)
 {
+    if (startListener)
+        *startListener = -1;
     const Protections in = protections(settings, support);
     if (in.environment && !scrubEnvironment(settings.scratch))
         return false;
@@ -390,7 +337,104 @@ bool Sandbox::confine(const Settings &settings, const Support &support)
     // AddressSanitizer's leak checker ptraces the process's own threads at exit.
     filter.allowPtrace = hasAddressSanitizer();
     filter.confineSignals = in.seccompSignals;
-    return !in.seccomp || SeccompFilter::install(filter);
+    if (in.seccomp && !SeccompFilter::install(filter))
+        return false;
+    if (in.processes > 0) {
+        if (!startListener)
+            return false;
+        *startListener = SeccompFilter::installStartCounter();
+        return *startListener >= 0;
+    }
+    return true;
+}
+
+bool Sandbox::answerStart(int startListener, int limit, int *started)
+{
+    const bool allow = *started < limit;
+    if (!SeccompFilter::answerStart(startListener, allow))
+        return false;
+    *started += allow ? 1 : 0;
+    return true;
+}
+
+bool Sandbox::sendStartListener(int socket, int descriptor)
+{
+    char byte = 0;
+    iovec vector{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof descriptor)] = {};
+    msghdr header{};
+    header.msg_iov = &vector;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    cmsghdr *rights = CMSG_FIRSTHDR(&header);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof descriptor);
+    std::memcpy(CMSG_DATA(rights), &descriptor, sizeof descriptor);
+    ssize_t sent;
+    do {
+        sent = sendmsg(socket, &header, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == 1;
+}
+
+int Sandbox::receiveStartListener(int socket)
+{
+    char byte = 0;
+    iovec vector{&byte, 1};
+    int descriptor = -1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof descriptor)] = {};
+    msghdr header{};
+    header.msg_iov = &vector;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    ssize_t size;
+    do {
+        size = recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
+    } while (size < 0 && errno == EINTR);
+    const cmsghdr *rights = size > 0 ? CMSG_FIRSTHDR(&header) : nullptr;
+    if (rights && rights->cmsg_level == SOL_SOCKET && rights->cmsg_type == SCM_RIGHTS
+        && rights->cmsg_len == CMSG_LEN(sizeof descriptor))
+        std::memcpy(&descriptor, CMSG_DATA(rights), sizeof descriptor);
+    return descriptor;
+}
+
+int Sandbox::waitAnswering(pid_t child, int startListener, int limit)
+{
+    int waitStatus = 0;
+    int started = 0;
+    int process = -1;
+#ifdef SYS_pidfd_open
+    if (startListener >= 0)
+        process = int(syscall(SYS_pidfd_open, child, 0));
+#endif
+    while (startListener >= 0) {
+        pollfd descriptors[2] = {{startListener, POLLIN, 0}, {process, POLLIN, 0}};
+        // Without a process descriptor the child's end is looked for now and then.
+        const int ready = poll(descriptors, process >= 0 ? 2 : 1, process >= 0 ? -1 : 5);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if ((descriptors[0].revents & POLLIN) && !answerStart(startListener, limit, &started))
+            break;
+        if (descriptors[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+            break;
+        if (process >= 0 ? (descriptors[1].revents & POLLIN) != 0 : waitpid(child, &waitStatus, WNOHANG) == child) {
+            if (process < 0) {
+                close(startListener);
+                return waitStatus;
+            }
+            break;
+        }
+    }
+    // A start that waits now fails (ENOSYS): what is left is killed anyway.
+    close(startListener);
+    if (process >= 0)
+        close(process);
+    while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    return waitStatus;
 }
 
 QStringList Sandbox::passedVariables()

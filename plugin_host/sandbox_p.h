@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 namespace LumoPluginHost {
 
 /**
@@ -50,7 +52,7 @@ public:
         QString scratch;         ///< the child's own folder, existing and empty: HOME, TMPDIR, the XDG folders
         QStringList readable;    ///< folders and files it may read besides the system's (the plug-in's, the skin roots, ...)
         qint64 memoryBytes = 0;  ///< its address space (RLIMIT_AS, RLIMIT_DATA), each process; 0 for no limit
-        int processes = 0;       ///< the processes and threads it may start beyond those its user runs now; 0 for no limit
+        int processes = 0;       ///< the processes and threads it and all it starts may start in all; 0 for no limit
         qint64 fileBytes = 0;    ///< the largest file it may write (RLIMIT_FSIZE); 0 for no limit
     };
 
@@ -76,10 +78,10 @@ public:
         bool seccompSignals = false; ///< seccomp keeps signals inside (where Landlock cannot)
         qint64 memoryBytes = 0;      ///< RLIMIT_AS and RLIMIT_DATA, each process apart; 0 in a build with AddressSanitizer
         /**
-         * RLIMIT_NPROC above the tasks its real uid runs at the start. The kernel never bounds
-         * the real uid 0, so a root child runs with the overflow uid (nobody) as its real uid,
-         * root staying its effective uid, and seccomp keeps it from changing back. 0 for a
-         * root child in a build with AddressSanitizer, whose leak checker needs the real uid.
+         * The processes and threads that it, and all it starts, may start in all (clone,
+         * fork, vfork): each start waits for its supervisor's answer (answerStart()), and
+         * past the bound fails with EAGAIN. Counted by the supervisor, whatever the user, root
+         * too; a bound on starts, not on how many run at once. 0 without seccomp.
          */
         int processes = 0;
         qint64 fileBytes = 0;        ///< RLIMIT_FSIZE (a memfd's size too); core dumps are always off
@@ -109,9 +111,30 @@ public:
     /**
      * In the child, after fork and before any plug-in code: scrubs the environment and
      * applies protections(settings, support). False when any of it failed; the child must
-     * then exit with ConfinementFailedExitCode without running the plug-in.
+     * then exit with ConfinementFailedExitCode without running the plug-in. When processes
+     * are bounded, *startListener is the descriptor on which each start waits: the child
+     * hands it to its supervisor (which answers with answerStart()) and closes it before
+     * any plug-in code; without startListener such a bound fails.
      */
-    static bool confine(const Settings &settings, const Support &support);
+    static bool confine(const Settings &settings, const Support &support, int *startListener = nullptr);
+
+    /**
+     * In the supervisor: answers the start waiting on startListener, allowed while *started
+     * is under limit (then counted). False when none could be read: the processes that
+     * could start are gone.
+     */
+    static bool answerStart(int startListener, int limit, int *started);
+
+    /** In the child: hands its start listener to the supervisor at the other end of socket. */
+    static bool sendStartListener(int socket, int startListener);
+    /** In the supervisor: the start listener that the child hands over; -1 when it closes without one. */
+    static int receiveStartListener(int socket);
+    /**
+     * In the supervisor: waits for child to end, answering meanwhile each start that it or
+     * its descendants make on startListener (none when -1), up to limit in all; then
+     * closes it, so that a start still waiting fails. The child's wait status.
+     */
+    static int waitAnswering(pid_t child, int startListener, int limit);
 
     /** The names of the environment variables that pass into a child, and why, for the docs' test. */
     static QStringList passedVariables();

@@ -146,12 +146,46 @@ bool SeccompFilter::install(const Options &options)
                 SCMP_SYS(fspick), SCMP_SYS(move_mount), SCMP_SYS(open_tree), SCMP_SYS(mount_setattr),
                 SCMP_SYS(pivot_root), SCMP_SYS(chroot), SCMP_SYS(unshare), SCMP_SYS(setns), SCMP_SYS(bpf),
                 SCMP_SYS(init_module), SCMP_SYS(finit_module), SCMP_SYS(delete_module), SCMP_SYS(kexec_load),
-                SCMP_SYS(kexec_file_load),
-                // A root child runs under another real uid, which bounds its processes: it keeps it.
-                SCMP_SYS(setuid), SCMP_SYS(setreuid), SCMP_SYS(setresuid)});
+                SCMP_SYS(kexec_file_load)});
     if (options.confineSignals)
         built = built && confineSignals(context);
     return built && seccomp_load(context) == 0;
+}
+
+int SeccompFilter::installStartCounter()
+{
+    Filter filter(seccomp_init(SCMP_ACT_ALLOW), &seccomp_release);
+    if (!filter)
+        return -1;
+    scmp_filter_ctx context = filter.get();
+    for (const int call : {SCMP_SYS(clone), SCMP_SYS(fork), SCMP_SYS(vfork)}) {
+        if (seccomp_rule_add(context, SCMP_ACT_NOTIFY, call, 0) != 0)
+            return -1;
+    }
+    if (seccomp_load(context) != 0)
+        return -1;
+    return seccomp_notify_fd(context);
+}
+
+bool SeccompFilter::answerStart(int listener, bool allow)
+{
+    seccomp_notif *request = nullptr;
+    seccomp_notif_resp *response = nullptr;
+    if (seccomp_notify_alloc(&request, &response) != 0)
+        return false;
+    const bool received = seccomp_notify_receive(listener, request) == 0;
+    if (received) {
+        response->id = request->id;
+        response->val = 0;
+        // The call goes on as it was made: only whether it may is decided here, from a
+        // count, never from its arguments, which the caller could change meanwhile.
+        response->error = allow ? 0 : -EAGAIN;
+        response->flags = allow ? SECCOMP_USER_NOTIF_FLAG_CONTINUE : 0;
+        // A start whose caller died meanwhile is answered to nobody: no failure of ours.
+        seccomp_notify_respond(listener, response);
+    }
+    seccomp_notify_free(request, response);
+    return received;
 }
 
 } // namespace LumoPluginHost

@@ -29,6 +29,19 @@ public:
 
     /** Loads the filter into this thread and what it starts; needs no new privileges first. */
     static bool install(const Options &options);
+
+    /**
+     * Loads a second filter that makes every start of a process or thread (clone, fork,
+     * vfork) wait until another process answers it on the descriptor returned (a seccomp
+     * listener; -1 on failure); the first filter's refusals still come first.
+     */
+    static int installStartCounter();
+
+    /**
+     * Answers the start waiting on listener: it goes on, or fails with EAGAIN as fork does
+     * past its bound. False when none could be read (the processes it came from are gone).
+     */
+    static bool answerStart(int listener, bool allow);
 };
 
 } // namespace LumoPluginHost

@@ -236,8 +236,6 @@ const std::map<QString, Attempt> &attempts()
                     waitpid(pid_t(child), nullptr, 0);
                 return errnoOf(child > 0);
             }},
-        {QStringLiteral("take root back as the real uid"),
-            [](const Places &) { return errnoOf(setresuid(0, uid_t(-1), uid_t(-1)) == 0); }},
         {QStringLiteral("mount"),
             [](const Places &at) { return errnoOf(mount("none", at.scratch.constData(), "tmpfs", 0, nullptr) == 0); }},
         {QStringLiteral("clone3"),
@@ -278,7 +276,7 @@ Sandbox::Support supportCappedAt(int abi)
 
 Sandbox::Protections limitsInForce()
 {
-    return Sandbox::protections(Sandbox::Settings{true, {}, {}, memoryBytes, processes, fileBytes}, Sandbox::Support());
+    return Sandbox::protections(Sandbox::Settings{true, {}, {}, memoryBytes, processes, fileBytes}, Sandbox::Support{0, true});
 }
 
 // No memory limit in a build with AddressSanitizer, and no process limit for root there.
@@ -418,19 +416,29 @@ QByteArray SandboxTest::runConfined(int abi, bool enabled, const std::function<Q
         return QByteArray();
     const pid_t parent = fork();
     if (parent == 0) {
+        // The parent supervises as the engine's supervisor does: it answers the child's starts.
+        int starts[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, starts) != 0)
+            _exit(1);
         const pid_t child = fork();
         if (child == 0) {
             // The engine's child leads a process group of its own.
             setpgid(0, 0);
             close(report[0]);
-            if (!Sandbox::confine(confinement, support))
+            close(starts[0]);
+            int listener = -1;
+            if (!Sandbox::confine(confinement, support, &listener))
                 _exit(Sandbox::ConfinementFailedExitCode);
+            if (listener >= 0 && !Sandbox::sendStartListener(starts[1], listener))
+                _exit(Sandbox::ConfinementFailedExitCode);
+            close(listener);
+            close(starts[1]);
             const QByteArray result = work(m_places);
             const bool written = write(report[1], result.constData(), size_t(result.size())) == result.size();
             _exit(written ? 0 : 1);
         }
-        int status = 0;
-        waitpid(child, &status, 0);
+        close(starts[1]);
+        const int status = Sandbox::waitAnswering(child, Sandbox::receiveStartListener(starts[0]), confinement.processes);
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
     qunsetenv(secretVariable);
@@ -505,7 +513,6 @@ void SandboxTest::confinedChild_data()
     same("unshare", EPERM);
     same("clone into a new namespace", EPERM);
     same("mount", EPERM);
-    same("take root back as the real uid", EPERM);
     same("clone3", ENOSYS);
     same("fork bomb", EAGAIN);
     same("the leak checker", 0);
@@ -516,7 +523,8 @@ void SandboxTest::confinedChild_data()
     unconfined("write outside scratch", 0);
     unconfined("a secret variable", 0);
     unconfined("an internet socket", 0);
-    unconfined("fork bomb", EAGAIN);
+    // Without seccomp nothing counts the starts.
+    unconfined("fork bomb", 0);
     unconfined("shared mapping over the memory limit", ENOMEM);
     unconfined("file over the file limit", EFBIG);
 }
@@ -538,8 +546,6 @@ void SandboxTest::confinedChild()
         QSKIP("HOME is not a folder of the user's");
     if (attempt == QLatin1String("shared mapping over the memory limit") && hasAddressSanitizer())
         QSKIP("no memory limit in a build with AddressSanitizer");
-    if (attempt == QLatin1String("fork bomb") && limitsInForce().processes == 0)
-        QSKIP("no process limit for root in a build with AddressSanitizer");
     if (attempt == QLatin1String("ptrace the parent") && hasAddressSanitizer() && abi == 0)
         QSKIP("ptrace stays allowed for AddressSanitizer, and without Landlock the kernel's own rules decide");
 
@@ -607,7 +613,11 @@ void SandboxTest::describesWhatIsInForce_data()
     QTest::newRow("no Landlock") << 0 << true
                                  << QStringLiteral("no Landlock; seccomp (signals too); no new privileges; no capabilities; ")
             + inForce;
-    QTest::newRow("--no-sandbox") << 11 << false << QStringLiteral("off (--no-sandbox): limits only: ") + inForce.mid(8);
+    // Without seccomp nothing counts the starts of processes.
+    QStringList unconfinedLimits = limits;
+    unconfinedLimits.removeAll(QStringLiteral("64 processes"));
+    QTest::newRow("--no-sandbox") << 11 << false
+                                  << QStringLiteral("off (--no-sandbox): limits only: ") + unconfinedLimits.join(QStringLiteral(", "));
 }
 
 void SandboxTest::describesWhatIsInForce()
