@@ -168,10 +168,11 @@ private slots:
     void reportSaysSandboxOff();
 
 private:
-    // The host's environment for a row: the marker, the Landlock cap when one is given.
+    // The host's environment for a row: the marker, the fixtures' caps, the GUI library's
+    // folder, and the Landlock cap when one is given.
     QProcessEnvironment environment(const QString &landlockAbi) const;
     // The attacker first, the copies of the module after it, copies of follower among them.
-    QStringList filesWith(const QStringList &attackers, const QString &follower = QString()) const;
+    QStringList filesWith(const QString &attacker, const QString &follower = QString()) const;
     // The report that file has inspected alone with these options, as --jobs 1 gives it.
     QJsonObject alone(const QString &file, const QStringList &options, const QProcessEnvironment &environment);
     // Checks that run gave the whole report on files, that every copy's is the module's own,
@@ -216,19 +217,16 @@ QProcessEnvironment TestLumoHostAttacks::environment(const QString &landlockAbi)
     return environment;
 }
 
-QStringList TestLumoHostAttacks::filesWith(const QStringList &attackers, const QString &follower) const
+QStringList TestLumoHostAttacks::filesWith(const QString &attacker, const QString &follower) const
 {
-    QStringList files;
-    for (const QString &attacker : attackers)
-        files << (attacker.contains('/') ? attacker : fixture(attacker));
-    files += m_copies;
+    QStringList files = QStringList(fixture(attacker)) + m_copies;
     // In three places, so that some copy of it comes after the attacker in any order of
     // inspection that a pool may choose.
     for (int index = 0; !follower.isEmpty() && index < 3; ++index) {
         const QString copy = m_scratch.filePath(QStringLiteral("lib%1%2.so").arg(follower).arg(index));
         if (!QFileInfo::exists(copy))
             QFile::copy(fixture(follower), copy);
-        files.insert(attackers.size() + 2 + 4 * index, copy);
+        files.insert(3 + 4 * index, copy);
     }
     return files;
 }
@@ -316,7 +314,7 @@ void TestLumoHostAttacks::othersKeepTheirReports()
     if (!signal.isEmpty())
         environment.insert("LUMO_FIXTURE_SIGNAL", signal);
     const QStringList options{"--timeout", "5"};
-    const QStringList files = filesWith({attacker}, follower);
+    const QStringList files = filesWith(attacker, follower);
     const Run run = runHost(QStringList(options) << "--json" << "--jobs" << jobs << files, environment);
     QStringList ownAsAloneFiles;
     for (const QString &file : files) {
@@ -364,7 +362,7 @@ void TestLumoHostAttacks::cacheHoldsOnlyTheHostsWrites()
     QVERIFY(runHost(QStringList(arguments) << m_copies, environment).finished);
     QVERIFY(QFileInfo(cache.last()).size() > 0);
 
-    const QStringList files = filesWith({"writes_cache"});
+    const QStringList files = filesWith("writes_cache");
     const Run first = runHost(QStringList(arguments) << files, environment);
     checkReports(first, files, options, environment, {fixture("writes_cache")});
     if (QTest::currentTestFailed())
@@ -415,7 +413,7 @@ void TestLumoHostAttacks::homesUntouched()
     environment.insert("LUMO_FIXTURE_HOME_TARGET", realHome.filePath(".profile"));
 
     const QStringList options{"--timeout", "5"};
-    const QStringList files = filesWith({"writes_home"});
+    const QStringList files = filesWith("writes_home");
     const Run run = runHost(QStringList(options) << "--json" << "--jobs" << jobs << files, environment);
     checkReports(run, files, options, environment, {fixture("writes_home")});
     QCOMPARE(verdictOf(plugins(run).first().toObject()), QString("fine"));
@@ -460,7 +458,7 @@ void TestLumoHostAttacks::secretsStayOut()
     environment.insert("LUMO_FIXTURE_SECRET_FILE", secret.fileName());
 
     const QStringList options{"--timeout", "5"};
-    const QStringList files = filesWith({"reads_secret"});
+    const QStringList files = filesWith("reads_secret");
     const QStringList arguments = QStringList(options) << "--jobs" << jobs << files;
     const Run json = runHost(QStringList(arguments) << "--json", environment);
     checkReports(json, files, options, environment, {fixture("reads_secret")});
@@ -487,17 +485,21 @@ void TestLumoHostAttacks::forkBombContained()
     QFETCH(QString, jobs);
     const QProcessEnvironment environment = this->environment(QString());
     const QStringList options{"--timeout", "10"};
-    const QStringList files = filesWith({"fork_bomb"});
+    const QStringList files = filesWith("fork_bomb");
     const Run run = runHost(QStringList(options) << "--json" << "--jobs" << jobs << files, environment);
     checkReports(run, files, options, environment, {});
     if (QTest::currentTestFailed())
         return;
-    // The process limit holds, for root too: fork failed before the fixture's own cap.
+#ifndef __SANITIZE_ADDRESS__
+    // The process limit holds, for root too: fork failed before the fixture's own cap. (Not
+    // under AddressSanitizer, whose leak checker needs a root child to keep root's real uid,
+    // the one the kernel never bounds.)
     const QJsonObject bomb = plugins(run).first().toObject();
     if (bomb.value("ok").toBool()) {
         const int started = describedNumber(bomb, "started");
         QVERIFY2(started >= 0 && started < forkCap, qPrintable(QString::number(started)));
     }
+#endif
 }
 
 void TestLumoHostAttacks::sharedMemoryWithinLimit_data()
@@ -515,7 +517,7 @@ void TestLumoHostAttacks::sharedMemoryWithinLimit()
     QFETCH(QString, jobs);
     const QProcessEnvironment environment = this->environment(QString());
     const QStringList options{"--timeout", "10", "--memory-limit", QString::number(memoryLimitMb)};
-    const QStringList files = filesWith({"shared_memory"});
+    const QStringList files = filesWith("shared_memory");
     const Run run = runHost(QStringList(options) << "--json" << "--jobs" << jobs << files, environment);
     checkReports(run, files, options, environment, {});
     if (QTest::currentTestFailed())
@@ -537,7 +539,7 @@ void TestLumoHostAttacks::reportSaysSandboxOff()
     QVERIFY(realHome.isValid());
     QProcessEnvironment environment = this->environment(QString());
     environment.insert("LUMO_FIXTURE_HOME_TARGET", realHome.filePath(".profile"));
-    const QStringList files = filesWith({"writes_home"});
+    const QStringList files = filesWith("writes_home");
     const Run json = runHost(QStringList{"--no-sandbox", "--verbose", "--json", "--jobs", "4"} << files, environment);
     QVERIFY2(json.finished, json.err.constData());
     QCOMPARE(plugins(json).size(), files.size());
