@@ -166,6 +166,7 @@ private slots:
     void validate();
     void oneFailureDoesNotStopOthers();
     void screenshot();
+    void segmentsUnderTheLimit();
 
 private:
     QTemporaryDir m_scratch;
@@ -306,6 +307,8 @@ void TestLumoHost::errors_data()
                                            << "the inspecting process gave no readable report";
     QTest::newRow("unresolved symbol") << fixture("libunresolved_symbol_plugin.so") << "unresolved-symbol"
                                        << "unresolved symbol lumo_fixture_function_that_no_library_defines: ";
+    QTest::newRow("crash deleting another kind's object") << fixture("libcrash_on_delete_plugin.so") << "crashed"
+                                                          << "crashed with SIGSEGV (Segmentation fault) in unload";
 }
 
 void TestLumoHost::errors()
@@ -622,8 +625,8 @@ void TestLumoHost::signalsEndTheHost_data()
     QTest::newRow("SIGINT to its group (Ctrl-C)") << int(SIGINT) << true << daemonThenHang;
     QTest::newRow("SIGTERM") << int(SIGTERM) << false << daemonThenHang;
     QTest::newRow("SIGHUP") << int(SIGHUP) << false << daemonThenHang;
-    // No clean-up can run, but the child still dies with its parent.
-    QTest::newRow("SIGKILL") << int(SIGKILL) << false << fixture("libhang_in_get_widget_plugin.so");
+    // No clean-up can run in the host, but its children's supervisors still end all they started.
+    QTest::newRow("SIGKILL") << int(SIGKILL) << false << daemonThenHang;
 }
 
 void TestLumoHost::signalsEndTheHost()
@@ -633,13 +636,18 @@ void TestLumoHost::signalsEndTheHost()
     QFETCH(QString, file);
     const QByteArray marker = newMarker();
     const QList<QByteArray> lingering{"sleep", marker};
-    const QList<QByteArray> child{"--inspect-child", QFileInfo(file).absoluteFilePath().toUtf8()};
+    // The host's fork server, its children and their supervisors have the server's command
+    // line, which names this run's own skin root.
+    const QTemporaryDir skin;
+    QVERIFY(skin.isValid());
+    const QList<QByteArray> child{"--skin-root", QFile::encodeName(skin.path()), "--skin-root"};
     SessionProcess host;
     host.setProcessEnvironment(withMarker(marker));
-    host.start(QString::fromUtf8(hostProgram), {"--timeout", "60", file});
+    host.start(QString::fromUtf8(hostProgram), {"--timeout", "60", "--skin-root", skin.path(), file});
     QVERIFY(host.waitForStarted());
     // Inside the hanging plug-in, once it has started what it leaves behind.
-    QTRY_VERIFY_WITH_TIMEOUT(!processesWith(signal == SIGKILL ? child : lingering).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!processesWith(lingering).isEmpty(), 20000);
+    QVERIFY(!processesWith(child).isEmpty());
 
     const pid_t pid = pid_t(host.processId());
     QCOMPARE(::kill(toGroup ? -pid : pid, signal), 0);
@@ -773,6 +781,27 @@ void TestLumoHost::validate()
     const Run text = runHost({"--validate", "--level", QString::number(level), "--timeout", "2", file});
     QVERIFY(text.out.contains(failing.isEmpty() ? QByteArray("  PASS  file.metadata") : "  FAIL  " + failing.toUtf8()));
     QVERIFY(text.out.contains(" checks passed"));
+}
+
+// A plug-in whose segments leave no room under --memory-limit to map the library it needs
+// ran out of memory, as the loader's message says, and loads without the limit.
+void TestLumoHost::segmentsUnderTheLimit()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's shadow memory leaves no room for a memory limit");
+#endif
+    const QString file = fixture("libhuge_segment_plugin.so");
+    for (const QStringList &options : {QStringList{}, QStringList{"--jobs", "1"}}) {
+        const Run run = runHost(QStringList{"--json", "--memory-limit", "256"} + options + QStringList{file});
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject plugin = onlyPlugin(run);
+        QCOMPARE(plugin.value("reason").toString(), QString("out-of-memory"));
+        const QString error = plugin.value("error").toString();
+        QVERIFY2(error.startsWith("ran out of memory (limit 256 MB) in load: ") && error.contains("failed to map segment"),
+                 qPrintable(error));
+    }
+    // Without the limit it loads, and fails only for the UI object it does not build.
+    QCOMPARE(onlyPlugin(runHost({"--json", file})).value("reason").toString(), QString("no-ui"));
 }
 
 QTEST_GUILESS_MAIN(TestLumoHost)
