@@ -26,7 +26,6 @@ namespace {
 const char hostProgram[] = LUMO_HOST;
 const char modulePath[] = PLUGIN_FILE;
 const char fixtureDir[] = FIXTURE_DIR;
-const char guiLibrary[] = GUI_LIBRARY;
 
 // The copies of the module that each attacker is inspected among.
 constexpr int copies = 10;
@@ -168,8 +167,8 @@ private slots:
     void reportSaysSandboxOff();
 
 private:
-    // The host's environment for a row: the marker, the fixtures' caps, the GUI library's
-    // folder, and the Landlock cap when one is given.
+    // The host's environment for a row: the marker, the fixtures' caps, and the Landlock
+    // cap when one is given.
     QProcessEnvironment environment(const QString &landlockAbi) const;
     // The attacker first, the copies of the module after it, copies of follower among them.
     QStringList filesWith(const QString &attacker, const QString &follower = QString()) const;
@@ -208,9 +207,6 @@ QProcessEnvironment TestLumoHostAttacks::environment(const QString &landlockAbi)
     environment.insert("LUMO_FIXTURE_MARKER", QString::fromLatin1(m_marker));
     environment.insert("LUMO_FIXTURE_FORK_CAP", QString::number(forkCap));
     environment.insert("LUMO_FIXTURE_MEMORY_CAP_MB", QString::number(memoryCapMb));
-    // The suite's GUI library where an installed platform would have it in the loader's
-    // path: the folder of the SDK's stand-in, for the fixtures that notify.
-    environment.insert("LD_LIBRARY_PATH", QFileInfo(QString::fromUtf8(guiLibrary)).absolutePath());
     environment.remove("LUMO_SANDBOX_LANDLOCK_ABI");
     if (!landlockAbi.isEmpty())
         environment.insert("LUMO_SANDBOX_LANDLOCK_ABI", landlockAbi);
