@@ -345,7 +345,9 @@ void TestLumoHostAttacks::cacheHoldsOnlyTheHostsWrites_data()
 void TestLumoHostAttacks::cacheHoldsOnlyTheHostsWrites()
 {
     // The attacker appends to the cache, writes it anew and kills the host: none of it may
-    // take, so that the next run trusts the cache and reports the attacker as it is alone.
+    // stay (without Landlock its writes land, and the host's own writing of the whole cache
+    // after the run must undo them), so that the next run trusts the cache and reports the
+    // attacker as it is alone.
     QFETCH(QString, jobs);
     QFETCH(QString, landlockAbi);
     const QProcessEnvironment environment = this->environment(landlockAbi);
