@@ -52,6 +52,7 @@ const RuleRow ruleRows[] = {
     {"libmissing_function_plugin.so", "file.symbols", "undefined symbol"},
     {"libnot_converting_plugin.so", "object.converts", "does not convert"},
     {"libnew_instance_plugin.so", "object.instance", "another object on its second call"},
+    {"libkeeps_managers_plugin.so", "object.instance", "still held the old one's managers"},
     {"libunstable_answers_plugin.so", "object.stable-answers", "changed from one call to the next"},
     {"libno_ui_plugin.so", "lifecycle.sequence", "no UI object after CreateUI"},
     {"libonce_a_process_plugin.so", "lifecycle.twice", "no UI object after CreateUI"},
@@ -64,6 +65,7 @@ const RuleRow ruleRows[] = {
     {"libstays_mapped_plugin.so", "resources.reload", "still mapped after unload"},
     {"libgrowing_cache_plugin.so", "resources.sequence-heap", "sequences (allowed: 512)"},
     {"untranslated/libuntranslated_plugin.so", "translations.shipped", "changes neither"},
+    {"half_translated/libhalf_translated_plugin.so", "translations.shipped", "Fixture_fr.qm changes neither"},
 };
 
 QJsonArray validatedChecks(const QString &file)
