@@ -372,6 +372,8 @@ void TestLumoHostFaults::forgedLinesEscaped_data()
     for (const ushort control : { 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069 })
         QTest::addRow("bidirectional control U+%04X", control)
             << QString(QChar(control)) << "\\u" + QByteArray::number(control, 16);
+    QTest::newRow("zero width space") << QString(QChar(0x200B)) << QByteArray("\\u200b");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("\\ud800");
 }
 
 void TestLumoHostFaults::forgedLinesEscaped()
