@@ -231,6 +231,15 @@ void TestLumoHostFaults::readerClosesEarly_data()
     QTest::newRow("JSON report") << QStringList { "--in-process", "--json" } + missing;
     QTest::newRow("validation JSON, after its children")
         << QStringList { "--validate", "--json", QString::fromUtf8(modulePath) } + missing;
+    // Files that all pass, so that only the closed pipe fails the run: copies of the module
+    // (links would be one file), more of their reports than a pipe holds.
+    const QByteArray module = readFile(QString::fromUtf8(modulePath));
+    QVERIFY(!module.isEmpty());
+    const QString copies = m_scratch.filePath("copies");
+    QVERIFY(QDir().mkpath(copies));
+    for (int index = 0; index < 100; ++index)
+        QVERIFY(writeFile(QFile::encodeName(copies) + "/libcopy" + QByteArray::number(index) + ".so", module));
+    QTest::newRow("JSON report of files that pass") << QStringList { "--in-process", "--json", copies };
 }
 
 void TestLumoHostFaults::readerClosesEarly()
