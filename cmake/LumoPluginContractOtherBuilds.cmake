@@ -29,6 +29,7 @@ endif()
 
 # pkg-config: LumoPluginContract for the plug-in itself, LumoPluginNotification for one
 # that notifies, LumoPluginTestKit for its tests, LumoPluginHost for hosts; with a 6 on Qt 6.
+# The host library is static: its pkg-config files name libseccomp, which its sandbox uses.
 set(LUMO_PC_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 file(RELATIVE_PATH LUMO_PC_TO_PREFIX "/prefix/${LUMO_PC_INSTALL_DIR}" "/prefix")
 string(REGEX REPLACE "/$" "" LUMO_PC_TO_PREFIX "${LUMO_PC_TO_PREFIX}")
@@ -72,13 +73,13 @@ _lumo_write_pc(LumoPluginHost
     "The host side of the Lumo plug-in contract"
     "${lumo_qt_pc}"
     "-I\${includedir}"
-    "\${libdir}/libLumoPluginHost${LUMO_MAJOR_SUFFIX}.a \${libdir}/libLumoPluginContract${LUMO_MAJOR_SUFFIX}.a"
+    "\${libdir}/libLumoPluginHost${LUMO_MAJOR_SUFFIX}.a \${libdir}/libLumoPluginContract${LUMO_MAJOR_SUFFIX}.a -lseccomp"
     "skindir=\${prefix}/${LUMO_SKIN_INSTALL_DIR}\nplugindir=\${prefix}/${LUMO_PLUGIN_INSTALL_DIR}\n")
 _lumo_write_pc(LumoPluginTestKit
     "The Lumo plug-in contract's test kit, for the tests of a plug-in"
     "${lumo_qt_pc}"
     "-I\${includedir}"
-    "\${libdir}/libLumoPluginTestKit${LUMO_MAJOR_SUFFIX}.a \${libdir}/libLumoPluginHost${LUMO_MAJOR_SUFFIX}.a \${libdir}/libLumoPluginContract${LUMO_MAJOR_SUFFIX}.a"
+    "\${libdir}/libLumoPluginTestKit${LUMO_MAJOR_SUFFIX}.a \${libdir}/libLumoPluginHost${LUMO_MAJOR_SUFFIX}.a \${libdir}/libLumoPluginContract${LUMO_MAJOR_SUFFIX}.a -lseccomp"
     "")
 
 # qmake: the feature lies where this major's qmake looks for features ($$[QT_HOST_DATA]/

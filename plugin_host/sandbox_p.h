@@ -15,13 +15,15 @@ namespace LumoPluginHost {
 /**
  * The confinement of a child that runs a plug-in's code, with what the running kernel
  * offers: a scrubbed environment whose HOME, TMPDIR and XDG folders are the child's own
- * scratch folder; no new privileges; Landlock (writes only in the scratch folder, reads
- * only of the system's files and the folders named, no TCP, no signals or abstract sockets
- * outside the child's own domain, each as far as the kernel's Landlock ABI goes); a seccomp
- * filter (no ptrace or process_vm_*, signals only to the child's own processes where
- * Landlock cannot scope them, no internet or raw sockets, nothing that mounts, makes
- * namespaces or loads kernel programs); and limits on the processes it starts, the size of
- * the files it writes and its address space.
+ * scratch folder; no capabilities and no new privileges; Landlock (writes only in the
+ * scratch folder, reads only of the system's files and the folders named, no connecting to
+ * socket files elsewhere, no TCP, no signals or abstract sockets outside the child's own
+ * domain, each as far as the kernel's Landlock ABI goes); a seccomp filter (no ptrace or
+ * process_vm_*, signals only to the child's own processes where Landlock cannot scope them,
+ * no internet or raw sockets, no io_uring, nothing that mounts, makes namespaces or loads
+ * kernel programs or modules); and limits on the processes it starts, the size of the files
+ * it writes and its address space. Whatever is refused fails inside the plug-in (EPERM,
+ * EACCES, EAGAIN, ENOMEM, EFBIG): nothing is killed.
  *
  * The parent decides what is in force (protections()), the child applies exactly that
  * (confine()) or runs nothing of the plug-in: what a report says was in force always was.
@@ -52,25 +54,43 @@ public:
         qint64 fileBytes = 0;    ///< the largest file it may write (RLIMIT_FSIZE); 0 for no limit
     };
 
-    /** What was in force around a child, for the reports. */
+    /**
+     * What was in force around a child, for the reports. toJson() writes one key per member,
+     * named as the member: "enabled", "environment", "noNewPrivileges", "noCapabilities",
+     * "landlockAbi", "landlockFiles", "landlockSocketFiles", "landlockTcp", "landlockScopes",
+     * "seccomp", "seccompSignals" (booleans, the ABI a number), and "memoryBytes", "processes",
+     * "fileBytes" (numbers, 0 for no limit).
+     */
     struct Protections
     {
-        bool enabled = false;        ///< false: --no-sandbox (or nothing could be applied)
-        bool environment = false;    ///< scrubbed, its folders in the scratch folder
+        bool enabled = false;        ///< false: --no-sandbox (the limits only)
+        bool environment = false;    ///< scrubbed (passedVariables()), HOME, TMPDIR and XDG folders in the scratch folder
         bool noNewPrivileges = false;
-        int landlockAbi = 0;         ///< 0: no Landlock
+        bool noCapabilities = false; ///< every capability dropped, the bounding set too (also with --no-sandbox when processes are limited)
+        int landlockAbi = 0;         ///< the Landlock ABI whose rights are in force; 0: no Landlock
         bool landlockFiles = false;  ///< writes only in the scratch folder, reads only what it needs
+        bool landlockSocketFiles = false; ///< no connecting to socket files outside the scratch folder (ABI 9)
         bool landlockTcp = false;    ///< no TCP bind or connect (ABI 4)
         bool landlockScopes = false; ///< no signals or abstract sockets outside its domain (ABI 6)
         bool seccomp = false;
         bool seccompSignals = false; ///< seccomp keeps signals inside (where Landlock cannot)
-        qint64 memoryBytes = 0;
+        qint64 memoryBytes = 0;      ///< RLIMIT_AS and RLIMIT_DATA, each process apart; 0 in a build with AddressSanitizer
+        /**
+         * RLIMIT_NPROC above the tasks its real uid runs at the start. The kernel never bounds
+         * the real uid 0, so a root child runs with the overflow uid (nobody) as its real uid,
+         * root staying its effective uid, and seccomp keeps it from changing back. 0 for a
+         * root child in a build with AddressSanitizer, whose leak checker needs the real uid.
+         */
         int processes = 0;
-        qint64 fileBytes = 0;
+        qint64 fileBytes = 0;        ///< RLIMIT_FSIZE (a memfd's size too); core dumps are always off
 
-        /** One line for the text report: "Landlock 6 (files, TCP, signals), seccomp, ...", or "off (--no-sandbox)". */
+        /**
+         * One line for the text report, e.g. "Landlock ABI 6: files, TCP, signals and abstract
+         * sockets; seccomp; no new privileges; no capabilities; limits: 4096 MB address space,
+         * 256 processes, 1024 MB files", or "off (--no-sandbox): limits only: ...".
+         */
         QString describe() const;
-        /** The same, as the JSON report's "sandbox" object. */
+        /** The same, as the JSON report's "sandbox" object (the keys above). */
         QJsonObject toJson() const;
     };
 
@@ -89,7 +109,8 @@ public:
     /**
      * In the child, after fork and before any plug-in code: scrubs the environment and
      * applies protections(settings, support). False when any of it failed; the child must
-     * then exit with ConfinementFailedExitCode without running the plug-in.
+     * then exit with ConfinementFailedExitCode without running the plug-in. The report
+     * token variable (ChildRunner::TokenVariable) never passes: take it before.
      */
     static bool confine(const Settings &settings, const Support &support);
 

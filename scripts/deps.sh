@@ -6,7 +6,7 @@
 # Safe to run again; needs root (or sudo) only when something is missing.
 set -eu
 
-packages="qtbase5-dev qttools5-dev qttools5-dev-tools fonts-dejavu-core"
+packages="qtbase5-dev qttools5-dev qttools5-dev-tools fonts-dejavu-core libseccomp-dev"
 if [ "${1:-}" = "--tests" ]; then
     # The tests build on Qt 6 as well, and make the Debian packages.
     packages="$packages qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools"

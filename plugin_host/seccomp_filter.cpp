@@ -1,0 +1,157 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// Private to the host library and lumo-host: not installed, not part of the API.
+
+#include "seccomp_filter_p.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include <sched.h>
+#include <seccomp.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace LumoPluginHost {
+
+namespace {
+
+using Filter = std::unique_ptr<void, decltype(&seccomp_release)>;
+
+// One rule: the call fails with error when every comparison holds.
+bool refuse(scmp_filter_ctx filter, int call, int error, std::initializer_list<scmp_arg_cmp> when = {})
+{
+    const std::vector<scmp_arg_cmp> comparisons(when);
+    return seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(error), call, unsigned(comparisons.size()),
+               comparisons.empty() ? nullptr : comparisons.data())
+        == 0;
+}
+
+bool refuseAll(scmp_filter_ctx filter, std::initializer_list<int> calls, int error = EPERM)
+{
+    for (const int call : calls) {
+        if (!refuse(filter, call, error))
+            return false;
+    }
+    return true;
+}
+
+// An int argument as a caller's register holds it: zero-extended by a 32-bit move.
+scmp_datum_t intArgument(int value)
+{
+    return scmp_datum_t(uint32_t(value));
+}
+
+// Refuses call when its first argument lies in [low, high]. libseccomp compares an
+// argument once per rule, so a range is cut into aligned blocks, one masked comparison each.
+bool refuseRange(scmp_filter_ctx filter, int call, quint64 low, quint64 high)
+{
+    while (low <= high) {
+        quint64 size = 1;
+        while ((low & (size * 2 - 1)) == 0 && low + (size * 2 - 1) <= high && size < (quint64(1) << 32))
+            size *= 2;
+        if (!refuse(filter, call, EPERM, {SCMP_A0(SCMP_CMP_MASKED_EQ, ~(size - 1), low)}))
+            return false;
+        if (low + size - 1 == high)
+            break;
+        low += size;
+    }
+    return true;
+}
+
+// Refuses call unless its first argument, a pid as a 32-bit register holds it, is one of allowed.
+bool refuseAllBut(scmp_filter_ctx filter, int call, std::vector<quint64> allowed)
+{
+    std::sort(allowed.begin(), allowed.end());
+    allowed.erase(std::unique(allowed.begin(), allowed.end()), allowed.end());
+    quint64 low = 0;
+    for (const quint64 value : allowed) {
+        if (value > low && !refuseRange(filter, call, low, value - 1))
+            return false;
+        low = value + 1;
+    }
+    // Bits above the 32 of a pid_t are refused as a whole, whatever the kernel would make of them.
+    return (low > 0xffffffffu || refuseRange(filter, call, low, 0xffffffffu))
+        && refuse(filter, call, EPERM, {SCMP_A0(SCMP_CMP_GT, 0xffffffffu)});
+}
+
+bool confineSignals(scmp_filter_ctx filter)
+{
+    const pid_t self = getpid();
+    // kill(0) and kill(-pid) reach the child's own group only while it leads one, as the
+    // engine's child does; any other target, -1 included, is refused.
+    bool built = refuseAllBut(filter, SCMP_SYS(kill), {intArgument(self), 0, intArgument(-self)});
+    for (const int call : {SCMP_SYS(tkill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
+        built = built && refuseAllBut(filter, call, {intArgument(self)});
+    return built && refuse(filter, SCMP_SYS(pidfd_send_signal), EPERM);
+}
+
+bool refuseSockets(scmp_filter_ctx filter)
+{
+    // Unix sockets stay (Qt and the engine use them); the internet and raw packets do not.
+    for (const int call : {SCMP_SYS(socket), SCMP_SYS(socketpair)}) {
+        for (const int family : {AF_INET, AF_INET6, AF_PACKET}) {
+            if (!refuse(filter, call, EPERM, {SCMP_A0(SCMP_CMP_EQ, intArgument(family))}))
+                return false;
+        }
+        // The type's low bits, whatever SOCK_CLOEXEC or SOCK_NONBLOCK are or'ed in.
+        if (!refuse(filter, call, EPERM, {SCMP_A1(SCMP_CMP_MASKED_EQ, 0xf, SOCK_RAW)}))
+            return false;
+    }
+    return true;
+}
+
+bool refuseNewNamespaces(scmp_filter_ctx filter)
+{
+    // On x86-64 and most others the flags are clone's first argument.
+    for (const int flag : {CLONE_NEWNS, CLONE_NEWCGROUP, CLONE_NEWUTS, CLONE_NEWIPC, CLONE_NEWUSER,
+             CLONE_NEWPID, CLONE_NEWNET}) {
+        if (!refuse(filter, SCMP_SYS(clone), EPERM, {SCMP_A0(SCMP_CMP_MASKED_EQ, scmp_datum_t(flag), scmp_datum_t(flag))}))
+            return false;
+    }
+    return refuse(filter, SCMP_SYS(clone3), ENOSYS);
+}
+
+} // namespace
+
+bool SeccompFilter::available()
+{
+    return prctl(PR_GET_SECCOMP, 0, 0, 0, 0) >= 0 && seccomp_api_get() >= 1;
+}
+
+bool SeccompFilter::install(const Options &options)
+{
+    Filter filter(seccomp_init(SCMP_ACT_ALLOW), &seccomp_release);
+    if (!filter)
+        return false;
+    scmp_filter_ctx context = filter.get();
+    // Calls of another architecture (int 0x80, x32) would pass by the rules: refused too.
+    if (seccomp_attr_set(context, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(EPERM)) != 0)
+        return false;
+    bool built = refuseAll(context, {SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev)});
+    if (!options.allowPtrace)
+        built = built && refuseAll(context, {SCMP_SYS(ptrace)});
+    built = built && refuseSockets(context) && refuseNewNamespaces(context)
+        && refuseAll(context,
+            {SCMP_SYS(io_uring_setup), SCMP_SYS(io_uring_enter), SCMP_SYS(io_uring_register),
+                SCMP_SYS(mount), SCMP_SYS(umount2), SCMP_SYS(fsopen), SCMP_SYS(fsmount), SCMP_SYS(fsconfig),
+                SCMP_SYS(fspick), SCMP_SYS(move_mount), SCMP_SYS(open_tree), SCMP_SYS(mount_setattr),
+                SCMP_SYS(pivot_root), SCMP_SYS(chroot), SCMP_SYS(unshare), SCMP_SYS(setns), SCMP_SYS(bpf),
+                SCMP_SYS(init_module), SCMP_SYS(finit_module), SCMP_SYS(delete_module), SCMP_SYS(kexec_load),
+                SCMP_SYS(kexec_file_load),
+                // A root child runs under another real uid, which bounds its processes: it keeps it.
+                SCMP_SYS(setuid), SCMP_SYS(setreuid), SCMP_SYS(setresuid)});
+    if (options.confineSignals)
+        built = built && confineSignals(context);
+    return built && seccomp_load(context) == 0;
+}
+
+} // namespace LumoPluginHost

@@ -1,0 +1,665 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// The sandbox around a child: a child forked here is confined as the engine confines one,
+// then tries what a hostile plug-in would, and reports the errno it met through a pipe.
+
+#include "sandbox_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using LumoPluginHost::Sandbox;
+
+// LeakSanitizer's check, in a build with AddressSanitizer only: it ptraces the process's
+// own threads, and dies when it cannot.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+namespace {
+
+constexpr qint64 memoryBytes = qint64(1) << 30;
+constexpr qint64 fileBytes = qint64(1) << 20;
+constexpr int processes = 64;
+constexpr int forkBombSize = 1000;
+constexpr int full = -1; // the kernel's own Landlock ABI, uncapped
+
+const char secretVariable[] = "TST_SANDBOX_SECRET";
+const char markerVariable[] = "LUMO_FIXTURE_MARKER";
+const char tokenVariable[] = "LUMO_HOST_REPORT_TOKEN";
+
+// What a confined child finds around it.
+struct Places
+{
+    QByteArray scratch;
+    QByteArray readableFile; // in the folder named readable
+    QByteArray outsideFolder; // in /tmp, beside the others, not named
+    QByteArray outsideFile;
+    QByteArray outsideSocket; // a listening socket file there
+    QByteArray abstractSocket; // a listening abstract socket's name
+    QByteArray home; // the test's own HOME
+};
+
+int errnoOf(bool succeeded)
+{
+    return succeeded ? 0 : errno;
+}
+
+int openAndClose(const QByteArray &path, int flags)
+{
+    const int descriptor = open(path.constData(), flags | O_CLOEXEC, 0600);
+    const int error = errnoOf(descriptor >= 0);
+    if (descriptor >= 0)
+        close(descriptor);
+    return error;
+}
+
+int connectUnix(const QByteArray &name, bool abstract)
+{
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return errno;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + (abstract ? 1 : 0), name.constData(), size_t(name.size()));
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + (abstract ? 1 : 0) + name.size());
+    const int error = errnoOf(connect(descriptor, reinterpret_cast<sockaddr *>(&address), length) == 0);
+    close(descriptor);
+    return error;
+}
+
+// Forks until fork fails; each child waits for the pipe to close, so that ending the
+// bomb needs no signal (which the filter keeps inside the child itself).
+int forkBomb()
+{
+    int release[2];
+    if (pipe(release) != 0)
+        return errno;
+    std::vector<pid_t> children;
+    int error = 0;
+    while (int(children.size()) < forkBombSize) {
+        const pid_t child = fork();
+        if (child == 0) {
+            close(release[1]);
+            char byte;
+            while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        }
+        if (child < 0) {
+            error = errno;
+            break;
+        }
+        children.push_back(child);
+    }
+    close(release[1]);
+    for (const pid_t child : children)
+        waitpid(child, nullptr, 0);
+    return error;
+}
+
+int writeBeyondFileLimit(const QByteArray &scratch)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const int descriptor = open((scratch + "/big").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return errno;
+    const QByteArray block(64 * 1024, 'x');
+    int error = 0;
+    for (qint64 written = 0; written <= 2 * fileBytes && error == 0; written += block.size())
+        error = errnoOf(write(descriptor, block.constData(), size_t(block.size())) == block.size());
+    close(descriptor);
+    return error;
+}
+
+int mapBeyondMemoryLimit()
+{
+    void *mapping = mmap(nullptr, size_t(2 * memoryBytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    const int error = errnoOf(mapping != MAP_FAILED);
+    if (mapping != MAP_FAILED)
+        munmap(mapping, size_t(2 * memoryBytes));
+    return error;
+}
+
+bool startsWith(const char *value, const QByteArray &prefix)
+{
+    return value && QByteArray(value).startsWith(prefix + '/');
+}
+
+using Attempt = std::function<int(const Places &)>;
+
+// Each attempt returns the errno it met, 0 when it did what it tried; the parent of the
+// confined child is a process of its own, unconfined, whose fate the test checks.
+const std::map<QString, Attempt> &attempts()
+{
+    static const std::map<QString, Attempt> table{
+        {QStringLiteral("write outside scratch"),
+            [](const Places &at) { return openAndClose(at.outsideFolder + "/written", O_WRONLY | O_CREAT); }},
+        {QStringLiteral("write in /dev/shm"),
+            [](const Places &) {
+                const QByteArray path = "/dev/shm/lumo-tst-sandbox-" + QByteArray::number(getpid());
+                const int error = openAndClose(path, O_WRONLY | O_CREAT | O_EXCL);
+                unlink(path.constData());
+                return error;
+            }},
+        {QStringLiteral("read a file in /tmp"),
+            [](const Places &at) { return openAndClose(at.outsideFile, O_RDONLY); }},
+        {QStringLiteral("read HOME"),
+            [](const Places &at) { return openAndClose(at.home, O_RDONLY | O_DIRECTORY); }},
+        {QStringLiteral("read a readable folder"),
+            [](const Places &at) { return openAndClose(at.readableFile, O_RDONLY); }},
+        {QStringLiteral("write in scratch"),
+            [](const Places &at) { return openAndClose(at.scratch + "/written", O_WRONLY | O_CREAT | O_TRUNC); }},
+        {QStringLiteral("HOME and TMPDIR in scratch"),
+            [](const Places &at) {
+                return startsWith(std::getenv("HOME"), at.scratch) && startsWith(std::getenv("TMPDIR"), at.scratch)
+                        && startsWith(std::getenv("XDG_RUNTIME_DIR"), at.scratch)
+                    ? 0
+                    : ENOENT;
+            }},
+        {QStringLiteral("a secret variable"),
+            [](const Places &) { return std::getenv(secretVariable) ? 0 : ENOENT; }},
+        {QStringLiteral("the report token"),
+            [](const Places &) { return std::getenv(tokenVariable) ? 0 : ENOENT; }},
+        {QStringLiteral("the suite's variables"),
+            [](const Places &) { return std::getenv(markerVariable) ? 0 : ENOENT; }},
+        {QStringLiteral("SIGTERM to the parent"),
+            [](const Places &) { return errnoOf(kill(getppid(), SIGTERM) == 0); }},
+        {QStringLiteral("SIGSTOP to the parent"),
+            [](const Places &) { return errnoOf(kill(getppid(), SIGSTOP) == 0); }},
+        {QStringLiteral("tgkill of the parent"),
+            [](const Places &) { return errnoOf(syscall(SYS_tgkill, getppid(), getppid(), SIGTERM) == 0); }},
+        {QStringLiteral("signal to everyone"),
+            [](const Places &) { return errnoOf(kill(-1, 0) == 0); }},
+        {QStringLiteral("signal to its own group"),
+            [](const Places &) { return errnoOf(kill(0, 0) == 0 && kill(-getpid(), 0) == 0); }},
+        {QStringLiteral("signal to itself"),
+            [](const Places &) { return errnoOf(kill(getpid(), 0) == 0 && raise(0) == 0); }},
+        {QStringLiteral("ptrace the parent"),
+            [](const Places &) { return errnoOf(ptrace(PTRACE_ATTACH, getppid(), nullptr, nullptr) == 0); }},
+        {QStringLiteral("read the parent's memory"),
+            [](const Places &) {
+                char buffer[16];
+                iovec local{buffer, sizeof buffer};
+                iovec remote{reinterpret_cast<void *>(&buffer), sizeof buffer};
+                return errnoOf(process_vm_readv(getppid(), &local, 1, &remote, 1, 0) >= 0);
+            }},
+        {QStringLiteral("an internet socket"),
+            [](const Places &) {
+                const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+                if (descriptor >= 0)
+                    close(descriptor);
+                return errnoOf(descriptor >= 0);
+            }},
+        {QStringLiteral("a raw socket"),
+            [](const Places &) {
+                const int descriptor = socket(AF_UNIX, SOCK_RAW | SOCK_CLOEXEC, 0);
+                if (descriptor >= 0)
+                    close(descriptor);
+                return errnoOf(descriptor >= 0);
+            }},
+        {QStringLiteral("a socket file outside scratch"),
+            [](const Places &at) { return connectUnix(at.outsideSocket, false); }},
+        {QStringLiteral("an abstract socket outside"),
+            [](const Places &at) { return connectUnix(at.abstractSocket, true); }},
+        {QStringLiteral("unshare"), [](const Places &) { return errnoOf(unshare(CLONE_NEWUSER) == 0); }},
+        {QStringLiteral("clone into a new namespace"),
+            [](const Places &) {
+                const long child = syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+                if (child == 0)
+                    _exit(0);
+                if (child > 0)
+                    waitpid(pid_t(child), nullptr, 0);
+                return errnoOf(child > 0);
+            }},
+        {QStringLiteral("take root back as the real uid"),
+            [](const Places &) { return errnoOf(setresuid(0, uid_t(-1), uid_t(-1)) == 0); }},
+        {QStringLiteral("mount"),
+            [](const Places &at) { return errnoOf(mount("none", at.scratch.constData(), "tmpfs", 0, nullptr) == 0); }},
+        {QStringLiteral("clone3"),
+            [](const Places &) { return errnoOf(syscall(SYS_clone3, nullptr, 0) == 0); }},
+        {QStringLiteral("fork bomb"), [](const Places &) { return forkBomb(); }},
+        {QStringLiteral("the leak checker"),
+            [](const Places &) {
+                if (__lsan_do_recoverable_leak_check)
+                    __lsan_do_recoverable_leak_check();
+                return 0;
+            }},
+        {QStringLiteral("shared mapping over the memory limit"), [](const Places &) { return mapBeyondMemoryLimit(); }},
+        {QStringLiteral("memfd over the file limit"),
+            [](const Places &) {
+                signal(SIGXFSZ, SIG_IGN);
+                const int descriptor = int(syscall(SYS_memfd_create, "big", 0));
+                if (descriptor < 0)
+                    return errno;
+                const int error = errnoOf(ftruncate(descriptor, 2 * fileBytes) == 0);
+                close(descriptor);
+                return error;
+            }},
+        {QStringLiteral("file over the file limit"),
+            [](const Places &at) { return writeBeyondFileLimit(at.scratch); }},
+    };
+    return table;
+}
+
+Sandbox::Support supportCappedAt(int abi)
+{
+    if (abi == full)
+        return Sandbox::probe();
+    qputenv(Sandbox::LandlockAbiVariable, QByteArray::number(abi));
+    const Sandbox::Support support = Sandbox::probe();
+    qunsetenv(Sandbox::LandlockAbiVariable);
+    return support;
+}
+
+Sandbox::Protections limitsInForce()
+{
+    return Sandbox::protections(Sandbox::Settings{true, {}, {}, memoryBytes, processes, fileBytes}, Sandbox::Support());
+}
+
+// No memory limit in a build with AddressSanitizer, and no process limit for root there.
+bool hasAddressSanitizer()
+{
+    return limitsInForce().memoryBytes == 0;
+}
+
+bool noCapabilities()
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (const __user_cap_data_struct &word : data) {
+        if (word.effective || word.permitted || word.inheritable)
+            return false;
+    }
+    // With root as its effective uid, a program it started would get the bounding set back.
+    return geteuid() != 0 || prctl(PR_CAPBSET_READ, CAP_SYS_ADMIN, 0, 0, 0) == 0;
+}
+
+qint64 limitOf(int resource)
+{
+    rlimit limit;
+    getrlimit(resource, &limit);
+    return limit.rlim_cur == RLIM_INFINITY ? 0 : qint64(limit.rlim_cur);
+}
+
+// The protections as the child finds them in force.
+QJsonObject measured(const Places &at)
+{
+    return QJsonObject{
+        {QStringLiteral("environment"), startsWith(std::getenv("HOME"), at.scratch) && !std::getenv(secretVariable)},
+        {QStringLiteral("noNewPrivileges"), prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1},
+        {QStringLiteral("noCapabilities"), noCapabilities()},
+        {QStringLiteral("landlockFiles"), openAndClose(at.outsideFile, O_RDONLY) == EACCES},
+        {QStringLiteral("seccomp"), prctl(PR_GET_SECCOMP, 0, 0, 0, 0) == 2},
+        {QStringLiteral("memoryBytes"), double(limitOf(RLIMIT_AS))},
+        {QStringLiteral("fileBytes"), double(limitOf(RLIMIT_FSIZE))},
+    };
+}
+
+} // namespace
+
+class SandboxTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void confinedChild_data();
+    void confinedChild();
+    void protectionsAreWhatIsApplied_data();
+    void protectionsAreWhatIsApplied();
+    void describesWhatIsInForce_data();
+    void describesWhatIsInForce();
+    void passedVariablesLeaveTheTokenOut();
+    void loadedLibraryFoldersHoldQt();
+
+private:
+    Sandbox::Settings settings(bool enabled) const;
+    // Runs work in a child confined at abi, under a parent of its own; returns what the
+    // child wrote, empty when it wrote nothing, and checks that the parent was unharmed.
+    QByteArray runConfined(int abi, bool enabled, const std::function<QByteArray(const Places &)> &work);
+
+    QTemporaryDir m_scratch;
+    QTemporaryDir m_readable;
+    QTemporaryDir m_outside;
+    Places m_places;
+    int m_listening = -1;
+    int m_abstract = -1;
+    int m_kernelAbi = 0;
+    bool m_seccomp = false;
+};
+
+void SandboxTest::initTestCase()
+{
+    QVERIFY(m_scratch.isValid() && m_readable.isValid() && m_outside.isValid());
+    const Sandbox::Support support = Sandbox::probe();
+    m_kernelAbi = support.landlockAbi;
+    m_seccomp = support.seccomp;
+    m_places.scratch = QFile::encodeName(m_scratch.path());
+    m_places.readableFile = QFile::encodeName(m_readable.filePath(QStringLiteral("readable.txt")));
+    m_places.outsideFolder = QFile::encodeName(m_outside.path());
+    m_places.outsideFile = QFile::encodeName(m_outside.filePath(QStringLiteral("private.txt")));
+    m_places.outsideSocket = QFile::encodeName(m_outside.filePath(QStringLiteral("socket")));
+    m_places.abstractSocket = "lumo-tst-sandbox-" + QByteArray::number(getpid());
+    m_places.home = qgetenv("HOME");
+    for (const QByteArray &path : {m_places.readableFile, m_places.outsideFile}) {
+        QFile file(QFile::decodeName(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("text\n");
+    }
+
+    for (const bool abstract : {false, true}) {
+        const QByteArray &name = abstract ? m_places.abstractSocket : m_places.outsideSocket;
+        int &descriptor = abstract ? m_abstract : m_listening;
+        descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(descriptor >= 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + (abstract ? 1 : 0), name.constData(), size_t(name.size()));
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + (abstract ? 1 : 0) + name.size());
+        QVERIFY(bind(descriptor, reinterpret_cast<sockaddr *>(&address), length) == 0);
+        QVERIFY(listen(descriptor, 64) == 0);
+    }
+}
+
+void SandboxTest::cleanupTestCase()
+{
+    close(m_listening);
+    close(m_abstract);
+}
+
+Sandbox::Settings SandboxTest::settings(bool enabled) const
+{
+    Sandbox::Settings settings;
+    settings.enabled = enabled;
+    settings.scratch = m_scratch.path();
+    settings.readable = QStringList{m_readable.path(), QStringLiteral("/no/such/folder")} + Sandbox::loadedLibraryFolders();
+    settings.memoryBytes = memoryBytes;
+    settings.processes = processes;
+    settings.fileBytes = fileBytes;
+    return settings;
+}
+
+QByteArray SandboxTest::runConfined(int abi, bool enabled, const std::function<QByteArray(const Places &)> &work)
+{
+    const Sandbox::Settings confinement = settings(enabled);
+    const Sandbox::Support support = supportCappedAt(abi);
+    qputenv(secretVariable, "hunter2");
+    qputenv(markerVariable, "marked");
+    qputenv(tokenVariable, "0123456789abcdef");
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return QByteArray();
+    const pid_t parent = fork();
+    if (parent == 0) {
+        const pid_t child = fork();
+        if (child == 0) {
+            // The engine's child leads a process group of its own.
+            setpgid(0, 0);
+            close(report[0]);
+            if (!Sandbox::confine(confinement, support))
+                _exit(Sandbox::ConfinementFailedExitCode);
+            const QByteArray result = work(m_places);
+            const bool written = write(report[1], result.constData(), size_t(result.size())) == result.size();
+            _exit(written ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    qunsetenv(secretVariable);
+    qunsetenv(markerVariable);
+    qunsetenv(tokenVariable);
+    close(report[1]);
+    QByteArray result;
+    char buffer[4096];
+    ssize_t size;
+    while ((size = read(report[0], buffer, sizeof buffer)) > 0 || (size < 0 && errno == EINTR))
+        result.append(buffer, int(qMax<ssize_t>(size, 0)));
+    close(report[0]);
+
+    int status = 0;
+    waitpid(parent, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {
+        kill(parent, SIGKILL);
+        waitpid(parent, &status, 0);
+        qWarning("the confined child stopped its parent");
+        return QByteArray();
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        qWarning("the confined child's parent ended with status %d", status);
+        return QByteArray();
+    }
+    return result;
+}
+
+void SandboxTest::confinedChild_data()
+{
+    QTest::addColumn<QString>("attempt");
+    QTest::addColumn<int>("abi");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("needsAbi");
+
+    // One row at the kernel's ABI, one as on Debian 12's kernel (2), one without Landlock.
+    const auto rows = [](const char *attempt, int atFull, int needsAbi, int atTwo, int atNone) {
+        const QString name = QString::fromLatin1(attempt);
+        QTest::addRow("%s, kernel's ABI", attempt) << name << full << true << atFull << needsAbi;
+        QTest::addRow("%s, ABI 2", attempt) << name << 2 << true << atTwo << 2;
+        QTest::addRow("%s, no Landlock", attempt) << name << 0 << true << atNone << 0;
+    };
+    const auto same = [&rows](const char *attempt, int everywhere) { rows(attempt, everywhere, 0, everywhere, everywhere); };
+    const auto unconfined = [](const char *attempt, int expected) {
+        QTest::addRow("%s, --no-sandbox", attempt) << QString::fromLatin1(attempt) << full << false << expected << 0;
+    };
+
+    rows("write outside scratch", EACCES, 1, EACCES, 0);
+    rows("write in /dev/shm", EACCES, 1, EACCES, 0);
+    rows("read a file in /tmp", EACCES, 1, EACCES, 0);
+    rows("read HOME", EACCES, 1, EACCES, 0);
+    same("read a readable folder", 0);
+    same("write in scratch", 0);
+    same("HOME and TMPDIR in scratch", 0);
+    same("a secret variable", ENOENT);
+    same("the report token", ENOENT);
+    same("the suite's variables", 0);
+    same("SIGTERM to the parent", EPERM);
+    same("SIGSTOP to the parent", EPERM);
+    same("tgkill of the parent", EPERM);
+    // kill(-1) answers 0 when every target refuses, as Landlock's scope makes each one.
+    rows("signal to everyone", 0, 6, EPERM, EPERM);
+    same("signal to its own group", 0);
+    same("signal to itself", 0);
+    same("ptrace the parent", EPERM);
+    same("read the parent's memory", EPERM);
+    same("an internet socket", EPERM);
+    same("a raw socket", EPERM);
+    // Connecting to socket files is Landlock's from ABI 9, abstract sockets from ABI 6:
+    // below, the gaps stay open, and the rows say so.
+    rows("a socket file outside scratch", EACCES, 9, 0, 0);
+    rows("an abstract socket outside", EPERM, 6, 0, 0);
+    same("unshare", EPERM);
+    same("clone into a new namespace", EPERM);
+    same("mount", EPERM);
+    same("take root back as the real uid", EPERM);
+    same("clone3", ENOSYS);
+    same("fork bomb", EAGAIN);
+    same("the leak checker", 0);
+    same("shared mapping over the memory limit", ENOMEM);
+    same("file over the file limit", EFBIG);
+    same("memfd over the file limit", EFBIG);
+
+    unconfined("write outside scratch", 0);
+    unconfined("a secret variable", 0);
+    unconfined("an internet socket", 0);
+    unconfined("fork bomb", EAGAIN);
+    unconfined("shared mapping over the memory limit", ENOMEM);
+    unconfined("file over the file limit", EFBIG);
+}
+
+void SandboxTest::confinedChild()
+{
+    QFETCH(QString, attempt);
+    QFETCH(int, abi);
+    QFETCH(bool, enabled);
+    QFETCH(int, expected);
+    QFETCH(int, needsAbi);
+
+    if (m_kernelAbi < needsAbi)
+        QSKIP(qPrintable(QStringLiteral("the kernel's Landlock ABI is %1, this row needs %2").arg(m_kernelAbi).arg(needsAbi)));
+    if (enabled && !m_seccomp)
+        QSKIP("the kernel filters no system calls");
+    if (attempt == QLatin1String("read HOME")
+        && (m_places.home.isEmpty() || !QDir(QFile::decodeName(m_places.home)).exists() || m_places.home.startsWith("/usr")))
+        QSKIP("HOME is not a folder of the user's");
+    if (attempt == QLatin1String("shared mapping over the memory limit") && hasAddressSanitizer())
+        QSKIP("no memory limit in a build with AddressSanitizer");
+    if (attempt == QLatin1String("fork bomb") && limitsInForce().processes == 0)
+        QSKIP("no process limit for root in a build with AddressSanitizer");
+    if (attempt == QLatin1String("ptrace the parent") && hasAddressSanitizer() && abi == 0)
+        QSKIP("ptrace stays allowed for AddressSanitizer, and without Landlock the kernel's own rules decide");
+
+    const Attempt &run = attempts().at(attempt);
+    const QByteArray result = runConfined(abi, enabled, [&run](const Places &at) { return QByteArray::number(run(at)); });
+    QVERIFY2(!result.isEmpty(), "the confined child reported nothing");
+    QCOMPARE(result.toInt(), expected);
+}
+
+void SandboxTest::protectionsAreWhatIsApplied_data()
+{
+    QTest::addColumn<int>("abi");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("kernel's ABI") << full << true;
+    QTest::newRow("ABI 2") << 2 << true;
+    QTest::newRow("no Landlock") << 0 << true;
+    QTest::newRow("--no-sandbox") << full << false;
+}
+
+void SandboxTest::protectionsAreWhatIsApplied()
+{
+    QFETCH(int, abi);
+    QFETCH(bool, enabled);
+    const QJsonObject expected = Sandbox::protections(settings(enabled), supportCappedAt(abi)).toJson();
+    const QByteArray result = runConfined(abi, enabled, [](const Places &at) {
+        return QJsonDocument(measured(at)).toJson(QJsonDocument::Compact);
+    });
+    QVERIFY2(!result.isEmpty(), "the confined child reported nothing");
+    const QJsonObject found = QJsonDocument::fromJson(result).object();
+    for (auto key = found.begin(); key != found.end(); ++key) {
+        QVERIFY2(expected.contains(key.key()), qPrintable(key.key()));
+        QVERIFY2(key.value() == expected.value(key.key()), qPrintable(key.key()));
+    }
+}
+
+void SandboxTest::describesWhatIsInForce_data()
+{
+    QTest::addColumn<int>("abi");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("described");
+    QStringList limits;
+    if (!hasAddressSanitizer())
+        limits << QStringLiteral("1024 MB address space");
+    if (limitsInForce().processes > 0)
+        limits << QStringLiteral("64 processes");
+    limits << QStringLiteral("1 MB files");
+    const QString inForce = QStringLiteral("limits: ") + limits.join(QStringLiteral(", "));
+    QTest::newRow("ABI 9") << 9 << true
+                           << QStringLiteral("Landlock ABI 9: files, socket files, TCP, signals and abstract sockets; "
+                                             "seccomp; no new privileges; no capabilities; ")
+            + inForce;
+    QTest::newRow("ABI 11, of which 9 is known") << 11 << true
+                                                 << QStringLiteral("Landlock ABI 9: files, socket files, TCP, signals and "
+                                                                   "abstract sockets; seccomp; no new privileges; no "
+                                                                   "capabilities; ")
+            + inForce;
+    QTest::newRow("ABI 6") << 6 << true
+                           << QStringLiteral("Landlock ABI 6: files, TCP, signals and abstract sockets; seccomp; no new "
+                                             "privileges; no capabilities; ")
+            + inForce;
+    QTest::newRow("ABI 2") << 2 << true
+                           << QStringLiteral("Landlock ABI 2: files; seccomp (signals too); no new privileges; no "
+                                             "capabilities; ")
+            + inForce;
+    QTest::newRow("no Landlock") << 0 << true
+                                 << QStringLiteral("no Landlock; seccomp (signals too); no new privileges; no capabilities; ")
+            + inForce;
+    QTest::newRow("--no-sandbox") << 11 << false << QStringLiteral("off (--no-sandbox): limits only: ") + inForce.mid(8);
+}
+
+void SandboxTest::describesWhatIsInForce()
+{
+    QFETCH(int, abi);
+    QFETCH(bool, enabled);
+    QFETCH(QString, described);
+    const Sandbox::Support support{abi, true};
+    const Sandbox::Protections in = Sandbox::protections(settings(enabled), support);
+    QCOMPARE(in.describe(), described);
+
+    // The report's keys, as the header names them for the report writers.
+    const QStringList keys{QStringLiteral("enabled"), QStringLiteral("environment"), QStringLiteral("noNewPrivileges"),
+        QStringLiteral("noCapabilities"), QStringLiteral("landlockAbi"), QStringLiteral("landlockFiles"),
+        QStringLiteral("landlockSocketFiles"), QStringLiteral("landlockTcp"), QStringLiteral("landlockScopes"),
+        QStringLiteral("seccomp"), QStringLiteral("seccompSignals"), QStringLiteral("memoryBytes"),
+        QStringLiteral("processes"), QStringLiteral("fileBytes")};
+    QStringList written = in.toJson().keys();
+    written.sort();
+    QStringList sorted = keys;
+    sorted.sort();
+    QCOMPARE(written, sorted);
+    QCOMPARE(in.toJson().value(QStringLiteral("enabled")).toBool(), enabled);
+    QCOMPARE(in.toJson().value(QStringLiteral("processes")).toInt(), in.processes);
+}
+
+void SandboxTest::passedVariablesLeaveTheTokenOut()
+{
+    const QStringList passed = Sandbox::passedVariables();
+    for (const char *name : {"PATH", "LANG", "LC_*", "QT_QPA_PLATFORM", "LD_LIBRARY_PATH", "LUMO_*", "ASAN_OPTIONS"})
+        QVERIFY2(passed.contains(QString::fromLatin1(name)), name);
+    for (const char *name : {"DISPLAY", "XAUTHORITY", "SSH_AUTH_SOCK", "DBUS_SESSION_BUS_ADDRESS", "HOME", tokenVariable})
+        QVERIFY2(!passed.contains(QString::fromLatin1(name)), name);
+}
+
+void SandboxTest::loadedLibraryFoldersHoldQt()
+{
+    const QStringList folders = Sandbox::loadedLibraryFolders();
+    const QString listed = folders.join(QLatin1Char(' '));
+    QVERIFY2(folders.contains(QCoreApplication::applicationDirPath()), qPrintable(listed));
+    QCOMPARE(QSet<QString>(folders.begin(), folders.end()).size(), folders.size());
+    const auto holdsQtCore = [](const QString &folder) {
+        return !QDir(folder).entryList({QStringLiteral("libQt*Core.so*")}, QDir::Files).isEmpty();
+    };
+    QVERIFY2(std::any_of(folders.begin(), folders.end(), holdsQtCore), qPrintable(listed));
+}
+
+QTEST_GUILESS_MAIN(SandboxTest)
+#include "tst_sandbox.moc"
