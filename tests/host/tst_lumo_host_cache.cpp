@@ -43,7 +43,8 @@ Run runHost(const QStringList &arguments)
 // The number in the host's diagnostic "N processes started".
 int processesStarted(const Run &run)
 {
-    const QRegularExpressionMatch match = QRegularExpression("(\\d+) processes started").match(QString::fromUtf8(run.err));
+    const QRegularExpressionMatch match
+        = QRegularExpression("(\\d+) processes started").match(QString::fromUtf8(run.err));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 

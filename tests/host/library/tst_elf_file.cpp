@@ -315,8 +315,8 @@ void TestElfFile::wellFormed_data()
         elf.soname = QStringLiteral("libtiny.so.1");
         addRow(file.name, elf.bytes(),
                {QStringLiteral("%1 %2").arg(file.bits).arg(file.bigEndian ? "MSB" : "LSB"), elf.exportedFunctions(),
-                elf.needed, elf.soname, elf.qtMajor << 16 | elf.qtMinor << 8, file.stack == TinyElf::Stack::NotExecutable,
-                file.binding != TinyElf::Binding::Lazy});
+                elf.needed, elf.soname, elf.qtMajor << 16 | elf.qtMinor << 8,
+                file.stack == TinyElf::Stack::NotExecutable, file.binding != TinyElf::Binding::Lazy});
     }
 }
 

@@ -272,7 +272,8 @@ void TestPluginHost::skin_data()
     QVERIFY(QFile::link(m_scratch.filePath("skin/Skin/theme/tile.png"), m_scratch.filePath("skin/Skin/in.png")));
     // A folder beside the root whose name begins with the root's.
     QVERIFY(writeFile(m_scratch.filePath("skin2/Skin/theme/beside.png"), "png"));
-    QVERIFY(QFile::link(m_scratch.filePath("skin2/Skin/theme/beside.png"), m_scratch.filePath("skin/Skin/theme/beside.png")));
+    QVERIFY(QFile::link(m_scratch.filePath("skin2/Skin/theme/beside.png"),
+                        m_scratch.filePath("skin/Skin/theme/beside.png")));
 
     QTest::newRow("in the first root") << "./Skin/theme/tile.png" << "skin/Skin/theme/tile.png";
     QTest::newRow("in the second root") << "Skin/theme/other.png" << "second/Skin/theme/other.png";
