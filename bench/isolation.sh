@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
 # SPDX-License-Identifier: BSD-3-Clause
 
-# What isolation costs with the pool of workers: lumo-host on copies of the module out of
-# process (the pool, and --jobs 1: a child per file) beside --in-process on the same files;
+# What isolation costs with the fork server: lumo-host on copies of the module out of
+# process (a child per file, --jobs at once, and --jobs 1) beside --in-process on the same files;
 # the peak memory of all the host's processes together; --validate --level 3 serial and in
 # parallel; a second scan with --cache beside the first; instructions of one child. The
 # commands of a row run interleaved, RUNS times each; a cell is the median, the lowest and
@@ -64,10 +64,10 @@ copies() {
 }
 
 cores="$(nproc)"
-echo "### The pool of workers"
+echo "### A child per file, from the fork server"
 echo
-echo "lumo-host out of process with its pool of workers (\`--jobs\` left to its default, the"
-echo "$cores cores this process may use), with \`--jobs 1\` (a child per file, one at a time), and"
+echo "lumo-host out of process, a child per file forked by its fork server (\`--jobs\` left to its default, the"
+echo "$cores cores this process may use), with \`--jobs 1\` (one child at a time), and"
 echo "\`--in-process\`, on the same N copies of the module; the rows' commands interleaved,"
 echo "$runs runs each, the median with the lowest and highest in brackets. Memory is the peak"
 echo "of the resident sizes of all the host's processes summed, and of its largest process,"
@@ -141,11 +141,12 @@ echo
 # Instructions of one child, all of its process (callgrind, repeatable).
 if command -v valgrind > /dev/null; then
     child() {
-        valgrind --tool=callgrind --callgrind-out-file="$scratch/child.out" "$1" --inspect-child "$module" \
-            > /dev/null 2>&1 || true
-        awk '/^summary:/ {print $2}' "$scratch/child.out"
+        rm -f "$scratch"/child.*.out
+        valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$scratch/child.%p.out" \
+            "$1" --json --jobs 1 "$module" > /dev/null 2>&1 || true
+        cat "$scratch"/child.*.out | awk '/^summary:/ {sum += $2} END {print sum + 0}'
     }
-    echo "| One child (\`--inspect-child\` on the module), instructions | Count |"
+    echo "| One file out of process (\`--jobs 1\` on the module, every process), instructions | Count |"
     echo "|---|---:|"
     [ -z "$baseline" ] || echo "| Before (QApplication torn down at exit) | $(child "$baseline") |"
     echo "| Now (std::exit once the report is out) | $(child "$host") |"

@@ -75,20 +75,21 @@ struct Parser
     QCommandLineOption junit{QStringLiteral("junit"),
                              QStringLiteral("With --validate, also write the results to FILE as JUnit XML."),
                              QStringLiteral("FILE")};
-    QCommandLineOption inspectChild{QStringLiteral("inspect-child"), QStringLiteral("Inspect one file for the parent.")};
-    QCommandLineOption validateCheck{QStringLiteral("validate-check"), QStringLiteral("Run one check for the parent."),
-                                     QStringLiteral("CHECK")};
     QCommandLineOption jobs{QStringLiteral("jobs"),
-                            QStringLiteral("Run at most JOBS children at once: workers that inspect file after file, "
-                                           "or checks (default: the cores this process may use; 1: a child per file, "
-                                           "one at a time)."),
+                            QStringLiteral("Run at most JOBS children at once, each inspecting one file or running one "
+                                           "check (default: the cores this process may use)."),
                             QStringLiteral("JOBS")};
+    QCommandLineOption noSandbox{QStringLiteral("no-sandbox"),
+                                 QStringLiteral("Run the children unconfined, under the limits on memory, processes "
+                                                "and file sizes only (for debugging a plug-in that the sandbox stops).")};
     QCommandLineOption cache{QStringLiteral("cache"),
                              QStringLiteral("Remember each file's report in FILE, and report an unchanged file from it "
                                             "without inspecting it again."),
                              QStringLiteral("FILE")};
-    QCommandLineOption inspectWorker{QStringLiteral("inspect-worker"), QStringLiteral("Inspect files for the parent.")};
-    QCommandLineOption validateWorker{QStringLiteral("validate-worker"), QStringLiteral("Run a check for the parent.")};
+    QCommandLineOption inspectWorker{QStringLiteral("inspect-worker"),
+                                     QStringLiteral("Be the parent's fork server: a child for each file it sends.")};
+    QCommandLineOption validateWorker{QStringLiteral("validate-worker"),
+                                      QStringLiteral("Be the parent's fork server: a child for each check it sends.")};
 
     Parser()
     {
@@ -103,14 +104,12 @@ struct Parser
                                          .arg(QLatin1String(LumoPluginHost::PluginDiscovery::PathVariable),
                                               QStringLiteral(LUMO_PLUGIN_INSTALL_DIR), HostOptions::ownPluginFolder()),
                                      QStringLiteral("[PLUGIN_FILE_OR_DIR ...]"));
-        inspectChild.setFlags(QCommandLineOption::HiddenFromHelp);
-        validateCheck.setFlags(QCommandLineOption::HiddenFromHelp);
         inspectWorker.setFlags(QCommandLineOption::HiddenFromHelp);
         validateWorker.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOptions({json, lang, screenshot, show, quitAfter, skinRoot, timeout, memoryLimit, inProcess, verbose,
-                           validate, level, inspectChild, validateCheck});
+                           validate, level});
         parser.addOption(junit);
-        parser.addOptions({jobs, cache, inspectWorker, validateWorker});
+        parser.addOptions({jobs, cache, noSandbox, inspectWorker, validateWorker});
     }
 };
 
@@ -165,20 +164,13 @@ HostOptions HostOptions::parse(const QStringList &arguments)
     options.show = parser.isSet(p.show);
     options.inProcess = parser.isSet(p.inProcess);
     options.screenshot = parser.value(p.screenshot);
+    options.sandbox = !parser.isSet(p.noSandbox);
 
-    // A worker reads its files from its parent, but for the first, which it may be given.
+    // A fork server's children take their items from the parent, which gives what they need.
     if (parser.isSet(p.inspectWorker) || parser.isSet(p.validateWorker)) {
         options.command = parser.isSet(p.validateWorker) ? Command::ValidateWorker : Command::InspectWorker;
-        if (options.paths.size() > (parser.isSet(p.inspectChild) ? 1 : 0))
-            return usage(QStringLiteral("a worker takes its first file after --inspect-child, and no other"));
-        return options;
-    }
-    // A child is started by its parent, which gives it what it needs and nothing else.
-    if (parser.isSet(p.inspectChild) || parser.isSet(p.validateCheck)) {
-        options.command = parser.isSet(p.validateCheck) ? Command::ValidateCheck : Command::InspectChild;
-        options.check = parser.value(p.validateCheck);
-        if (options.paths.size() != 1)
-            return usage(QStringLiteral("a child takes one file"));
+        if (!options.paths.isEmpty())
+            return usage(QStringLiteral("a fork server takes no file"));
         return options;
     }
     options.command = parser.isSet(p.validate) ? Command::Validate : Command::Inspect;
@@ -255,7 +247,7 @@ HostOptions HostOptions::parse(const QStringList &arguments)
             return usage(QStringLiteral("--cache does not go with --validate"));
     }
     if (options.inProcess) {
-        for (const QCommandLineOption *other : {&p.jobs, &p.cache}) {
+        for (const QCommandLineOption *other : {&p.jobs, &p.cache, &p.noSandbox}) {
             if (parser.isSet(*other))
                 return usage(QStringLiteral("--%1 does not go with --in-process").arg(other->names().first()));
         }

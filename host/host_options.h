@@ -22,10 +22,8 @@ struct HostOptions
     enum class Command {
         Inspect,       ///< report the plug-ins (and draw their home page)
         Validate,      ///< --validate
-        InspectChild,  ///< the hidden --inspect-child: one file, for a parent lumo-host
-        ValidateCheck, ///< the hidden --validate-check: one check of one file, for a parent
-        InspectWorker, ///< the hidden --inspect-worker: the files a parent sends, one after another
-        ValidateWorker, ///< the hidden --validate-worker: the one check of one file that a parent sends
+        InspectWorker, ///< the hidden --inspect-worker: a fork server's child, inspecting the file its parent sent
+        ValidateWorker, ///< the hidden --validate-worker: a fork server's child, running the check its parent sent
         Information,   ///< --help, --help-all or --version: see showInformation()
         Usage,         ///< a usage error: see usageError
     };
@@ -51,10 +49,10 @@ struct HostOptions
     bool inProcess = false; ///< --in-process
     bool verbose = false;   ///< --verbose
     int level = 1;          ///< --level, with --validate
-    QString check;          ///< --validate-check's check
     QString junit;          ///< --junit FILE, with --validate, or empty
     int jobs = 0;           ///< --jobs: the children at once; 0 for the cores this process may use
     QString cache;          ///< --cache FILE, or empty
+    bool sandbox = true;    ///< false with --no-sandbox
 
     /** Parses arguments (the program's name first, as QCoreApplication::arguments() gives them). */
     static HostOptions parse(const QStringList &arguments);

@@ -11,8 +11,7 @@
 #include "report_output.h"
 #include "text_report_writer.h"
 
-#include <child_channel_p.h>
-#include <child_runner_p.h>
+#include <child_engine_p.h>
 #include <file_name_p.h>
 
 #include <LumoPluginHost/plugin_file.h>
@@ -25,6 +24,7 @@
 #include <QImageWriter>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -39,7 +39,6 @@
 
 namespace LumoHost {
 
-using LumoPluginHost::ChildRunner;
 using LumoPluginHost::FileName;
 using LumoPluginHost::Reason;
 using LumoPluginHost::ScanVerdict;
@@ -51,11 +50,6 @@ namespace {
 bool needsTranslation(const QString &locale)
 {
     return !locale.isEmpty() && locale != QLatin1String("C") && QLocale(locale).language() != QLocale::English;
-}
-
-QString inStep(const QString &step)
-{
-    return step.isEmpty() ? QStringLiteral("before its first step") : QStringLiteral("in %1").arg(step);
 }
 
 // The error of a write to out, whose buffer a full disk fails only when it is flushed;
@@ -115,98 +109,46 @@ InspectCommand::InspectCommand(const HostOptions &options)
 {
 }
 
-void InspectCommand::runChild() const
+void InspectCommand::serve(const LumoPluginHost::PluginScanner::MakeApplication &makeApplication)
 {
-    // Before any of the plug-in's code runs.
-    const LumoPluginHost::ChildChannel channel;
-    const PluginInspector inspector(m_options.skinRoots, m_translationLocale, channel.stepObserver());
-    const PluginReport report = inspector.inspect(m_options.paths.first());
-    channel.sendResult(QJsonDocument(JsonReportWriter::inspection(report)).toJson(QJsonDocument::Compact));
-    // The report is out: the plug-in's exit-time clean-ups still run (and are judged), but
-    // the application's teardown, which loads the font database only to free it, is not paid.
-    std::fflush(nullptr);
-    std::exit(AllSucceeded);
-}
-
-void InspectCommand::runWorker() const
-{
-    LumoPluginHost::StepObserver onStep;
-    const PluginInspector inspector(m_options.skinRoots, m_translationLocale, [&onStep](const char *step) { onStep(step); });
     LumoPluginHost::PluginScanner::serveWorker(
-        [&](const QString &file, const LumoPluginHost::StepObserver &observer, QByteArray *out) {
-            onStep = observer;
+        makeApplication, [](const QString &file, const LumoPluginHost::StepObserver &onStep, QByteArray *out) {
+            // The parent named the options on the server's command line, which is the child's.
+            const HostOptions options = HostOptions::parse(QCoreApplication::arguments());
+            if (options.verbose)
+                QLoggingCategory::setFilterRules(QStringLiteral("lumo.host.debug=true\nlumo.pluginhost.debug=true"));
+            const InspectCommand command(options);
+            const PluginInspector inspector(options.skinRoots, command.m_translationLocale, onStep);
             const PluginReport report = inspector.inspect(file);
             *out = QJsonDocument(JsonReportWriter::inspection(report)).toJson(QJsonDocument::Compact);
             return report.ok ? LumoPluginHost::Result() : LumoPluginHost::Result::failure(report.reason, report.error);
-        },
-        m_options.paths.value(0));
-}
-
-PluginReport InspectCommand::inspectIsolated(const QString &file) const
-{
-    PluginReport report;
-    report.file = QFileInfo(file).absoluteFilePath();
-
-    QStringList arguments{QStringLiteral("--lang"), m_options.locale};
-    for (const QString &root : m_options.skinRoots)
-        arguments << QStringLiteral("--skin-root") << root;
-    if (m_options.verbose)
-        arguments << QStringLiteral("--verbose");
-    arguments << QStringLiteral("--inspect-child") << report.file;
-    ChildRunner runner(QCoreApplication::applicationFilePath(), arguments, m_options.timeoutSeconds * 1000);
-    // What the plug-in writes is kept only when someone wants to read it.
-    runner.setKeepErrors(lcHost().isDebugEnabled());
-    runner.setMemoryLimit(qint64(m_options.memoryLimitMb) << 20);
-    const ChildRunner::Outcome outcome = runner.run();
-    if (!outcome.errors.isEmpty())
-        qCDebug(lcHost, "the child for %s wrote: %s", qPrintable(report.file), outcome.errors.trimmed().constData());
-    return reportOf(LumoPluginHost::ScanOutcome::verdict(file, outcome, m_options.timeoutSeconds * 1000));
+        });
 }
 
 PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
 {
     PluginReport report;
     report.file = QFileInfo(verdict.file).absoluteFilePath();
-    switch (verdict.ending) {
-    case ScanVerdict::Ending::NotStarted:
-        report.fail(Reason::CannotLoad, QStringLiteral("cannot start the inspecting process: %1").arg(verdict.problem));
-        break;
-    case ScanVerdict::Ending::TimedOut:
-        report.fail(Reason::TimedOut, QStringLiteral("timed out after %1 s %2")
-                                          .arg(QString::number(m_options.timeoutSeconds), inStep(verdict.step)));
-        break;
-    case ScanVerdict::Ending::Crashed:
-        report.fail(Reason::Crashed, QStringLiteral("crashed with %1 %2").arg(verdict.signalName, inStep(verdict.step)));
-        break;
-    case ScanVerdict::Ending::Exited:
-        report.fail(Reason::Exited, QStringLiteral("the plug-in ended the process with exit code %1 %2")
-                                        .arg(verdict.exitCode)
-                                        .arg(inStep(verdict.step)));
-        break;
-    case ScanVerdict::Ending::OutOfMemory:
-        report.fail(Reason::OutOfMemory, QStringLiteral("ran out of memory (limit %1 MB) %2")
-                                             .arg(m_options.memoryLimitMb)
-                                             .arg(inStep(verdict.step)));
-        break;
-    case ScanVerdict::Ending::BadReport:
-    case ScanVerdict::Ending::Reported: {
-        const QJsonDocument document = QJsonDocument::fromJson(verdict.report);
-        if (verdict.ending == ScanVerdict::Ending::BadReport || !document.isObject()
-            || !JsonReportWriter::readInspection(document.object(), report.file, &report)) {
-            qCDebug(lcHost, "the report of %s: %s", qPrintable(report.file), qPrintable(verdict.problem));
-            report = PluginReport();
-            report.file = QFileInfo(verdict.file).absoluteFilePath();
-            report.fail(Reason::BadReport, QStringLiteral("the inspecting process gave no readable report (the "
-                                                          "plug-in wrote into it?) %1")
-                                               .arg(inStep(verdict.step)));
-        }
-        break;
+    if (verdict.ending != ScanVerdict::Ending::Reported) {
+        // How the child ended, worded by the library.
+        report.fail(verdict.result);
+        return report;
     }
+    const QJsonDocument document = QJsonDocument::fromJson(verdict.report);
+    if (!document.isObject() || !JsonReportWriter::readInspection(document.object(), report.file, &report)) {
+        report = PluginReport();
+        report.file = QFileInfo(verdict.file).absoluteFilePath();
+        LumoPluginHost::ChildProtocol::Outcome unreadable;
+        unreadable.kind = LumoPluginHost::ChildProtocol::Kind::BadOutput;
+        unreadable.problem = QStringLiteral("a report that is not an inspection's");
+        unreadable.step = verdict.step;
+        report.fail(LumoPluginHost::ScanOutcome::failure(unreadable, m_options.timeoutSeconds * 1000,
+                                                         m_options.memoryLimitMb));
     }
     return report;
 }
 
-QVector<PluginReport> InspectCommand::inspectPooled(const QStringList &files, QString *cacheProblem) const
+QVector<PluginReport> InspectCommand::inspectOutOfProcess(const QStringList &files, QString *cacheProblem) const
 {
     QStringList arguments{QStringLiteral("--lang"), m_options.locale};
     for (const QString &root : m_options.skinRoots)
@@ -215,23 +157,22 @@ QVector<PluginReport> InspectCommand::inspectPooled(const QStringList &files, QS
         arguments << QStringLiteral("--verbose");
     arguments << QStringLiteral("--inspect-worker");
     LumoPluginHost::PluginScanner scanner(QCoreApplication::applicationFilePath(), arguments);
-    // A worker shows the file it began with as a child of its own would.
-    scanner.setFirstFileOption(QStringLiteral("--inspect-child"));
     if (m_options.jobs > 0)
         scanner.setJobs(m_options.jobs);
-    // One job is today's one child per file, one at a time.
-    if (m_options.jobs == 1)
-        scanner.setFilesPerWorker(1);
     scanner.setTimeout(m_options.timeoutSeconds * 1000);
     scanner.setMemoryLimit(qint64(m_options.memoryLimitMb) << 20);
     scanner.setKeepErrors(lcHost().isDebugEnabled());
+    scanner.setSandbox(m_options.sandbox);
+    scanner.setReadable(m_options.skinRoots);
+    qCDebug(lcHost, "sandbox: %s", qPrintable(scanner.protections()));
 
     // A report holds only while what made it is the same: this host, its Qt and its options.
-    const QByteArray context = QStringLiteral(LUMO_HOST_NAME " %1 Qt %2\n%3\n%4\n%5\n%6")
+    const QByteArray context = QStringLiteral(LUMO_HOST_NAME " %1 Qt %2\n%3\n%4\n%5\n%6\n%7")
                                    .arg(QStringLiteral(LUMO_HOST_VERSION), QString::fromLatin1(qVersion()),
                                         m_options.skinRoots.join(QLatin1Char('\n')),
                                         m_translationLocale, QString::number(m_options.timeoutSeconds),
-                                        QString::number(m_options.memoryLimitMb))
+                                        QString::number(m_options.memoryLimitMb),
+                                        m_options.sandbox ? QStringLiteral("sandbox") : QStringLiteral("no sandbox"))
                                    .toUtf8();
     LumoPluginHost::ScanCache cache(m_options.cache, context);
     if (!m_options.cache.isEmpty()) {
@@ -309,23 +250,19 @@ int InspectCommand::run() const
         reports << PluginReport();
     }
 
-    // One child per file, one at a time, as before the workers, when asked for.
-    const bool serial = m_options.inProcess || (m_options.jobs == 1 && m_options.cache.isEmpty());
     QString cacheProblem;
-    QVector<PluginReport> pooled;
-    if (!serial) {
+    QVector<PluginReport> outOfProcess;
+    if (!m_options.inProcess) {
         QStringList names;
         for (const Inspected &each : qAsConst(inspected))
             names << each.name;
-        pooled = inspectPooled(names, &cacheProblem);
+        outOfProcess = inspectOutOfProcess(names, &cacheProblem);
     }
     for (int index = 0; index < inspected.size(); ++index) {
         const Inspected &each = inspected.at(index);
         qCDebug(lcHost, "inspecting %s %s", qPrintable(each.file),
-                m_options.inProcess ? "in this process" : serial ? "in a child process" : "in a worker");
-        PluginReport report = !serial ? pooled.at(index)
-                              : m_options.inProcess ? inProcess.inspect(each.name)
-                                                    : inspectIsolated(each.name);
+                m_options.inProcess ? "in this process" : "in a child process");
+        PluginReport report = m_options.inProcess ? inProcess.inspect(each.name) : outOfProcess.at(index);
         if (each.name != each.file) {
             report.file = each.file;
             report.error.replace(each.name, FileName::displayed(each.file));

@@ -6,6 +6,7 @@
 #include "host_options.h"
 #include "plugin_report.h"
 
+#include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/scan_verdict.h>
 
 #include <QStringList>
@@ -14,11 +15,11 @@
 namespace LumoHost {
 
 /**
- * lumo-host's inspection: each plug-in file out of process, in a pool of workers (this
- * program run with --inspect-worker, --jobs at once) or, with --jobs 1, in a child process of
- * its own (--inspect-child), with a time limit, so that a plug-in that crashes, aborts, hangs
- * or exits fails alone, its report naming the cause and the step it was in; then the reports,
- * and the home page drawn into a file or shown in a window.
+ * lumo-host's inspection: each plug-in file out of process, in a child of its own forked by
+ * a fork server (this program run with --inspect-worker; --jobs children at once), confined
+ * and with a time limit, so that a plug-in that crashes, aborts, hangs or exits fails alone,
+ * its report naming the cause and the step it was in; then the reports, and the home page
+ * drawn into a file or shown in a window.
  */
 class InspectCommand
 {
@@ -27,15 +28,16 @@ public:
 
     /** Inspects every plug-in and reports; the exit status. */
     int run() const;
-    /** The child's side: inspects the one file, hands its report to the parent and exits. */
-    [[noreturn]] void runChild() const;
-    /** The worker's side: inspects each file that the parent sends, then exits. */
-    [[noreturn]] void runWorker() const;
+    /**
+     * The fork server's side (--inspect-worker), before any application exists: each child
+     * builds its application with makeApplication, reads the options from its command line,
+     * inspects the file that the parent sent and hands over its report.
+     */
+    [[noreturn]] static void serve(const LumoPluginHost::PluginScanner::MakeApplication &makeApplication);
 
 private:
-    PluginReport inspectIsolated(const QString &file) const;
-    /** Each file in the pool of workers (PluginScanner), through the cache when there is one. */
-    QVector<PluginReport> inspectPooled(const QStringList &files, QString *cacheProblem) const;
+    /** Each file in a child of its own (PluginScanner), through the cache when there is one. */
+    QVector<PluginReport> inspectOutOfProcess(const QStringList &files, QString *cacheProblem) const;
     PluginReport reportOf(const LumoPluginHost::ScanVerdict &verdict) const;
 
     const HostOptions &m_options;

@@ -9,9 +9,10 @@
 #include "host_options.h"
 #include "inspect_command.h"
 #include "platform_start.h"
+#include "plugin_validator.h"
 #include "validate_command.h"
 
-#include <child_runner_p.h>
+#include <child_engine_p.h>
 
 #include <QApplication>
 #include <QLocale>
@@ -20,12 +21,40 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace LumoHost;
+
+namespace {
+
+bool hasArgument(int argc, char **argv, const char *wanted)
+{
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     PlatformStart::prepare(argc, argv);
+    // The application as each of a fork server's children builds it, once it is confined.
+    const auto makeApplication = [&argc, argv]() -> std::unique_ptr<QCoreApplication> {
+        auto application = std::make_unique<QApplication>(argc, argv);
+        PlatformStart::finish();
+        QCoreApplication::setApplicationName(QStringLiteral(LUMO_HOST_NAME));
+        QCoreApplication::setApplicationVersion(QStringLiteral(LUMO_HOST_VERSION));
+        return application;
+    };
+    // A fork server builds no application and starts no thread: it only forks.
+    if (hasArgument(argc, argv, "--inspect-worker"))
+        InspectCommand::serve(makeApplication);
+    if (hasArgument(argc, argv, "--validate-worker"))
+        PluginValidator::serve(makeApplication);
+
     QApplication app(argc, argv);
     PlatformStart::finish();
     QCoreApplication::setApplicationName(QStringLiteral(LUMO_HOST_NAME));
@@ -45,20 +74,14 @@ int main(int argc, char **argv)
         return HostOptions::printUsageError(options.usageError);
     case HostOptions::Command::Information:
         HostOptions::showInformation(QCoreApplication::arguments());
-    case HostOptions::Command::InspectChild:
-        InspectCommand(options).runChild();
-    case HostOptions::Command::ValidateCheck:
-        ValidateCommand(options).runChild();
     case HostOptions::Command::InspectWorker:
-        InspectCommand(options).runWorker();
     case HostOptions::Command::ValidateWorker:
-        ValidateCommand(options).runWorker();
     case HostOptions::Command::Validate:
     case HostOptions::Command::Inspect:
         break;
     }
     // Nothing that a plug-in starts outlives the host.
-    LumoPluginHost::ChildRunner::adoptDescendants();
+    LumoPluginHost::ChildEngine::adoptDescendants();
     if (options.command == HostOptions::Command::Validate)
         return ValidateCommand(options).run();
     const int status = InspectCommand(options).run();

@@ -91,8 +91,7 @@ void provideRuntimeDir()
 
 void PlatformStart::prepare(int argc, char **argv)
 {
-    const bool child = hasArgument(argc, argv, "--inspect-child") || hasArgument(argc, argv, "--validate-check")
-                       || hasArgument(argc, argv, "--inspect-worker") || hasArgument(argc, argv, "--validate-worker");
+    const bool child = hasArgument(argc, argv, "--inspect-worker") || hasArgument(argc, argv, "--validate-worker");
     // Without --show the host draws off screen and needs no display.
     const bool window = !child && hasArgument(argc, argv, "--show");
     if (!window && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

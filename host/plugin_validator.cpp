@@ -6,37 +6,53 @@
 #include "checks/check_registry.h"
 #include "logging.h"
 
-#include <child_runner_p.h>
-#include <worker_pool_p.h>
+#include <child_protocol_p.h>
+#include <scan_outcome_p.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 
+#include <cstdio>
 #include <exception>
+
+#include <unistd.h>
 
 namespace LumoHost {
 
-using LumoPluginHost::ChildRunner;
-
-namespace {
-
-QString inStep(const QString &step)
-{
-    return step.isEmpty() ? QString() : QStringLiteral(" in %1").arg(step);
-}
-
-} // namespace
+using LumoPluginHost::ChildEngine;
+using LumoPluginHost::ChildProtocol;
 
 PluginValidator::PluginValidator(QString program, QStringList childArguments, int timeoutMs, int memoryLimitMb,
-                                 bool keepErrors)
+                                 bool sandbox, bool keepErrors)
     : m_program(std::move(program))
     , m_childArguments(std::move(childArguments))
     , m_timeoutMs(timeoutMs)
     , m_memoryLimitMb(memoryLimitMb)
+    , m_sandbox(sandbox)
     , m_keepErrors(keepErrors)
 {
+}
+
+void PluginValidator::serve(const LumoPluginHost::ChildEngine::MakeApplication &makeApplication)
+{
+    LumoPluginHost::ChildEngine::serve(makeApplication, [](const QByteArray &item, const LumoPluginHost::ChildChannel &channel) {
+        // The parent names --verbose on the server's command line, which is the child's.
+        if (QCoreApplication::arguments().contains(QStringLiteral("--verbose")))
+            QLoggingCategory::setFilterRules(QStringLiteral("lumo.host.debug=true\nlumo.pluginhost.debug=true"));
+        QString check;
+        QString file;
+        if (readItem(item, &check, &file))
+            channel.sendResult(payload(runCheck(check, file)));
+        // The verdict is out: what the plug-in leaves at exit is for the resource checks to
+        // judge, not for this process's exit-time clean-ups (a leak checker's report, a
+        // plug-in's static destructors).
+        std::fflush(nullptr);
+        _exit(0);
+    });
 }
 
 CheckResult PluginValidator::runCheck(const QString &name, const QString &file)
@@ -67,59 +83,30 @@ QByteArray PluginValidator::payload(const CheckResult &result)
         .toJson(QJsonDocument::Compact);
 }
 
-CheckResult PluginValidator::runIsolated(const Check &check, const QString &file, bool *timedOut) const
-{
-    const QString name = QString::fromLatin1(check.name);
-    qCDebug(lcHost, "checking %s on %s in a child process", check.name, qPrintable(file));
-    ChildRunner runner(m_program, QStringList(m_childArguments) << QStringLiteral("--validate-check") << name << file,
-                       m_timeoutMs);
-    runner.setKeepErrors(m_keepErrors);
-    runner.setMemoryLimit(qint64(m_memoryLimitMb) << 20);
-    const ChildRunner::Outcome outcome = runner.run();
-    *timedOut = outcome.kind == ChildRunner::Kind::TimedOut;
-    return resultOf(check, outcome);
-}
-
-CheckResult PluginValidator::resultOf(const Check &check, const ChildRunner::Outcome &outcome) const
+CheckResult PluginValidator::resultOf(const Check &check, const ChildProtocol::Outcome &outcome) const
 {
     const QString name = QString::fromLatin1(check.name);
     if (!outcome.errors.isEmpty())
         qCDebug(lcHost, "the child for %s wrote: %s", check.name, outcome.errors.trimmed().constData());
 
     CheckResult result;
-    switch (outcome.kind) {
-    case ChildRunner::Kind::NotStarted:
-        result = CheckResult::fail(QStringLiteral("cannot start the checking process: %1").arg(outcome.problem));
-        break;
-    case ChildRunner::Kind::TimedOut:
-        result = CheckResult::fail(QStringLiteral("timed out after %1 s%2").arg(m_timeoutMs / 1000.0).arg(inStep(outcome.step)));
-        break;
-    case ChildRunner::Kind::Crashed:
-        result = CheckResult::fail(QStringLiteral("crashed with %1%2").arg(outcome.signalName, inStep(outcome.step)));
-        break;
-    case ChildRunner::Kind::Exited:
-        result = CheckResult::fail(QStringLiteral("the plug-in ended the process with exit code %1%2")
-                                       .arg(outcome.exitCode)
-                                       .arg(inStep(outcome.step)));
-        break;
-    case ChildRunner::Kind::OutOfMemory:
+    if (outcome.kind != ChildProtocol::Kind::Finished) {
+        // How the child ended, worded as for an inspection.
+        const int memoryLimitMb = LumoPluginHost::ChildEngine::canLimitMemory() ? m_memoryLimitMb : 0;
         result = CheckResult::fail(
-            QStringLiteral("ran out of memory (limit %1 MB)%2").arg(m_memoryLimitMb).arg(inStep(outcome.step)));
-        break;
-    case ChildRunner::Kind::BadOutput:
-        result = CheckResult::fail(
-            QStringLiteral("the checking process gave no readable result (%1)%2").arg(outcome.problem, inStep(outcome.step)));
-        break;
-    case ChildRunner::Kind::Finished: {
+            LumoPluginHost::ScanOutcome::failure(outcome, m_timeoutMs, memoryLimitMb, QStringLiteral("checking")).message());
+    } else {
         const QJsonObject json = QJsonDocument::fromJson(outcome.result).object();
-        if (!json.value("passed").isBool() || !json.value("reason").isString()) {
-            result = CheckResult::fail(QStringLiteral("the checking process gave no readable result"));
-            break;
+        if (json.value("passed").isBool() && json.value("reason").isString()) {
+            result.passed = json.value("passed").toBool();
+            result.reason = json.value("reason").toString();
+        } else {
+            ChildProtocol::Outcome unreadable = outcome;
+            unreadable.kind = ChildProtocol::Kind::BadOutput;
+            unreadable.problem = QStringLiteral("a result that is not a check's");
+            result = CheckResult::fail(
+                LumoPluginHost::ScanOutcome::failure(unreadable, m_timeoutMs, 0, QStringLiteral("checking")).message());
         }
-        result.passed = json.value("passed").toBool();
-        result.reason = json.value("reason").toString();
-        break;
-    }
     }
     result.name = name;
     result.level = check.level;
@@ -128,27 +115,7 @@ CheckResult PluginValidator::resultOf(const Check &check, const ChildRunner::Out
 
 QVector<CheckResult> PluginValidator::validate(const QString &file, int level) const
 {
-    QVector<CheckResult> results;
-    const QString absolute = QFileInfo(file).absoluteFilePath();
-    // Once a gate failed or a check hung, the checks after it are not run: they could only
-    // fail the same way, slowly.
-    QString stopped;
-    for (const Check *check : CheckRegistry::all()) {
-        if (check->level > level)
-            continue;
-        if (!stopped.isEmpty()) {
-            CheckResult skipped = CheckResult::fail(stopped);
-            skipped.name = QString::fromLatin1(check->name);
-            skipped.level = check->level;
-            results << skipped;
-            continue;
-        }
-        bool timedOut = false;
-        results << runIsolated(*check, absolute, &timedOut);
-        if (!results.last().passed && (check->flow == Check::Gate || timedOut))
-            stopped = QStringLiteral("not run: %1 failed").arg(results.last().name);
-    }
-    return results;
+    return validateAll(QStringList{file}, level, 1).value(0);
 }
 
 QByteArray PluginValidator::item(const QString &name, const QString &file)
@@ -176,83 +143,70 @@ QVector<QVector<CheckResult>> PluginValidator::validateAll(const QStringList &fi
     struct Ran
     {
         CheckResult result;
-        bool timedOut = false;
         bool ran = false;
+        bool stops = false; // a failed gate, or a check that timed out: the checks after it are not run
     };
     QVector<QVector<Ran>> ran(files.size(), QVector<Ran>(checks.size()));
-    // Where each file's gates stopped it: the checks after that position are not run.
-    QVector<int> stop(files.size(), int(checks.size()));
-    QStringList absolute;
-    for (const QString &file : files)
-        absolute << QFileInfo(file).absoluteFilePath();
 
-    LumoPluginHost::WorkerPool::Settings settings;
-    settings.program = m_program;
-    settings.arguments = QStringList(m_childArguments) << QStringLiteral("--validate-worker");
-    settings.workers = qMax(1, jobs);
-    settings.timeoutMs = m_timeoutMs;
-    settings.itemsPerWorker = 1;
-    settings.memoryLimit = qint64(m_memoryLimitMb) << 20;
-    settings.keepErrors = m_keepErrors;
-    // Runs each (file, check) pair in a child of its own, W at a time.
-    auto runPairs = [&](const QVector<QPair<int, int>> &pairs) {
-        QVector<QByteArray> items;
-        for (const auto &pair : pairs) {
-            qCDebug(lcHost, "checking %s on %s in a child process", checks.at(pair.second)->name,
-                    qPrintable(absolute.at(pair.first)));
-            items << item(QString::fromLatin1(checks.at(pair.second)->name), absolute.at(pair.first));
+    // Position by position, every file's check: the gates of all files first come early.
+    QVector<ChildEngine::Item> items;
+    QVector<QPair<int, int>> pairs;
+    for (int position = 0; position < checks.size(); ++position) {
+        for (int file = 0; file < files.size(); ++file) {
+            const QString absolute = QFileInfo(files.at(file)).absoluteFilePath();
+            items << ChildEngine::Item{item(QString::fromLatin1(checks.at(position)->name), absolute),
+                                       QStringList{QFileInfo(absolute).absolutePath()}};
+            pairs.append({file, position});
         }
-        LumoPluginHost::WorkerPool pool(settings);
-        const QVector<ChildRunner::Outcome> outcomes = pool.run(items);
-        for (int index = 0; index < pairs.size(); ++index) {
-            Ran &each = ran[pairs.at(index).first][pairs.at(index).second];
-            each.result = resultOf(*checks.at(pairs.at(index).second), outcomes.at(index));
-            each.timedOut = outcomes.at(index).kind == ChildRunner::Kind::TimedOut;
-            each.ran = true;
+    }
+    auto schedule = [&](int index) {
+        const int file = pairs.at(index).first;
+        const int position = pairs.at(index).second;
+        bool waiting = false;
+        for (int before = 0; before < position; ++before) {
+            const Ran &earlier = ran.at(file).at(before);
+            if (earlier.stops)
+                return ChildEngine::Start::Never;
+            waiting = waiting || (checks.at(before)->flow == Check::Gate && !earlier.ran);
         }
+        if (!waiting)
+            qCDebug(lcHost, "checking %s on %s in a child process", checks.at(position)->name,
+                    qPrintable(files.at(file)));
+        return waiting ? ChildEngine::Start::Later : ChildEngine::Start::Now;
+    };
+    auto settled = [&](int index, const ChildProtocol::Outcome &outcome) {
+        const Check &check = *checks.at(pairs.at(index).second);
+        Ran &each = ran[pairs.at(index).first][pairs.at(index).second];
+        each.result = resultOf(check, outcome);
+        each.ran = true;
+        each.stops = !each.result.passed && (check.flow == Check::Gate || outcome.kind == ChildProtocol::Kind::TimedOut);
     };
 
-    // The gates first, in their order: a file whose gate fails goes no further.
-    for (int position = 0; position < checks.size(); ++position) {
-        if (checks.at(position)->flow != Check::Gate)
-            continue;
-        QVector<QPair<int, int>> pairs;
-        for (int file = 0; file < files.size(); ++file) {
-            if (stop.at(file) > position)
-                pairs.append({file, position});
-        }
-        runPairs(pairs);
-        for (const auto &pair : qAsConst(pairs)) {
-            const Ran &gate = ran.at(pair.first).at(position);
-            if (!gate.result.passed || gate.timedOut)
-                stop[pair.first] = position;
-        }
-    }
-    // Then the rest of every file, before its stop, all at once.
-    QVector<QPair<int, int>> pairs;
-    for (int file = 0; file < files.size(); ++file) {
-        for (int position = 0; position < stop.at(file); ++position) {
-            if (checks.at(position)->flow != Check::Gate)
-                pairs.append({file, position});
-        }
-    }
-    runPairs(pairs);
+    ChildEngine::Settings settings;
+    settings.program = m_program;
+    settings.arguments = QStringList(m_childArguments) << QStringLiteral("--validate-worker");
+    settings.jobs = qMax(1, jobs);
+    settings.timeoutMs = m_timeoutMs;
+    settings.memoryLimit = qint64(m_memoryLimitMb) << 20;
+    settings.sandbox = m_sandbox;
+    settings.keepErrors = m_keepErrors;
+    ChildEngine(settings).run(items, schedule, settled);
 
-    // The report that validate() gives: after a failed gate or a check that hung, not run.
+    // As one check after another would report them: after the first that stops, not run.
     QVector<QVector<CheckResult>> results(files.size());
     for (int file = 0; file < files.size(); ++file) {
         QString stopped;
         for (int position = 0; position < checks.size(); ++position) {
             const Ran &each = ran.at(file).at(position);
             if (!stopped.isEmpty() || !each.ran) {
-                CheckResult skipped = CheckResult::fail(stopped);
+                CheckResult skipped = CheckResult::fail(stopped.isEmpty() ? QStringLiteral("not run") : stopped);
                 skipped.name = QString::fromLatin1(checks.at(position)->name);
                 skipped.level = checks.at(position)->level;
                 results[file] << skipped;
                 continue;
             }
             results[file] << each.result;
-            if (!each.result.passed && (checks.at(position)->flow == Check::Gate || each.timedOut))
+            if (each.stops)
                 stopped = QStringLiteral("not run: %1 failed").arg(each.result.name);
         }
     }

@@ -5,7 +5,8 @@
 
 #include "checks/check.h"
 
-#include <child_runner_p.h>
+#include <child_protocol_p.h>
+#include <child_engine_p.h>
 
 #include <QByteArray>
 #include <QString>
@@ -16,8 +17,8 @@ namespace LumoHost {
 
 /**
  * lumo-host --validate: checks that a plug-in file keeps the contract, each check in a
- * child process of its own with a time limit, so that a check that crashes or hangs is
- * that check's failure and the others still run. The checks (CheckRegistry) are grouped by
+ * child process of its own (ChildEngine) with a time limit, so that a check that crashes or
+ * hangs is that check's failure and the others still run. The checks (CheckRegistry) are grouped by
  * strictness level:
  *   1  (the default, what every plug-in must pass) the file, the plug-in object and the
  *      host's whole lifecycle;
@@ -32,20 +33,24 @@ public:
     static constexpr int StrictestLevel = 3;
 
     /**
-     * program runs the children (this program, with --validate-check), childArguments
-     * going before; timeoutMs bounds each, and memoryLimitMb its memory (0 for none);
-     * keepErrors keeps what the children write to standard error, for the diagnostics.
+     * program is the children's fork server (this program, with --validate-worker),
+     * childArguments going before; timeoutMs bounds each child, and memoryLimitMb its memory
+     * (0 for none); sandbox confines it; keepErrors keeps what the children write to standard
+     * error, for the diagnostics.
      */
-    PluginValidator(QString program, QStringList childArguments, int timeoutMs, int memoryLimitMb, bool keepErrors);
+    PluginValidator(QString program, QStringList childArguments, int timeoutMs, int memoryLimitMb, bool sandbox,
+                    bool keepErrors);
 
     /** Every check of level and below on file, one after another. */
     QVector<CheckResult> validate(const QString &file, int level) const;
 
     /**
      * Every check of level and below on each of files, at most jobs children at once, each
-     * check still in a child of its own: first the gates, file by file in their order, then
-     * all the other checks of every file whose gates passed. The results are those that
-     * validate() gives, in the same order.
+     * check in a child of its own, in their order as far as the gates allow: a check starts
+     * once every gate before it passed, so that the checks between two gates run together.
+     * After a failed gate, or a check that timed out, the checks of that file are "not run:
+     * NAME failed", whether or not they had started: a hang costs one time limit. With one
+     * job, one check after another; the results are the same at any number of jobs.
      */
     QVector<QVector<CheckResult>> validateAll(const QStringList &files, int level, int jobs) const;
 
@@ -59,14 +64,21 @@ public:
     /** What the child hands its parent for result. */
     static QByteArray payload(const CheckResult &result);
 
+    /**
+     * The fork server's side (--validate-worker), before any application exists: each child
+     * builds its application with makeApplication, runs the check that the parent sent and
+     * hands over its result.
+     */
+    [[noreturn]] static void serve(const LumoPluginHost::ChildEngine::MakeApplication &makeApplication);
+
 private:
-    CheckResult runIsolated(const Check &check, const QString &file, bool *timedOut) const;
-    CheckResult resultOf(const Check &check, const LumoPluginHost::ChildRunner::Outcome &outcome) const;
+    CheckResult resultOf(const Check &check, const LumoPluginHost::ChildProtocol::Outcome &outcome) const;
 
     QString m_program;
     QStringList m_childArguments;
     int m_timeoutMs;
     int m_memoryLimitMb;
+    bool m_sandbox;
     bool m_keepErrors;
 };
 

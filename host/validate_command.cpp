@@ -10,9 +10,7 @@
 #include "report_output.h"
 #include "text_report_writer.h"
 
-#include <child_channel_p.h>
-#include <worker_channel_p.h>
-#include <worker_pool_p.h>
+#include <child_engine_p.h>
 #include <file_name_p.h>
 
 #include <LumoPluginHost/plugin_file.h>
@@ -21,39 +19,12 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <cstdio>
-
-#include <unistd.h>
 
 namespace LumoHost {
 
 ValidateCommand::ValidateCommand(const HostOptions &options)
     : m_options(options)
 {
-}
-
-void ValidateCommand::runChild() const
-{
-    const LumoPluginHost::ChildChannel channel;
-    channel.sendResult(PluginValidator::payload(PluginValidator::runCheck(m_options.check, m_options.paths.first())));
-    // The verdict is out: what the plug-in leaves at exit is for the resource checks to
-    // judge, not for this process's exit-time clean-ups (a leak checker's report, a
-    // plug-in's static destructors).
-    std::fflush(nullptr);
-    _exit(AllSucceeded);
-}
-
-void ValidateCommand::runWorker() const
-{
-    const LumoPluginHost::WorkerChannel worker;
-    QByteArray item;
-    QString check;
-    QString file;
-    if (worker.next(&item) && PluginValidator::readItem(item, &check, &file))
-        worker.channel().sendResult(PluginValidator::payload(PluginValidator::runCheck(check, file)));
-    // As runChild(): what the plug-in leaves at exit is for the checks to judge.
-    std::fflush(nullptr);
-    _exit(AllSucceeded);
 }
 
 int ValidateCommand::run() const
@@ -76,7 +47,8 @@ int ValidateCommand::run() const
 
     const QStringList childArguments = m_options.verbose ? QStringList{QStringLiteral("--verbose")} : QStringList();
     const PluginValidator validator(QCoreApplication::applicationFilePath(), childArguments,
-                                    m_options.timeoutSeconds * 1000, m_options.memoryLimitMb, m_options.verbose);
+                                    m_options.timeoutSeconds * 1000, m_options.memoryLimitMb, m_options.sandbox,
+                                    m_options.verbose);
     const QTemporaryDir openableNames;
     // Each file checked, its place among the validations and the name it is checked under.
     QVector<int> places;
@@ -105,16 +77,8 @@ int ValidateCommand::run() const
         validations << validation;
     }
 
-    // With one job, one check after another as before; else the checks of every file share
-    // the children.
-    const int jobs = m_options.jobs > 0 ? m_options.jobs : LumoPluginHost::WorkerPool::usableCores();
-    QVector<QVector<CheckResult>> checks;
-    if (jobs == 1) {
-        for (const QString &name : qAsConst(names))
-            checks << validator.validate(name, m_options.level);
-    } else {
-        checks = validator.validateAll(names, m_options.level, jobs);
-    }
+    const int jobs = m_options.jobs > 0 ? m_options.jobs : LumoPluginHost::ChildEngine::usableCores();
+    const QVector<QVector<CheckResult>> checks = validator.validateAll(names, m_options.level, jobs);
     for (int index = 0; index < places.size(); ++index) {
         PluginValidation &validation = validations[places.at(index)];
         validation.checks = checks.at(index);

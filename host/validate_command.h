@@ -9,8 +9,8 @@ namespace LumoHost {
 
 /**
  * lumo-host --validate: every check of the chosen level on each plug-in file, each in a
- * child process of its own (this program run with --validate-worker, --jobs at once; with
- * --jobs 1, --validate-check one after another), then the table or the JSON document.
+ * child process of its own forked by a fork server (this program run with --validate-worker,
+ * --jobs at once), then the table or the JSON document.
  */
 class ValidateCommand
 {
@@ -19,10 +19,6 @@ public:
 
     /** Validates every plug-in and reports; the exit status. */
     int run() const;
-    /** The child's side: runs the one check on the one file and hands the result to the parent; does not return. */
-    [[noreturn]] void runChild() const;
-    /** The worker's side: runs the one check that the parent sends and hands the result back; does not return. */
-    [[noreturn]] void runWorker() const;
 
 private:
     const HostOptions &m_options;

@@ -5,21 +5,18 @@
 
 #include "child_channel_p.h"
 
-#include "child_runner_p.h"
+#include "child_protocol_p.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace LumoPluginHost {
 
 namespace {
-// Above the descriptors that a plug-in's own opening would take first.
-constexpr int lowestProtocolDescriptor = 512;
 
 // The line that says an allocation failed, made in advance: by then nothing may allocate.
 char outOfMemoryLine[96];
@@ -36,15 +33,14 @@ void onOutOfMemory()
             break;
         sent += size_t(written);
     }
-    _exit(ChildRunner::OutOfMemoryExitCode);
+    _exit(ChildProtocol::OutOfMemoryExitCode);
 }
 } // namespace
 
-ChildChannel::ChildChannel()
-    : m_token(takeToken())
-    , m_descriptor(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, lowestProtocolDescriptor))
+ChildChannel::ChildChannel(int descriptor, QByteArray token)
+    : m_token(std::move(token))
+    , m_descriptor(descriptor)
 {
-    dup2(STDERR_FILENO, STDOUT_FILENO);
     const QByteArray line = m_token + " oom\n";
     if (m_descriptor >= 0 && size_t(line.size()) <= sizeof outOfMemoryLine) {
         std::memcpy(outOfMemoryLine, line.constData(), size_t(line.size()));
@@ -63,18 +59,6 @@ ChildChannel::~ChildChannel()
     }
     if (m_descriptor >= 0)
         close(m_descriptor);
-}
-
-QByteArray ChildChannel::takeToken()
-{
-    char *value = std::getenv(ChildRunner::TokenVariable);
-    if (!value)
-        return QByteArray();
-    const QByteArray token(value);
-    // The environment's own copy, which /proc/self/environ shows, is overwritten too.
-    std::memset(value, 'x', std::strlen(value));
-    unsetenv(ChildRunner::TokenVariable);
-    return token;
 }
 
 void ChildChannel::sendStep(const char *step) const

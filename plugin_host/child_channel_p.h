@@ -12,17 +12,17 @@
 namespace LumoPluginHost {
 
 /**
- * The child's side of ChildRunner: the protocol back to the parent. Made before any plug-in
- * code runs, it takes the token out of the environment and moves the protocol from standard
- * output to a descriptor of its own, far from the usual numbers and closed in whatever the
- * plug-in runs; standard output then goes to standard error, so that what the plug-in prints
- * never reaches the protocol. While it stands, an operator new that finds no memory tells the
- * parent ("oom") and ends the process with ChildRunner::OutOfMemoryExitCode.
+ * The child's side of ChildProtocol: the protocol back to the parent, on the descriptor and
+ * with the token that ChildEngine gave the child before any plug-in code runs (far from the
+ * usual numbers, closed in whatever the plug-in runs). While it stands, an operator new that
+ * finds no memory tells the parent ("oom") and ends the process with
+ * ChildProtocol::OutOfMemoryExitCode.
  */
 class ChildChannel
 {
 public:
-    ChildChannel();
+    /** The protocol on descriptor, each line signed with token. */
+    ChildChannel(int descriptor, QByteArray token);
     /** Closes the protocol's descriptor. */
     ~ChildChannel();
     ChildChannel(const ChildChannel &) = delete;
@@ -34,12 +34,6 @@ public:
     void sendResult(const QByteArray &payload) const;
     /** An observer that sends every step it hears. */
     StepObserver stepObserver() const;
-
-    /**
-     * The token that the parent gave, taken out of the environment (and wiped from the
-     * process's memory of it); empty if none.
-     */
-    static QByteArray takeToken();
 
 private:
     void send(const QByteArray &line) const;

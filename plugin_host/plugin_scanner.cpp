@@ -4,12 +4,12 @@
 #include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/scan_cache.h>
 
+#include "child_engine_p.h"
 #include "logging_p.h"
 #include "scan_outcome_p.h"
-#include "worker_channel_p.h"
-#include "worker_pool_p.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,19 +38,19 @@ void PluginScanner::setMemoryLimit(qint64 bytes)
     m_memoryLimit = qMax<qint64>(0, bytes);
 }
 
-void PluginScanner::setFilesPerWorker(int files)
-{
-    m_filesPerWorker = qMax(1, files);
-}
-
 void PluginScanner::setKeepErrors(bool keep)
 {
     m_keepErrors = keep;
 }
 
-void PluginScanner::setFirstFileOption(const QString &option)
+void PluginScanner::setSandbox(bool enabled)
 {
-    m_firstFileOption = option;
+    m_sandbox = enabled;
+}
+
+void PluginScanner::setReadable(const QStringList &paths)
+{
+    m_readable = paths;
 }
 
 void PluginScanner::setCache(ScanCache *cache)
@@ -60,42 +60,61 @@ void PluginScanner::setCache(ScanCache *cache)
 
 int PluginScanner::defaultJobs()
 {
-    return WorkerPool::usableCores();
+    return ChildEngine::usableCores();
+}
+
+namespace {
+
+ChildEngine::Settings engineSettings(const QString &program, const QStringList &arguments, int jobs, int timeoutMs,
+                                     qint64 memoryLimit, bool sandbox, bool keepErrors)
+{
+    ChildEngine::Settings settings;
+    settings.program = program;
+    settings.arguments = arguments;
+    settings.jobs = jobs;
+    settings.timeoutMs = timeoutMs;
+    settings.memoryLimit = memoryLimit;
+    settings.sandbox = sandbox;
+    settings.keepErrors = keepErrors;
+    return settings;
+}
+
+} // namespace
+
+QString PluginScanner::protections() const
+{
+    return ChildEngine(engineSettings(m_program, m_arguments, m_jobs, m_timeoutMs, m_memoryLimit, m_sandbox, m_keepErrors))
+        .protections()
+        .describe();
 }
 
 QVector<ScanVerdict> PluginScanner::scan(const QStringList &files)
 {
     QVector<ScanVerdict> verdicts(files.size());
-    QVector<QByteArray> items;
+    QVector<ChildEngine::Item> items;
     QVector<int> inspected;
     for (int index = 0; index < files.size(); ++index) {
         if (m_cache && m_cache->lookup(files.at(index), &verdicts[index]))
             continue;
-        items << QFile::encodeName(files.at(index));
+        // The plug-in reads its own folder (its translations, its skin) and what the host names.
+        items << ChildEngine::Item{QFile::encodeName(files.at(index)),
+                                   QStringList(m_readable) << QFileInfo(files.at(index)).absolutePath()};
         inspected << index;
     }
     m_started = 0;
     if (items.isEmpty())
         return verdicts;
 
-    WorkerPool::Settings settings;
-    settings.program = m_program;
-    settings.arguments = m_arguments;
-    settings.workers = qMin(m_jobs, int(items.size()));
-    settings.timeoutMs = m_timeoutMs;
-    settings.itemsPerWorker = m_filesPerWorker;
-    settings.memoryLimit = m_memoryLimit;
-    settings.keepErrors = m_keepErrors;
-    settings.firstItemOption = m_firstFileOption;
-    WorkerPool pool(settings);
-    const QVector<ChildRunner::Outcome> outcomes = pool.run(items);
-    m_started = pool.workersStarted();
-    qCDebug(lcPluginHost, "scanned %d files in %d processes, %d inspected again alone", int(items.size()), m_started,
-            pool.itemsRunAlone());
+    ChildEngine engine(engineSettings(m_program, m_arguments, qMin(m_jobs, int(items.size())), m_timeoutMs,
+                                      m_memoryLimit, m_sandbox, m_keepErrors));
+    const QVector<ChildProtocol::Outcome> outcomes = engine.run(items);
+    m_started = engine.processesStarted();
+    qCDebug(lcPluginHost, "scanned %d files in %d processes", int(items.size()), m_started);
 
+    const int memoryLimitMb = ChildEngine::canLimitMemory() ? int(m_memoryLimit >> 20) : 0;
     for (int at = 0; at < inspected.size(); ++at) {
         const QString &file = files.at(inspected.at(at));
-        ScanVerdict verdict = ScanOutcome::verdict(file, outcomes.at(at), m_timeoutMs);
+        ScanVerdict verdict = ScanOutcome::verdict(file, outcomes.at(at), m_timeoutMs, memoryLimitMb);
         if (verdict.ending == ScanVerdict::Ending::Reported) {
             Result result;
             QByteArray report;
@@ -103,10 +122,10 @@ QVector<ScanVerdict> PluginScanner::scan(const QStringList &files)
                 verdict.result = result;
                 verdict.report = report;
             } else {
-                verdict.ending = ScanVerdict::Ending::BadReport;
-                verdict.report.clear();
-                verdict.problem = QStringLiteral("an unreadable report");
-                verdict.result = Result::failure(Reason::BadReport, QStringLiteral("the inspecting process gave no readable report"));
+                ChildProtocol::Outcome unreadable = outcomes.at(at);
+                unreadable.kind = ChildProtocol::Kind::BadOutput;
+                unreadable.problem = QStringLiteral("an unreadable report");
+                verdict = ScanOutcome::verdict(file, unreadable, m_timeoutMs, memoryLimitMb);
             }
         }
         if (m_cache)
@@ -116,25 +135,13 @@ QVector<ScanVerdict> PluginScanner::scan(const QStringList &files)
     return verdicts;
 }
 
-void PluginScanner::serveWorker(const Inspect &inspect, const QString &firstFile)
+void PluginScanner::serveWorker(const MakeApplication &makeApplication, const Inspect &inspect)
 {
-    // Left standing to the end: an allocation that fails in an exit-time clean-up is still told.
-    const WorkerChannel worker;
-    const StepObserver onStep = worker.channel().stepObserver();
-    auto serve = [&](const QString &file) {
+    ChildEngine::serve(makeApplication, [&inspect](const QByteArray &payload, const ChildChannel &channel) {
         QByteArray report;
-        const Result result = inspect(file, onStep, &report);
-        worker.channel().sendResult(ScanOutcome::payload(result, report));
-    };
-    if (!firstFile.isEmpty())
-        serve(firstFile);
-    QByteArray item;
-    while (worker.next(&item))
-        serve(QFile::decodeName(item));
-    // The reports are out: the plug-ins' exit-time clean-ups run, and are judged, but
-    // nothing of the application is torn down for nobody.
-    std::fflush(nullptr);
-    std::exit(0);
+        const Result result = inspect(QFile::decodeName(payload), channel.stepObserver(), &report);
+        channel.sendResult(ScanOutcome::payload(result, report));
+    });
 }
 
 } // namespace LumoPluginHost

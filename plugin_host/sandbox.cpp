@@ -5,7 +5,7 @@
 
 #include "sandbox_p.h"
 
-#include "child_runner_p.h"
+#include "child_engine_p.h"
 #include "landlock_p.h"
 #include "seccomp_filter_p.h"
 
@@ -86,7 +86,7 @@ const char *const devices[] = {"/dev/null", "/dev/zero", "/dev/full", "/dev/rand
 // The builds whose memory cannot be limited are those with AddressSanitizer.
 bool hasAddressSanitizer()
 {
-    return !ChildRunner::canLimitMemory();
+    return !ChildEngine::canLimitMemory();
 }
 
 bool passes(const char *entry)
@@ -95,8 +95,6 @@ bool passes(const char *entry)
     if (!equals)
         return false;
     const std::string name(entry, equals);
-    if (name == ChildRunner::TokenVariable)
-        return false;
     for (const PassedVariable &variable : passedVariableTable) {
         if (variable.prefix ? name.compare(0, std::strlen(variable.name), variable.name) == 0 : name == variable.name)
             return true;
@@ -333,7 +331,7 @@ Sandbox::Protections Sandbox::protections(const Settings &settings, const Suppor
 {
     Protections in;
     in.enabled = settings.enabled;
-    in.memoryBytes = ChildRunner::canLimitMemory() ? std::max<qint64>(settings.memoryBytes, 0) : 0;
+    in.memoryBytes = ChildEngine::canLimitMemory() ? std::max<qint64>(settings.memoryBytes, 0) : 0;
     // A root child is bounded under another real uid, from which AddressSanitizer's leak
     // checker could not ptrace the threads that root's effective uid owns.
     in.processes = getuid() != 0 || !hasAddressSanitizer() ? std::max(settings.processes, 0) : 0;

@@ -109,8 +109,7 @@ public:
     /**
      * In the child, after fork and before any plug-in code: scrubs the environment and
      * applies protections(settings, support). False when any of it failed; the child must
-     * then exit with ConfinementFailedExitCode without running the plug-in. The report
-     * token variable (ChildRunner::TokenVariable) never passes: take it before.
+     * then exit with ConfinementFailedExitCode without running the plug-in.
      */
     static bool confine(const Settings &settings, const Support &support);
 

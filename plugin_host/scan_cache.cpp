@@ -163,7 +163,7 @@ bool ScanCache::lookup(const QString &file, ScanVerdict *verdict)
 
 void ScanCache::remember(const ScanVerdict &verdict)
 {
-    if (verdict.ending == ScanVerdict::Ending::NotStarted)
+    if (verdict.ending == ScanVerdict::Ending::NotStarted || verdict.ending == ScanVerdict::Ending::NotConfined)
         return;
     Entry entry;
     // The file as it was before it was inspected; a file changed since is inspected again.

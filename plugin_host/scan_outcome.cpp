@@ -21,48 +21,75 @@ constexpr quint8 payloadVersion = 1;
 
 } // namespace
 
-ScanVerdict ScanOutcome::verdict(const QString &file, const ChildRunner::Outcome &outcome, int timeoutMs)
+Result ScanOutcome::failure(const ChildProtocol::Outcome &outcome, int timeoutMs, int memoryLimitMb,
+                           const QString &process)
+{
+    using Kind = ChildProtocol::Kind;
+    const QString step = inStep(outcome.step);
+    switch (outcome.kind) {
+    case Kind::Finished:
+        return Result();
+    case Kind::NotStarted:
+        return Result::failure(Reason::CannotLoad,
+                               QStringLiteral("cannot start the %1 process: %2").arg(process, outcome.problem));
+    case Kind::NotConfined:
+        return Result::failure(Reason::CannotLoad,
+                               QStringLiteral("the %1 process could not be confined: none of the plug-in's code ran")
+                                   .arg(process));
+    case Kind::TimedOut:
+        return Result::failure(Reason::TimedOut, QStringLiteral("timed out after %1 s %2").arg(timeoutMs / 1000.0).arg(step));
+    case Kind::Crashed:
+        return Result::failure(Reason::Crashed, QStringLiteral("crashed with %1 %2").arg(outcome.signalName, step));
+    case Kind::Exited:
+        return Result::failure(Reason::Exited,
+                               QStringLiteral("the plug-in ended the process with exit code %1 %2").arg(outcome.exitCode).arg(step));
+    case Kind::OutOfMemory:
+        return Result::failure(Reason::OutOfMemory,
+                               memoryLimitMb > 0
+                                   ? QStringLiteral("ran out of memory (limit %1 MB) %2").arg(memoryLimitMb).arg(step)
+                                   : QStringLiteral("ran out of memory %1").arg(step));
+    case Kind::BadOutput:
+        return Result::failure(Reason::BadReport, QStringLiteral("the %1 process gave no readable report (%2) %3")
+                                                      .arg(process, outcome.problem, step));
+    }
+    return Result();
+}
+
+ScanVerdict ScanOutcome::verdict(const QString &file, const ChildProtocol::Outcome &outcome, int timeoutMs,
+                                 int memoryLimitMb)
 {
     ScanVerdict verdict;
     verdict.file = file;
     verdict.step = outcome.step;
     verdict.errors = outcome.errors;
     verdict.problem = outcome.problem;
-    using Kind = ChildRunner::Kind;
+    verdict.result = failure(outcome, timeoutMs, memoryLimitMb);
+    using Kind = ChildProtocol::Kind;
     using Ending = ScanVerdict::Ending;
     switch (outcome.kind) {
     case Kind::NotStarted:
         verdict.ending = Ending::NotStarted;
-        verdict.result = Result::failure(Reason::CannotLoad,
-                                         QStringLiteral("cannot start the inspecting process: %1").arg(outcome.problem));
+        break;
+    case Kind::NotConfined:
+        verdict.ending = Ending::NotConfined;
         break;
     case Kind::TimedOut:
         verdict.ending = Ending::TimedOut;
-        verdict.result = Result::failure(
-            Reason::TimedOut, QStringLiteral("timed out after %1 s %2").arg(timeoutMs / 1000.0).arg(inStep(outcome.step)));
         break;
     case Kind::Crashed:
         verdict.ending = Ending::Crashed;
         verdict.signal = outcome.signal;
         verdict.signalName = outcome.signalName;
-        verdict.result = Result::failure(Reason::Crashed,
-                                         QStringLiteral("crashed with %1 %2").arg(outcome.signalName, inStep(outcome.step)));
         break;
     case Kind::Exited:
         verdict.ending = Ending::Exited;
         verdict.exitCode = outcome.exitCode;
-        verdict.result = Result::failure(Reason::Exited, QStringLiteral("the plug-in ended the process with exit code %1 %2")
-                                                             .arg(outcome.exitCode)
-                                                             .arg(inStep(outcome.step)));
         break;
     case Kind::OutOfMemory:
         verdict.ending = Ending::OutOfMemory;
-        verdict.result = Result::failure(Reason::OutOfMemory, QStringLiteral("ran out of memory %1").arg(inStep(outcome.step)));
         break;
     case Kind::BadOutput:
         verdict.ending = Ending::BadReport;
-        verdict.result = Result::failure(Reason::BadReport, QStringLiteral("the inspecting process gave no readable report (%1) %2")
-                                                                .arg(outcome.problem, inStep(outcome.step)));
         break;
     case Kind::Finished:
         verdict.ending = Ending::Reported;

@@ -5,23 +5,34 @@
 
 #pragma once
 
-#include "child_runner_p.h"
+#include "child_protocol_p.h"
+
+#include <LumoPluginHost/result.h>
 
 #include <LumoPluginHost/scan_verdict.h>
 
 namespace LumoPluginHost {
 
 /**
- * The verdict of a child's outcome for file: how it ended, with the library's message; a
- * finished child's result taken as the report. For PluginScanner's workers, whose result
- * also carries the host's own verdict, and for a host that runs ChildRunner itself.
+ * How a child ended, decided by ChildProtocol and worded here once for every caller: the
+ * inspections of lumo-host and of PluginScanner, and the validator's checks. A finished
+ * child's result is taken as the report, as it is.
  */
 class ScanOutcome
 {
 public:
-    /** The verdict; a Finished outcome's result is the report, as it is. */
-    static ScanVerdict verdict(const QString &file, const ChildRunner::Outcome &outcome, int timeoutMs);
-    /** What a worker hands its parent for the host's result and report. */
+    /**
+     * The failure that says how a child that gave no result ended, its message in one line
+     * ("crashed with SIGSEGV (Segmentation fault) in CreateUI"), or success for a Finished
+     * outcome. timeoutMs is the child's time limit, memoryLimitMb its memory limit (0: none);
+     * process names the child in the messages that speak of it ("inspecting", "checking").
+     */
+    static Result failure(const ChildProtocol::Outcome &outcome, int timeoutMs, int memoryLimitMb,
+                          const QString &process = QStringLiteral("inspecting"));
+    /** The verdict on file; a Finished outcome's result is the report, as it is. */
+    static ScanVerdict verdict(const QString &file, const ChildProtocol::Outcome &outcome, int timeoutMs,
+                               int memoryLimitMb);
+    /** What a child hands its parent for the host's result and report. */
     static QByteArray payload(const Result &result, const QByteArray &report);
     /** Reads payload into *result and *report; false when it is not one. */
     static bool readPayload(const QByteArray &payload, Result *result, QByteArray *report);

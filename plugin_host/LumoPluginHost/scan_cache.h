@@ -46,7 +46,7 @@ public:
      */
     bool lookup(const QString &file, ScanVerdict *verdict);
 
-    /** Remembers verdict for its file until the file changes; a NotStarted one is not kept. */
+    /** Remembers verdict for its file until the file changes; a NotStarted or NotConfined one is not kept. */
     void remember(const ScanVerdict &verdict);
 
     /**

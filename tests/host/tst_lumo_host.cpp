@@ -622,8 +622,8 @@ void TestLumoHost::signalsEndTheHost_data()
     QTest::newRow("SIGINT to its group (Ctrl-C)") << int(SIGINT) << true << daemonThenHang;
     QTest::newRow("SIGTERM") << int(SIGTERM) << false << daemonThenHang;
     QTest::newRow("SIGHUP") << int(SIGHUP) << false << daemonThenHang;
-    // No clean-up can run, but the child still dies with its parent.
-    QTest::newRow("SIGKILL") << int(SIGKILL) << false << fixture("libhang_in_get_widget_plugin.so");
+    // No clean-up can run in the host, but its children's supervisors still end all they started.
+    QTest::newRow("SIGKILL") << int(SIGKILL) << false << daemonThenHang;
 }
 
 void TestLumoHost::signalsEndTheHost()
@@ -633,13 +633,18 @@ void TestLumoHost::signalsEndTheHost()
     QFETCH(QString, file);
     const QByteArray marker = newMarker();
     const QList<QByteArray> lingering{"sleep", marker};
-    const QList<QByteArray> child{"--inspect-child", QFileInfo(file).absoluteFilePath().toUtf8()};
+    // The host's fork server, its children and their supervisors have the server's command
+    // line, which names this run's own skin root.
+    const QTemporaryDir skin;
+    QVERIFY(skin.isValid());
+    const QList<QByteArray> child{"--skin-root", QFile::encodeName(skin.path()), "--skin-root"};
     SessionProcess host;
     host.setProcessEnvironment(withMarker(marker));
-    host.start(QString::fromUtf8(hostProgram), {"--timeout", "60", file});
+    host.start(QString::fromUtf8(hostProgram), {"--timeout", "60", "--skin-root", skin.path(), file});
     QVERIFY(host.waitForStarted());
     // Inside the hanging plug-in, once it has started what it leaves behind.
-    QTRY_VERIFY_WITH_TIMEOUT(!processesWith(signal == SIGKILL ? child : lingering).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!processesWith(lingering).isEmpty(), 20000);
+    QVERIFY(!processesWith(child).isEmpty());
 
     const pid_t pid = pid_t(host.processId());
     QCOMPARE(::kill(toGroup ? -pid : pid, signal), 0);

@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
 // SPDX-License-Identifier: BSD-3-Clause
 
-// lumo-host's pool of workers: the reports it gives equal those of one child per file
-// (--jobs 1), a crash in a worker that inspected other files is blamed on the file that
-// crashes alone, the validator's checks in parallel, and the cache of reports (--cache).
+// lumo-host's children at any --jobs: the reports at --jobs N equal those at --jobs 1, a
+// failure is blamed on the file that fails alone, an earlier plug-in changes no later
+// verdict, the validator's checks in parallel and a hang among them, and the cache of
+// reports (--cache).
 
 #include "session_process.h"
 
@@ -70,7 +71,10 @@ private slots:
     void sameReportsAsOneJob();
     void failureBlamedOnItsFile_data();
     void failureBlamedOnItsFile();
+    void earlierPluginChangesNoVerdict();
     void validatorInParallel();
+    void hangInLoadCostsOneCheck_data();
+    void hangInLoadCostsOneCheck();
     void usageErrors_data();
     void usageErrors();
     void cacheStartsNoChild();
@@ -100,8 +104,8 @@ QString TestLumoHostPool::moduleCopy(const QString &name)
 
 void TestLumoHostPool::sameReportsAsOneJob()
 {
-    // The misbehaving fixtures among copies of the module, so that each worker inspects
-    // several files and some fail after others; the hang first, so that it costs one limit.
+    // The misbehaving fixtures among copies of the module, so that some fail after others
+    // and beside them; the hang first, so that it costs one limit.
     const QStringList misbehaving{"hang_in_get_widget", "crash_in_constructor", "abort_in_create_ui", "exit_in_title",
                                   "garbage_output",     "control_texts",        "unresolved_symbol",  "unstable_answers",
                                   "kill_group",         "flood_protocol",       "leaking"};
@@ -135,7 +139,7 @@ void TestLumoHostPool::failureBlamedOnItsFile_data()
 
 void TestLumoHostPool::failureBlamedOnItsFile()
 {
-    // Two workers begin with the first two copies, so the fixture comes after another file.
+    // The fixture comes after other files and beside them: each file has a process of its own.
     QFETCH(QString, misbehaviour);
     QFETCH(QString, reason);
     QStringList files;
@@ -143,7 +147,7 @@ void TestLumoHostPool::failureBlamedOnItsFile()
         files << moduleCopy(QStringLiteral("libblame%1.so").arg(index));
     files << fixture(misbehaviour) << moduleCopy(QStringLiteral("libblame3.so"));
     const Run pooled = runHost(QStringList{"--json", "--verbose", "--jobs", "2"} << files);
-    QVERIFY2(pooled.err.contains("run again alone"), pooled.err.constData());
+    QCOMPARE(processesStarted(pooled), files.size());
 
     const QJsonArray reports = plugins(pooled);
     QCOMPARE(reports.size(), files.size());
@@ -156,6 +160,21 @@ void TestLumoHostPool::failureBlamedOnItsFile()
     const QJsonObject own = plugins(alone).first().toObject();
     QCOMPARE(own.value("reason").toString(), reason);
     QCOMPARE(reports.at(3).toObject(), own);
+}
+
+void TestLumoHostPool::earlierPluginChangesNoVerdict()
+{
+    // A translator that the first plug-in leaves installed would rename every later one.
+    QStringList files{fixture("hijacking_translator")};
+    for (int index = 0; index < 10; ++index)
+        files << moduleCopy(QStringLiteral("libafter%1.so").arg(index));
+    const Run run = runHost(QStringList{"--json", "--jobs", "2"} << files);
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray reports = plugins(run);
+    QCOMPARE(reports.size(), files.size());
+    QCOMPARE(reports.at(0).toObject().value("entry").toObject().value("title").toString(), QString("Hijacker"));
+    for (int index = 1; index < reports.size(); ++index)
+        QCOMPARE(reports.at(index).toObject().value("entry").toObject().value("title").toString(), QString("Event Config"));
 }
 
 void TestLumoHostPool::validatorInParallel()
@@ -184,6 +203,50 @@ void TestLumoHostPool::validatorInParallel()
     QVERIFY(verdicts(serial).size() > 20);
     QCOMPARE(verdicts(parallel), verdicts(serial));
     QCOMPARE(parallel.err, serial.err);
+}
+
+void TestLumoHostPool::hangInLoadCostsOneCheck_data()
+{
+    QTest::addColumn<QString>("jobs");
+    QTest::newRow("one job") << "1";
+    QTest::newRow("four jobs") << "4";
+}
+
+void TestLumoHostPool::hangInLoadCostsOneCheck()
+{
+    // The first check that loads the library hangs and says so; every check after it,
+    // those that loaded beside it too, is not run, at any number of jobs.
+    QFETCH(QString, jobs);
+    const Run run
+        = runHost({"--validate", "--json", "--verbose", "--timeout", "1", "--jobs", jobs, fixture("hang_in_load")});
+    QCOMPARE(run.exitCode, 1);
+    // One time limit: before the first child that timed out ended, every check that loads
+    // had started, or, one at a time, none started after it.
+    const qsizetype firstTimeout = run.err.indexOf("child ended: kind 1");
+    QVERIFY2(firstTimeout > 0, run.err.constData());
+    const qsizetype converts = run.err.indexOf("checking object.converts");
+    if (jobs == QLatin1String("1"))
+        QCOMPARE(converts, qsizetype(-1));
+    else
+        QVERIFY2(converts >= 0 && converts < firstTimeout, run.err.constData());
+    QCOMPARE(run.err.indexOf("child ended: kind 1", firstTimeout + 1) < 0, jobs == QLatin1String("1"));
+    const QJsonArray checks = plugins(run).first().toObject().value("checks").toArray();
+    QVERIFY(checks.size() > 8);
+    QString hung;
+    for (const QJsonValue &value : checks) {
+        const QJsonObject check = value.toObject();
+        const QString name = check.value("name").toString();
+        const QString reason = check.value("reason").toString();
+        if (name.startsWith("file.") && name != QLatin1String("file.symbols")) {
+            QVERIFY2(check.value("passed").toBool(), qPrintable(name + ": " + reason));
+        } else if (hung.isEmpty()) {
+            hung = name;
+            QVERIFY2(reason.startsWith("timed out after 1 s"), qPrintable(name + ": " + reason));
+        } else {
+            QCOMPARE(reason, QStringLiteral("not run: %1 failed").arg(hung));
+        }
+    }
+    QCOMPARE(hung, QString("file.symbols"));
 }
 
 void TestLumoHostPool::usageErrors_data()
@@ -216,9 +279,8 @@ void TestLumoHostPool::cacheStartsNoChild()
     const QStringList arguments = QStringList{"--json", "--verbose", "--timeout", "2", "--cache", cache} + files;
     const Run first = runHost(arguments);
     QCOMPARE(first.exitCode, 1);
-    // How many depends on the workers this machine allows: fewer than the files where a
-    // worker takes several, more where a failure after another file is inspected again alone.
-    QVERIFY(processesStarted(first) > 0);
+    // A process for each file.
+    QCOMPARE(processesStarted(first), files.size());
     QCOMPARE(plugins(first).at(2).toObject().value("reason").toString(), QString("timed-out"));
 
     const Run second = runHost(arguments);

@@ -10,7 +10,7 @@
 
 #include <LumoPluginHost/result.h>
 
-#include <child_runner_p.h>
+#include <child_engine_p.h>
 
 #include "session_process.h"
 
@@ -31,7 +31,7 @@
 using LumoHost::HomePageRenderer;
 using LumoHost::JsonReportWriter;
 using LumoHost::PluginReport;
-using LumoPluginHost::ChildRunner;
+using LumoPluginHost::ChildEngine;
 
 namespace {
 
@@ -383,7 +383,7 @@ void TestLumoHostReports::reasons()
     QFETCH(QString, reason);
     if (file.startsWith(QDir::rootPath() + "usr"))
         QVERIFY2(QFile::exists(file), qPrintable(file));
-    if (reason == QLatin1String("out-of-memory") && !ChildRunner::canLimitMemory())
+    if (reason == QLatin1String("out-of-memory") && !ChildEngine::canLimitMemory())
         QSKIP("this build's children run without a memory limit");
 
     const Run run = runHost(QStringList { "--json", "--timeout", "2" } + arguments + QStringList { file }, asNobody);

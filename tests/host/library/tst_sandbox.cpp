@@ -53,7 +53,6 @@ constexpr int full = -1; // the kernel's own Landlock ABI, uncapped
 
 const char secretVariable[] = "TST_SANDBOX_SECRET";
 const char markerVariable[] = "LUMO_FIXTURE_MARKER";
-const char tokenVariable[] = "LUMO_HOST_REPORT_TOKEN";
 
 // What a confined child finds around it.
 struct Places
@@ -186,8 +185,6 @@ const std::map<QString, Attempt> &attempts()
             }},
         {QStringLiteral("a secret variable"),
             [](const Places &) { return std::getenv(secretVariable) ? 0 : ENOENT; }},
-        {QStringLiteral("the report token"),
-            [](const Places &) { return std::getenv(tokenVariable) ? 0 : ENOENT; }},
         {QStringLiteral("the suite's variables"),
             [](const Places &) { return std::getenv(markerVariable) ? 0 : ENOENT; }},
         {QStringLiteral("SIGTERM to the parent"),
@@ -340,7 +337,7 @@ private slots:
     void protectionsAreWhatIsApplied();
     void describesWhatIsInForce_data();
     void describesWhatIsInForce();
-    void passedVariablesLeaveTheTokenOut();
+    void passedVariablesLeaveSecretsOut();
     void loadedLibraryFoldersHoldQt();
 
 private:
@@ -416,7 +413,6 @@ QByteArray SandboxTest::runConfined(int abi, bool enabled, const std::function<Q
     const Sandbox::Support support = supportCappedAt(abi);
     qputenv(secretVariable, "hunter2");
     qputenv(markerVariable, "marked");
-    qputenv(tokenVariable, "0123456789abcdef");
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return QByteArray();
@@ -439,7 +435,6 @@ QByteArray SandboxTest::runConfined(int abi, bool enabled, const std::function<Q
     }
     qunsetenv(secretVariable);
     qunsetenv(markerVariable);
-    qunsetenv(tokenVariable);
     close(report[1]);
     QByteArray result;
     char buffer[4096];
@@ -491,7 +486,6 @@ void SandboxTest::confinedChild_data()
     same("write in scratch", 0);
     same("HOME and TMPDIR in scratch", 0);
     same("a secret variable", ENOENT);
-    same("the report token", ENOENT);
     same("the suite's variables", 0);
     same("SIGTERM to the parent", EPERM);
     same("SIGSTOP to the parent", EPERM);
@@ -640,12 +634,12 @@ void SandboxTest::describesWhatIsInForce()
     QCOMPARE(in.toJson().value(QStringLiteral("processes")).toInt(), in.processes);
 }
 
-void SandboxTest::passedVariablesLeaveTheTokenOut()
+void SandboxTest::passedVariablesLeaveSecretsOut()
 {
     const QStringList passed = Sandbox::passedVariables();
     for (const char *name : {"PATH", "LANG", "LC_*", "QT_QPA_PLATFORM", "LD_LIBRARY_PATH", "LUMO_*", "ASAN_OPTIONS"})
         QVERIFY2(passed.contains(QString::fromLatin1(name)), name);
-    for (const char *name : {"DISPLAY", "XAUTHORITY", "SSH_AUTH_SOCK", "DBUS_SESSION_BUS_ADDRESS", "HOME", tokenVariable})
+    for (const char *name : {"DISPLAY", "XAUTHORITY", "SSH_AUTH_SOCK", "DBUS_SESSION_BUS_ADDRESS", "HOME"})
         QVERIFY2(!passed.contains(QString::fromLatin1(name)), name);
 }
 

@@ -113,19 +113,28 @@ void TestHostOptions::options_data()
                               << Change([](HostOptions &o) { o.command = Command::Information; });
     QTest::newRow("version") << QStringList{"--version"}
                              << Change([](HostOptions &o) { o.command = Command::Information; });
-    QTest::newRow("inspecting child") << QStringList{"--skin-root", "/", "--lang", "de", "--inspect-child", module}
-                                      << Change([](HostOptions &o) {
-                                             o.command = Command::InspectChild;
-                                             o.skinRoots.prepend("/");
-                                             o.locale = "de";
-                                             o.paths = QStringList{module};
-                                         });
-    QTest::newRow("checking child") << QStringList{"--validate-check", "file.exports", module}
-                                    << Change([](HostOptions &o) {
-                                           o.command = Command::ValidateCheck;
-                                           o.check = "file.exports";
-                                           o.paths = QStringList{module};
-                                       });
+    QTest::newRow("no sandbox") << QStringList{"--no-sandbox", "--jobs", "1"} << Change([](HostOptions &o) {
+        o.sandbox = false;
+        o.jobs = 1;
+    });
+    QTest::newRow("validate without a sandbox") << QStringList{"--validate", "--no-sandbox", module}
+                                                << Change([](HostOptions &o) {
+                                                       o.command = Command::Validate;
+                                                       o.sandbox = false;
+                                                       o.paths = QStringList{module};
+                                                   });
+    QTest::newRow("inspecting fork server")
+        << QStringList{"--skin-root", "/", "--lang", "de", "--no-sandbox", "--inspect-worker"}
+        << Change([](HostOptions &o) {
+               o.command = Command::InspectWorker;
+               o.skinRoots.prepend("/");
+               o.locale = "de";
+               o.sandbox = false;
+           });
+    QTest::newRow("checking fork server") << QStringList{"--verbose", "--validate-worker"} << Change([](HostOptions &o) {
+        o.command = Command::ValidateWorker;
+        o.verbose = true;
+    });
 }
 
 void TestHostOptions::options()
@@ -154,7 +163,8 @@ void TestHostOptions::options()
     QCOMPARE(parsed.inProcess, expected.inProcess);
     QCOMPARE(parsed.verbose, expected.verbose);
     QCOMPARE(parsed.level, expected.level);
-    QCOMPARE(parsed.check, expected.check);
+    QCOMPARE(parsed.jobs, expected.jobs);
+    QCOMPARE(parsed.sandbox, expected.sandbox);
 }
 
 void TestHostOptions::usageErrors_data()
@@ -211,9 +221,11 @@ void TestHostOptions::usageErrors_data()
                                             << "--lang does not go with --validate";
     QTest::newRow("--skin-root with --validate") << QStringList{"--validate", "--skin-root", "/", module}
                                                  << "--skin-root does not go with --validate";
-    QTest::newRow("child of two files") << QStringList{"--inspect-child", module, module} << "a child takes one file";
-    QTest::newRow("checking child without a file") << QStringList{"--validate-check", "file.exports"}
-                                                   << "a child takes one file";
+    QTest::newRow("fork server given a file") << QStringList{"--inspect-worker", module} << "a fork server takes no file";
+    QTest::newRow("checking fork server given a file") << QStringList{"--validate-worker", module}
+                                                       << "a fork server takes no file";
+    QTest::newRow("--no-sandbox with --in-process") << QStringList{"--in-process", "--no-sandbox"}
+                                                    << "--no-sandbox does not go with --in-process";
 }
 
 void TestHostOptions::usageErrors()

@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: BSD-3-Clause
 
 // lumo-host-example: a host built on the installed SDK alone. It finds client-UI
-// plug-ins, loads each, hands it this host's managers, shows its home-page entry, and
-// releases and unloads it. It runs plug-ins in its own process; lumo-host isolates
-// each in a child process, which a host that must survive a broken plug-in does too.
+// plug-ins, tries each out of process first (PluginScanner: a process of its own for each
+// file, so that a plug-in that crashes or hangs takes only that down), then loads those that
+// passed, hands each this host's managers, shows its home-page entry, and releases and
+// unloads it.
 // Usage: lumo-host-example [--lang LOCALE] [--skin-root DIR] [PLUGIN_FILE_OR_DIR ...]
 
 #include "host_managers.h"
@@ -14,6 +15,7 @@
 #include <LumoPluginHost/plugin_discovery.h>
 #include <LumoPluginHost/plugin_file.h>
 #include <LumoPluginHost/plugin_loader.h>
+#include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/plugin_translations.h>
 #include <LumoPluginHost/result.h>
 #include <LumoPluginHost/skin_resolver.h>
@@ -22,7 +24,9 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <cstring>
 #include <exception>
+#include <memory>
 
 using LumoPluginHost::EntryValues;
 using LumoPluginHost::Reason;
@@ -112,6 +116,14 @@ Result host(const QString &path, const QLocale &locale, Managers &managers, Entr
     return result ? released : result;
 }
 
+// In the scan's process for one file: the whole sequence, as it will run here.
+Result tryOut(const QString &path, const LumoPluginHost::StepObserver &, QByteArray *)
+{
+    Managers managers;
+    EntryValues entry;
+    return host(path, QLocale(), managers, entry);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -119,6 +131,10 @@ int main(int argc, char *argv[])
     // Icons need a GUI application, but no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The scan's fork server: before any application exists, each file's process builds its own.
+    if (argc > 1 && std::strcmp(argv[1], "--scan-worker") == 0)
+        LumoPluginHost::PluginScanner::serveWorker(
+            [&argc, argv] { return std::make_unique<QGuiApplication>(argc, argv); }, tryOut);
     QGuiApplication app(argc, argv);
 
     QCommandLineParser parser;
@@ -156,7 +172,15 @@ int main(int argc, char *argv[])
     for (const LumoPluginHost::FolderProblem &problem : found.problems)
         fail(problem.folder, problem.problem);
 
-    for (const QString &path : found.files) {
+    // Each file out of process first: only those that passed are loaded here.
+    LumoPluginHost::PluginScanner scanner(QCoreApplication::applicationFilePath(), { QStringLiteral("--scan-worker") });
+    const QVector<LumoPluginHost::ScanVerdict> verdicts = scanner.scan(found.files);
+    for (int index = 0; index < found.files.size(); ++index) {
+        const QString &path = found.files.at(index);
+        if (!verdicts.at(index).result) {
+            fail(path, verdicts.at(index).result);
+            continue;
+        }
         EntryValues entry;
         const Result result = host(path, locale, managers, entry);
         if (!result) {

@@ -4,23 +4,28 @@
 // The child protocol where the parent decides it: what a child wrote on its descriptor and
 // how its process ended, against the verdict. No plug-in, no process.
 
-#include <child_runner_p.h>
+#include <child_protocol_p.h>
+#include <sandbox_p.h>
+#include <scan_outcome_p.h>
 
 #include <QtTest>
 
 #include <csignal>
 
-using LumoPluginHost::ChildRunner;
-using Ending = ChildRunner::Ending;
-using How = ChildRunner::Ending::How;
-using Kind = ChildRunner::Kind;
+using LumoPluginHost::ChildProtocol;
+using LumoPluginHost::Reason;
+using LumoPluginHost::Sandbox;
+using LumoPluginHost::ScanOutcome;
+using Ending = ChildProtocol::Ending;
+using How = ChildProtocol::Ending::How;
+using Kind = ChildProtocol::Kind;
 
 Q_DECLARE_METATYPE(How)
 Q_DECLARE_METATYPE(Kind)
 
 namespace {
 
-const QByteArray token = ChildRunner::newToken();
+const QByteArray token = ChildProtocol::newToken();
 // What the child's channel puts before each line.
 const QByteArray t = token + ' ';
 
@@ -51,6 +56,8 @@ const char *kindName(Kind kind)
         return "NotStarted";
     case Kind::OutOfMemory:
         return "OutOfMemory";
+    case Kind::NotConfined:
+        return "NotConfined";
     default:
         return "another kind";
     }
@@ -58,7 +65,7 @@ const char *kindName(Kind kind)
 
 } // namespace
 
-class TestChildRunner : public QObject
+class TestChildProtocol : public QObject
 {
     Q_OBJECT
 
@@ -66,9 +73,11 @@ private slots:
     void decide_data();
     void decide();
     void tokens();
+    void wording_data();
+    void wording();
 };
 
-void TestChildRunner::decide_data()
+void TestChildProtocol::decide_data()
 {
     QTest::addColumn<QByteArray>("protocol");
     QTest::addColumn<How>("how");
@@ -82,14 +91,14 @@ void TestChildRunner::decide_data()
     const QByteArray unfinished = step("load") + t + "result " + QByteArray("{}").toBase64();
     const QByteArray cutBase64
         = step("load") + t + "result " + QByteArray("{\"ok\":true}").toBase64().chopped(2) + '\n';
-    const QByteArray longLine = t + "step " + QByteArray(ChildRunner::MaxLineBytes, 'x') + '\n';
-    const QByteArray longUnfinished = t + "step " + QByteArray(ChildRunner::MaxLineBytes, 'x');
+    const QByteArray longLine = t + "step " + QByteArray(ChildProtocol::MaxLineBytes, 'x') + '\n';
+    const QByteArray longUnfinished = t + "step " + QByteArray(ChildProtocol::MaxLineBytes, 'x');
     // Well formed throughout, and one byte over the bound, as the runner keeps it.
     QByteArray flood;
-    while (flood.size() <= ChildRunner::MaxProtocolBytes)
+    while (flood.size() <= ChildProtocol::MaxProtocolBytes)
         flood += step("GetTitle");
-    flood.truncate(ChildRunner::MaxProtocolBytes + 1);
-    const QByteArray otherToken = ChildRunner::newToken() + ' ';
+    flood.truncate(ChildProtocol::MaxProtocolBytes + 1);
+    const QByteArray otherToken = ChildProtocol::newToken() + ' ';
 
     QTest::newRow("a well-formed run") << run << How::Exit << 0 << Kind::Finished << "unload"
                                        << QByteArray("{\"ok\":true}") << "";
@@ -154,24 +163,30 @@ void TestChildRunner::decide_data()
         << How::Signal << SIGSEGV << Kind::Crashed << "GetWidget" << QByteArray() << "";
     // The child's word that an allocation failed goes before the ending it then had.
     QTest::newRow("out of memory") << step("CreateUI") + t + "oom\n"
-                                   << How::Exit << ChildRunner::OutOfMemoryExitCode << Kind::OutOfMemory << "CreateUI"
+                                   << How::Exit << ChildProtocol::OutOfMemoryExitCode << Kind::OutOfMemory << "CreateUI"
                                    << QByteArray() << "";
     QTest::newRow("out of memory, then a signal")
         << step("CreateUI") + t + "oom\n"
         << How::Signal << SIGABRT << Kind::OutOfMemory << "CreateUI" << QByteArray() << "";
     QTest::newRow("out of memory after the result")
         << run + t + "oom\n"
-        << How::Exit << ChildRunner::OutOfMemoryExitCode << Kind::OutOfMemory << "unload" << QByteArray() << "";
+        << How::Exit << ChildProtocol::OutOfMemoryExitCode << Kind::OutOfMemory << "unload" << QByteArray() << "";
     QTest::newRow("an unsigned oom") << step("CreateUI") + "oom\n"
-                                     << How::Exit << ChildRunner::OutOfMemoryExitCode << Kind::BadOutput << "CreateUI"
+                                     << How::Exit << ChildProtocol::OutOfMemoryExitCode << Kind::BadOutput << "CreateUI"
                                      << QByteArray() << "a line without the token";
     QTest::newRow("a timeout") << step("load") + step("GetWidget") << How::Timeout << 0 << Kind::TimedOut << "GetWidget"
                                << QByteArray() << "";
     QTest::newRow("a timeout before any step")
         << QByteArray() << How::Timeout << 0 << Kind::TimedOut << "" << QByteArray() << "";
+    // The sandbox's exit code counts only before any line: after a step it is the plug-in's.
+    QTest::newRow("not confined") << QByteArray() << How::Exit << int(Sandbox::ConfinementFailedExitCode)
+                                  << Kind::NotConfined << "" << QByteArray() << "";
+    QTest::newRow("the sandbox's code after a step")
+        << step("CreateUI") << How::Exit << int(Sandbox::ConfinementFailedExitCode) << Kind::Exited << "CreateUI"
+        << QByteArray() << "";
 }
 
-void TestChildRunner::decide()
+void TestChildProtocol::decide()
 {
     QFETCH(QByteArray, protocol);
     QFETCH(How, how);
@@ -184,7 +199,7 @@ void TestChildRunner::decide()
     Ending ending;
     ending.how = how;
     ending.code = code;
-    const ChildRunner::Outcome outcome = ChildRunner::decide(token, protocol, ending);
+    const ChildProtocol::Outcome outcome = ChildProtocol::decide(token, protocol, ending);
     QVERIFY2(outcome.kind == kind, kindName(outcome.kind));
     QCOMPARE(outcome.step, step);
     QCOMPARE(outcome.result, payload);
@@ -199,16 +214,62 @@ void TestChildRunner::decide()
         QVERIFY(outcome.signalName.isEmpty());
 }
 
-void TestChildRunner::tokens()
+void TestChildProtocol::tokens()
 {
     // A run without a token, as a child started by someone else has, believes no line.
     Ending ending;
-    QCOMPARE(ChildRunner::decide(QByteArray(), " step load\n result e30=\n", ending).kind, Kind::BadOutput);
+    QCOMPARE(ChildProtocol::decide(QByteArray(), " step load\n result e30=\n", ending).kind, Kind::BadOutput);
     // Each run's token is fresh, and long enough not to be guessed.
-    const QByteArray one = ChildRunner::newToken();
+    const QByteArray one = ChildProtocol::newToken();
     QVERIFY(one.size() >= 32);
-    QVERIFY(one != ChildRunner::newToken());
+    QVERIFY(one != ChildProtocol::newToken());
 }
 
-QTEST_GUILESS_MAIN(TestChildRunner)
-#include "tst_child_runner.moc"
+void TestChildProtocol::wording_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("memoryLimitMb");
+    QTest::addColumn<QString>("process");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("message");
+
+    const int timedOut = int(Reason::TimedOut);
+    QTest::newRow("timed out") << Kind::TimedOut << "GetWidget" << 0 << "inspecting" << timedOut
+                               << "timed out after 2.5 s in GetWidget";
+    QTest::newRow("timed out, a check before its first step")
+        << Kind::TimedOut << "" << 0 << "checking" << timedOut << "timed out after 2.5 s before its first step";
+    QTest::newRow("out of memory under a limit") << Kind::OutOfMemory << "CreateUI" << 256 << "inspecting"
+                                                 << int(Reason::OutOfMemory) << "ran out of memory (limit 256 MB) in CreateUI";
+    QTest::newRow("out of memory without one") << Kind::OutOfMemory << "CreateUI" << 0 << "checking"
+                                               << int(Reason::OutOfMemory) << "ran out of memory in CreateUI";
+    QTest::newRow("a bad report, a check's") << Kind::BadOutput << "load" << 0 << "checking" << int(Reason::BadReport)
+                                             << "the checking process gave no readable report (a malformed line) in load";
+    QTest::newRow("not started") << Kind::NotStarted << "" << 0 << "inspecting" << int(Reason::CannotLoad)
+                                 << "cannot start the inspecting process: a malformed line";
+    QTest::newRow("not confined") << Kind::NotConfined << "" << 0 << "checking" << int(Reason::CannotLoad)
+                                  << "the checking process could not be confined: none of the plug-in's code ran";
+    QTest::newRow("exited") << Kind::Exited << "GetTitle" << 0 << "inspecting" << int(Reason::Exited)
+                            << "the plug-in ended the process with exit code 3 in GetTitle";
+}
+
+void TestChildProtocol::wording()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, step);
+    QFETCH(int, memoryLimitMb);
+    QFETCH(QString, process);
+    QFETCH(int, reason);
+    QFETCH(QString, message);
+    ChildProtocol::Outcome outcome;
+    outcome.kind = kind;
+    outcome.step = step;
+    outcome.exitCode = 3;
+    outcome.problem = QStringLiteral("a malformed line");
+    const LumoPluginHost::Result failure = ScanOutcome::failure(outcome, 2500, memoryLimitMb, process);
+    QCOMPARE(int(failure.reason()), reason);
+    QCOMPARE(failure.message(), message);
+}
+
+QTEST_GUILESS_MAIN(TestChildProtocol)
+#include "tst_child_protocol.moc"
