@@ -39,8 +39,10 @@ NotificationRecorder::NotificationRecorder() = default;
 
 NotificationRecorder::~NotificationRecorder()
 {
-    // The signal's connection ends with this object, before the library is let go.
+    // The signal's connection ends with this object, before the library is let go; a
+    // thread of the plug-in still in record() is let finish before the vector goes.
     disconnect();
+    const QMutexLocker lock(&m_mutex);
     if (m_library)
         dlclose(m_library);
 }
@@ -68,12 +70,15 @@ bool NotificationRecorder::listen()
 
 QVector<PluginReport::Notification> NotificationRecorder::notifications() const
 {
+    const QMutexLocker lock(&m_mutex);
     return m_notifications;
 }
 
 void NotificationRecorder::record(const LUMOGUI::LumoMessageNotify::Notification &notification)
 {
-    m_notifications.append({ kindName(notification.kind), notification.lead, notification.message });
+    PluginReport::Notification heard{ kindName(notification.kind), notification.lead, notification.message };
+    const QMutexLocker lock(&m_mutex);
+    m_notifications.append(std::move(heard));
 }
 
 } // namespace LumoHost

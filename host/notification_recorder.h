@@ -7,6 +7,7 @@
 
 #include <LumoGui/lumo_message_notify.h>
 
+#include <QMutex>
 #include <QObject>
 #include <QVector>
 
@@ -17,6 +18,10 @@ namespace LumoHost {
  * notification service while the host drives it. lumo-host does not link the GUI library:
  * the recorder finds the service in the copy that the plug-in brought into the process,
  * and hears nothing from a plug-in that brought none.
+ *
+ * The service announces each notification on the thread that raised it, and may be called
+ * from any thread: the recorder keeps every one it hears, once, in the order each thread
+ * raised them.
  */
 class NotificationRecorder final : public QObject
 {
@@ -28,7 +33,7 @@ public:
 
     /** Starts listening, when the GUI library is in the process; false when it is not. */
     bool listen();
-    /** What was heard, oldest first. */
+    /** What was heard so far, oldest first. */
     QVector<PluginReport::Notification> notifications() const;
 
 private slots:
@@ -36,6 +41,8 @@ private slots:
 
 private:
     void *m_library = nullptr;
+    // The plug-in's threads record while the host's reads.
+    mutable QMutex m_mutex;
     QVector<PluginReport::Notification> m_notifications;
 };
 

@@ -116,6 +116,21 @@ void PluginInspector::drive(LumoPluginAPI::IClientUIPluginAPI *api, PluginReport
     report.ok = true;
 }
 
+void PluginInspector::readMetaData(const PluginFile &file, PluginReport &report)
+{
+    const QJsonObject metaData = file.metaData();
+    if (metaData.isEmpty())
+        return;
+    report.hasMetaData = true;
+    report.iid = metaData.value("IID").toString();
+    report.className = metaData.value("className").toString();
+    report.keys.clear();
+    for (const QJsonValue &key : metaData.value("MetaData").toObject().value("Keys").toArray())
+        report.keys << key.toString();
+    report.qtVersion = versionText(metaData.value("version").toInt());
+    report.debug = metaData.value("debug").toBool();
+}
+
 PluginReport PluginInspector::inspect(const QString &file) const
 {
     PluginReport report;
@@ -125,16 +140,7 @@ PluginReport PluginInspector::inspect(const QString &file) const
     PluginLoader loader(report.file, PluginLoader::Unloading::Prevent);
     loader.setStepObserver([this](const char *name) { step(name); });
     const Result loaded = loader.load();
-    const QJsonObject metaData = loader.file().metaData();
-    if (!metaData.isEmpty()) {
-        report.hasMetaData = true;
-        report.iid = metaData.value("IID").toString();
-        report.className = metaData.value("className").toString();
-        for (const QJsonValue &key : metaData.value("MetaData").toObject().value("Keys").toArray())
-            report.keys << key.toString();
-        report.qtVersion = versionText(metaData.value("version").toInt());
-        report.debug = metaData.value("debug").toBool();
-    }
+    readMetaData(loader.file(), report);
     if (!loaded) {
         // A Qt plug-in of another kind: its object goes with the unload.
         if (loader.isLoaded())

@@ -5,6 +5,7 @@
 
 #include "plugin_report.h"
 
+#include <LumoPluginHost/plugin_file.h>
 #include <LumoPluginHost/skin_resolver.h>
 #include <LumoPluginHost/step_observer.h>
 
@@ -32,6 +33,14 @@ public:
     PluginInspector(const QStringList &skinRoots, QString locale, LumoPluginHost::StepObserver onStep = {});
 
     PluginReport inspect(const QString &file) const;
+
+    /**
+     * Fills report's metadata fields (IID, class name, keys, Qt version, debug) from what
+     * file read without running any of its code; nothing when it read none. A host that
+     * words the report of a child that crashed, hung or exited can call it too, as the
+     * metadata does not depend on how far the plug-in's code got.
+     */
+    static void readMetaData(const LumoPluginHost::PluginFile &file, PluginReport &report);
 
 private:
     void step(const char *name) const;

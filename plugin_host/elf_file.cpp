@@ -149,6 +149,7 @@ public:
         if (!entryAt(header, 0, m_header))
             return;
         result.m_bits = Layout::bits;
+        result.m_machine = host(m_header.e_machine);
         // A table whose entries are not of this class's size is misread or damaged.
         m_segments = table(host(m_header.e_phoff), host(m_header.e_phnum), host(m_header.e_phentsize), sizeof(Phdr));
         m_sections = table(host(m_header.e_shoff), host(m_header.e_shnum), host(m_header.e_shentsize), sizeof(Shdr));
@@ -162,8 +163,14 @@ public:
 
         readSegments(result);
         readDynamic(result);
-        readSymbols(result);
-        result.m_qtVersion = qtVersion();
+        if (!readDynamicSymbols(result))
+            readSymbolSection(result);
+        result.m_exported.sort();
+        result.m_exported.removeDuplicates();
+        result.m_qtMetaData = qtMetaData();
+        result.m_qtVersion = result.m_qtMetaData.size() >= 3 && !result.m_qtMetaData.startsWith("qbjs")
+                                 ? versionAt(result.m_qtMetaData, 0)
+                                 : 0;
     }
 
 private:
@@ -199,8 +206,9 @@ private:
     }
 
     // The bytes at a virtual address, through the PT_LOAD segment that holds them in the
-    // file, as the dynamic loader finds the dynamic string table.
-    QByteArray atAddress(quint64 address, quint64 length) const
+    // file, as the dynamic loader finds the dynamic string table. Nothing when the segment
+    // holds fewer than length of them, unless upTo, which takes what the segment holds.
+    QByteArray atAddress(quint64 address, quint64 length, bool upTo = false) const
     {
         Phdr segment;
         for (quint64 index = 0; entryAt(m_segments, index, segment); ++index) {
@@ -208,11 +216,63 @@ private:
             const quint64 size = host(segment.p_filesz);
             const quint64 offset = host(segment.p_offset);
             if (host(segment.p_type) != PT_LOAD || address < start || address - start >= size
-                || length > size - (address - start) || offset > std::numeric_limits<quint64>::max() - (address - start))
+                || offset > std::numeric_limits<quint64>::max() - (address - start))
                 continue;
-            return m_file.read(offset + (address - start), length);
+            const quint64 held = size - (address - start);
+            if (length > held && !upTo)
+                continue;
+            return m_file.read(offset + (address - start), qMin(length, held));
         }
         return QByteArray();
+    }
+
+    quint32 word32At(const QByteArray &bytes, quint64 index) const
+    {
+        quint32 value = 0;
+        return entryAt(bytes, index, value) ? host(value) : 0;
+    }
+
+    // How many entries the dynamic symbol table has, from a hash table, as the dynamic
+    // loader bounds its lookups: DT_HASH's chain count, or past DT_GNU_HASH's last chain.
+    quint64 symbolCount() const
+    {
+        if (m_hash) {
+            const QByteArray header = atAddress(m_hash, 8);
+            return header.isNull() ? 0 : word32At(header, 1);
+        }
+        if (!m_gnuHash)
+            return 0;
+        const QByteArray header = atAddress(m_gnuHash, 16);
+        if (header.isNull())
+            return 0;
+        const quint64 bucketCount = word32At(header, 0);
+        const quint64 firstHashed = word32At(header, 1);
+        const quint64 bloomWords = word32At(header, 2);
+        const quint64 bucketsAt = m_gnuHash + 16 + bloomWords * (Layout::bits / 8);
+        if (bloomWords > tableLimit || bucketCount > tableLimit / 4 || bucketsAt < m_gnuHash)
+            return 0;
+        const QByteArray buckets = atAddress(bucketsAt, bucketCount * 4);
+        if (buckets.isNull())
+            return 0;
+        quint64 last = 0;
+        for (quint64 bucket = 0; bucket < bucketCount; ++bucket)
+            last = qMax<quint64>(last, word32At(buckets, bucket));
+        if (last < firstHashed)
+            return firstHashed;
+        // The last chain ends at the first value with its low bit set; it is short, so it is
+        // read a page at a time, up to the table's bound.
+        const quint64 chainAt = bucketsAt + bucketCount * 4 + (last - firstHashed) * 4;
+        const quint64 pageEntries = 1024;
+        for (quint64 read = 0; read < tableLimit / sizeof(Sym); read += pageEntries) {
+            const QByteArray chain = atAddress(chainAt + read * 4, pageEntries * 4, true);
+            for (quint64 at = 0; at < quint64(chain.size()) / 4; ++at) {
+                if (word32At(chain, at) & 1)
+                    return last + read + at + 1;
+            }
+            if (quint64(chain.size()) < pageEntries * 4)
+                break;
+        }
+        return 0;
     }
 
     void readSegments(ElfFile &result)
@@ -230,6 +290,11 @@ private:
             case PT_DYNAMIC:
                 if (m_dynamic.isEmpty())
                     m_dynamic = m_file.read(host(segment.p_offset), host(segment.p_filesz));
+                break;
+            case PT_NOTE:
+                if (m_qtNote.isNull())
+                    m_qtNote = qtNoteIn(m_file.read(host(segment.p_offset), host(segment.p_filesz)),
+                                        host(segment.p_align) > 4 ? 8 : 4);
                 break;
             default:
                 break;
@@ -266,6 +331,19 @@ private:
             case DT_STRSZ:
                 stringsSize = value;
                 break;
+            case DT_SYMTAB:
+                m_symbols = value;
+                m_hasSymbols = true;
+                break;
+            case DT_SYMENT:
+                m_symbolSize = value;
+                break;
+            case DT_HASH:
+                m_hash = value;
+                break;
+            case DT_GNU_HASH:
+                m_gnuHash = value;
+                break;
             case DT_BIND_NOW:
                 result.m_bindNow = true;
                 break;
@@ -279,7 +357,8 @@ private:
                 break;
             }
         }
-        const QByteArray strings = atAddress(stringsAddress, stringsSize);
+        m_dynamicStrings = atAddress(stringsAddress, stringsSize);
+        const QByteArray &strings = m_dynamicStrings;
         for (const quint64 offset : qAsConst(needed)) {
             const QByteArray name = textAt(strings, offset);
             if (!name.isEmpty())
@@ -289,18 +368,8 @@ private:
             result.m_soname = QFile::decodeName(textAt(strings, soname));
     }
 
-    void readSymbols(ElfFile &result)
+    void addExported(ElfFile &result, const QByteArray &table, const QByteArray &strings) const
     {
-        Shdr symbols;
-        quint64 index = 0;
-        while (section(index, symbols) && host(symbols.sh_type) != SHT_DYNSYM)
-            ++index;
-        Shdr stringSection;
-        if (!section(index, symbols) || host(symbols.sh_entsize) != sizeof(Sym)
-            || !section(host(symbols.sh_link), stringSection) || host(stringSection.sh_type) != SHT_STRTAB)
-            return;
-        const QByteArray table = contents(symbols);
-        const QByteArray strings = contents(stringSection);
         Sym symbol;
         // Entry 0 is the undefined symbol.
         for (quint64 at = 1; entryAt(table, at, symbol); ++at) {
@@ -313,37 +382,99 @@ private:
             if (!name.isEmpty())
                 result.m_exported << QString::fromLatin1(name);
         }
-        result.m_exported.sort();
     }
 
-    int qtVersion() const
+    // The dynamic symbols as the dynamic loader finds them: DT_SYMTAB, as many entries as
+    // the hash table covers, their names in DT_STRTAB. False when the dynamic section names
+    // no such table, so that a file without program headers is read by its sections.
+    bool readDynamicSymbols(ElfFile &result) const
     {
-        Shdr entry;
-        // Qt 5 (and Qt 6 before its note): the block, which padding may precede.
-        if (sectionNamed(".qtmetadata", entry)) {
-            const QByteArray block = contents(entry);
-            const int magic = block.indexOf(qt5Magic);
-            if (magic >= 0 && block.size() - magic >= int(sizeof qt5Magic) - 1 + 4)
-                return versionAt(block, magic + int(sizeof qt5Magic) - 1);
+        if (!m_hasSymbols || (!m_hash && !m_gnuHash))
+            return false;
+        if (m_symbolSize != sizeof(Sym))
+            return true;
+        const quint64 count = symbolCount();
+        if (count > tableLimit / sizeof(Sym))
+            return true;
+        addExported(result, atAddress(m_symbols, count * sizeof(Sym)), m_dynamicStrings);
+        return true;
+    }
+
+    void readSymbolSection(ElfFile &result) const
+    {
+        Shdr symbols;
+        quint64 index = 0;
+        while (section(index, symbols) && host(symbols.sh_type) != SHT_DYNSYM)
+            ++index;
+        Shdr stringSection;
+        if (!section(index, symbols) || host(symbols.sh_entsize) != sizeof(Sym)
+            || !section(host(symbols.sh_link), stringSection) || host(stringSection.sh_type) != SHT_STRTAB)
+            return;
+        addExported(result, contents(symbols), contents(stringSection));
+    }
+
+    // Qt 6's note among the notes of a PT_NOTE segment, whose entries are aligned to
+    // alignment: its description, or null.
+    QByteArray qtNoteIn(const QByteArray &notes, quint64 alignment) const
+    {
+        quint64 at = 0;
+        Elf32_Nhdr header;
+        while (!notes.isNull() && at + sizeof header <= quint64(notes.size())) {
+            std::memcpy(&header, notes.constData() + at, sizeof header);
+            const quint64 nameSize = host(header.n_namesz);
+            const quint64 descriptionSize = host(header.n_descsz);
+            const quint64 rest = quint64(notes.size()) - at;
+            if (nameSize > rest || descriptionSize > rest)
+                return QByteArray();
+            const QByteArray description = qtNoteDescription(notes.mid(int(at), int(rest)));
+            if (!description.isNull())
+                return description;
+            const quint64 next = alignedUp(alignedUp(sizeof header + nameSize, alignment) + descriptionSize, alignment);
+            if (next > rest)
+                return QByteArray();
+            at += next;
         }
-        // Qt 6: a note named "qt-project!" of Qt's type, whose description, aligned to the
-        // file's pointer size, begins with the header.
-        if (!sectionNamed(".note.qt.metadata", entry))
-            return 0;
-        const QByteArray note = contents(entry);
+        return QByteArray();
+    }
+
+    // The description of the note that note begins with when it is Qt's: a note named
+    // "qt-project!" of Qt's type, whose description, aligned to the file's pointer size,
+    // begins with the metadata's header. Null for any other note.
+    QByteArray qtNoteDescription(const QByteArray &note) const
+    {
         Elf32_Nhdr header;
         if (!entryAt(note, 0, header))
-            return 0;
+            return QByteArray();
         const quint64 nameSize = host(header.n_namesz);
         const quint64 descriptionSize = host(header.n_descsz);
         const quint64 available = quint64(note.size()) - sizeof header;
         if (host(header.n_type) != qtNoteType || nameSize != sizeof qtNoteName || nameSize > available
             || std::memcmp(note.constData() + sizeof header, qtNoteName, sizeof qtNoteName) != 0)
-            return 0;
+            return QByteArray();
         const quint64 payload = alignedUp(sizeof header + nameSize, Layout::bits / 8);
         if (descriptionSize < 4 || payload > quint64(note.size()) || descriptionSize > quint64(note.size()) - payload)
-            return 0;
-        return versionAt(note, int(payload));
+            return QByteArray();
+        return note.mid(int(payload), int(descriptionSize));
+    }
+
+    // Qt's metadata from its header on, in this Qt's form where the file has both.
+    QByteArray qtMetaData() const
+    {
+        Shdr entry;
+        // Qt 5 (and Qt 6 before its note): the block, which padding may precede; the last
+        // of several, as Qt reads it (a library of static plug-ins holds one for each).
+        if (sectionNamed(".qtmetadata", entry)) {
+            const QByteArray block = contents(entry);
+            const int magic = block.lastIndexOf(qt5Magic);
+            if (magic >= 0 && block.size() - magic >= int(sizeof qt5Magic) - 1 + 4)
+                return block.mid(magic + int(sizeof qt5Magic) - 1);
+        }
+        // Qt 6's note: by its section where the file has one, as the sections are read
+        // first everywhere; else through the program headers, as in a file stripped of its
+        // section headers.
+        if (sectionNamed(".note.qt.metadata", entry))
+            return qtNoteDescription(contents(entry));
+        return m_qtNote;
     }
 
     const FileBytes &m_file;
@@ -353,6 +484,13 @@ private:
     QByteArray m_sections;
     QByteArray m_sectionNames;
     QByteArray m_dynamic;
+    QByteArray m_dynamicStrings;
+    QByteArray m_qtNote;
+    bool m_hasSymbols = false;
+    quint64 m_symbols = 0;
+    quint64 m_symbolSize = sizeof(Sym);
+    quint64 m_hash = 0;
+    quint64 m_gnuHash = 0;
 };
 
 ElfFile ElfFile::read(const QString &path)

@@ -5,6 +5,7 @@
 
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +14,8 @@ namespace LumoPluginHost {
 /**
  * What a host reads of an ELF file without loading it, read once in this process with
  * plain bounded reads: 32- and 64-bit files of either byte order, the program headers,
- * the dynamic section, the dynamic symbols and Qt's plug-in metadata header in either
- * major version's form. A damaged file answers "nothing found" wherever the damage is,
+ * the dynamic section, the dynamic symbols and Qt's plug-in metadata in either major
+ * version's form. A damaged file answers "nothing found" wherever the damage is,
  * never more than a bounded read per table.
  */
 class ElfFile final
@@ -34,17 +35,32 @@ public:
     int bits() const { return m_bits; }
     /** Whether its fields are stored most significant byte first. */
     bool isBigEndian() const { return m_bigEndian; }
+    /** The processor it was built for (e_machine: EM_X86_64, EM_AARCH64, ...); 0 when no ELF file. */
+    int machine() const { return m_machine; }
 
     /**
      * The Qt version of the plug-in metadata's header, as QT_VERSION without the patch
      * level: Qt 5's .qtmetadata block or Qt 6's .note.qt.metadata note; 0 without either.
      */
     int qtMetaDataVersion() const { return m_qtVersion; }
+    /**
+     * Qt's plug-in metadata as the file holds it, past the block's magic text or as the
+     * note's description: the header (format, major, minor, requirements), then the CBOR
+     * map; or an old Qt 5 build's binary JSON, which begins "qbjs". Null without either.
+     * The block is found through the section headers, the note through them or, in a file
+     * without them, through the program headers.
+     */
+    QByteArray qtMetaData() const { return m_qtMetaData; }
     /** The DT_NEEDED libraries, in the file's order. */
     QStringList neededLibraries() const { return m_needed; }
     /** The DT_SONAME, or empty. */
     QString soname() const { return m_soname; }
-    /** The defined global or weak functions (indirect ones too) of .dynsym, sorted. */
+    /**
+     * The defined global or weak functions (indirect ones too) of the dynamic symbol
+     * table, sorted, each name once whatever its versions. The table is found as the
+     * dynamic loader finds it, through the dynamic section and its hash table; through the
+     * section headers only when the dynamic section names none.
+     */
     QStringList exportedFunctions() const { return m_exported; }
 
     /** Whether a PT_GNU_RELRO segment exists. */
@@ -63,7 +79,9 @@ private:
     int m_openError = 0;
     int m_bits = 0;
     bool m_bigEndian = false;
+    int m_machine = 0;
     int m_qtVersion = 0;
+    QByteArray m_qtMetaData;
     QStringList m_needed;
     QString m_soname;
     QStringList m_exported;

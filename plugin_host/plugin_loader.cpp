@@ -7,11 +7,17 @@
 
 #include <LumoPluginContract/plugin_api.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPluginLoader>
 #include <QPointer>
 #include <QRegularExpression>
 
 #include <optional>
+
+#include <link.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace LumoPluginHost {
 
@@ -43,7 +49,20 @@ public:
 
 namespace {
 
-// Why the dynamic loader refused a file, from its message: a missing symbol is named.
+// The smaller of the process's data and address space limits in MB, 0 without either.
+quint64 memoryLimitMb()
+{
+    quint64 smallest = 0;
+    for (const int resource : {RLIMIT_DATA, RLIMIT_AS}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            smallest = smallest ? qMin<quint64>(smallest, limit.rlim_cur) : quint64(limit.rlim_cur);
+    }
+    return smallest >> 20;
+}
+
+// Why the dynamic loader refused a file, from its message: a missing symbol is named, and
+// segments it could not map under a memory limit are the limit's doing.
 Result loadFailure(const QString &loaderError)
 {
     static const QRegularExpression undefined(QStringLiteral("undefined symbol: ([A-Za-z0-9_.$@]+)"));
@@ -51,7 +70,101 @@ Result loadFailure(const QString &loaderError)
     if (match.hasMatch())
         return Result::failure(Reason::UnresolvedSymbol,
                                QStringLiteral("unresolved symbol %1: %2").arg(match.captured(1), loaderError));
+    static const QRegularExpression unmapped(
+        QStringLiteral("failed to map segment|cannot map zero-fill pages|Cannot allocate memory"));
+    if (unmapped.match(loaderError).hasMatch()) {
+        if (const quint64 limit = memoryLimitMb())
+            return Result::failure(Reason::OutOfMemory, QStringLiteral("ran out of memory (limit %1 MB) in load: %2")
+                                                            .arg(limit)
+                                                            .arg(loaderError));
+    }
     return Result::failure(Reason::CannotLoad, QStringLiteral("cannot load: %1").arg(loaderError));
+}
+
+struct FileIdentity
+{
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool byInodeOnly = false;
+};
+
+// The address of the first segment of the object that the dynamic loader holds under name,
+// or 0: the loader finds an object by the name it was opened by before it opens any file.
+quintptr loadedAddress(const QByteArray &name)
+{
+    struct Search
+    {
+        const QByteArray *name;
+        quintptr address;
+    } search{&name, 0};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            auto *search = static_cast<Search *>(data);
+            if (!info->dlpi_name || *search->name != info->dlpi_name)
+                return 0;
+            for (ElfW(Half) index = 0; index < info->dlpi_phnum; ++index) {
+                if (info->dlpi_phdr[index].p_type == PT_LOAD) {
+                    search->address = quintptr(info->dlpi_addr + info->dlpi_phdr[index].p_vaddr);
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    return search.address;
+}
+
+// The file mapped at address: by the mapping's own link in /proc/self/map_files, which
+// stat follows to the file as any path to it does (on overlay file systems too); by the
+// inode that /proc/self/maps gives where the link may not be followed.
+FileIdentity mappedFile(quintptr address)
+{
+    FileIdentity identity;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return identity;
+    for (QByteArray line = maps.readLine(); !line.isEmpty(); line = maps.readLine()) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const QList<QByteArray> range = fields.value(0).split('-');
+        bool startOk = false;
+        bool endOk = false;
+        const quintptr start = quintptr(range.value(0).toULongLong(&startOk, 16));
+        const quintptr end = quintptr(range.value(1).toULongLong(&endOk, 16));
+        if (fields.size() < 5 || !startOk || !endOk || address < start || address >= end)
+            continue;
+        struct stat status;
+        if (::stat(("/proc/self/map_files/" + fields[0]).constData(), &status) == 0) {
+            identity = {true, status.st_dev, status.st_ino, false};
+        } else {
+            bool inodeOk = false;
+            const ino_t inode = ino_t(fields[4].toULongLong(&inodeOk));
+            if (inodeOk && inode)
+                identity = {true, 0, inode, true};
+        }
+        break;
+    }
+    return identity;
+}
+
+// Whether the dynamic loader holds, under the name that path is loaded by, a library that
+// is no longer the file at path: a file renamed over a loaded one leaves the old mapped,
+// and dlopen() would hand back its code.
+bool oldLibraryMapped(const QString &path)
+{
+    struct stat now;
+    if (::stat(QFile::encodeName(path).constData(), &now) != 0)
+        return false;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const QString &name : {path, canonical}) {
+        const quintptr address = name.isEmpty() ? 0 : loadedAddress(QFile::encodeName(name));
+        if (!address)
+            continue;
+        const FileIdentity mapped = mappedFile(address);
+        if (mapped.known && (mapped.inode != now.st_ino || (!mapped.byInodeOnly && mapped.device != now.st_dev)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -66,6 +179,11 @@ Result PluginLoader::Private::tryLoad()
     if (!file->exportedFunctions().contains(QStringLiteral("qt_plugin_instance")))
         return Result::failure(Reason::NoInstance, QStringLiteral("the library exports no qt_plugin_instance"));
 
+    if (oldLibraryMapped(file->path()))
+        return Result::failure(Reason::StillMapped,
+                               QStringLiteral("the file was replaced since this process loaded it, and the old "
+                                              "library is still mapped under its name: loading it would run the old "
+                                              "code (a new process loads the new file)"));
     loader.setFileName(file->path());
     // Every symbol resolved at load, so that a missing one is a load error here and not
     // the end of the process at its first use.
@@ -82,6 +200,7 @@ Result PluginLoader::Private::tryLoad()
     if (!root) {
         const QString error = loader.errorString();
         // Nothing of it is kept: a failed load leaves the file as it found it.
+        step("unload");
         loader.unload();
         return Result::failure(Reason::NoInstance, QStringLiteral("qt_plugin_instance gave no object: %1").arg(error));
     }
@@ -90,7 +209,9 @@ Result PluginLoader::Private::tryLoad()
     api = qobject_cast<LumoPluginAPI::IClientUIPluginAPI *>(root.data());
     if (!api) {
         const QString className = QString::fromLatin1(root->metaObject()->className());
-        // Another kind's object is not ours to keep: its loader deletes it.
+        // Another kind's object is not ours to keep: its loader deletes it, running the
+        // plug-in's destructor, a step of its own.
+        step("unload");
         loader.unload();
         return Result::failure(Reason::OtherPluginKind,
                                QStringLiteral("not a client-UI plug-in: its root object (%1) does not "

@@ -10,6 +10,10 @@
 
 #include <QLibrary>
 
+#include <cstdlib>
+
+#include <cxxabi.h>
+
 namespace LumoHost {
 
 namespace {
@@ -43,12 +47,51 @@ const Check iidAndKey{"file.iid-and-key", 1, Check::Continue, [](const QString &
     return CheckResult::pass(QStringLiteral("IID %1, key %2").arg(iid, plugin.key()));
 }};
 
+// A C++ name as its author wrote it, cut where a template makes it long.
+QString demangled(const QString &name)
+{
+    int status = 0;
+    char *text = abi::__cxa_demangle(name.toLatin1().constData(), nullptr, nullptr, &status);
+    QString readable = status == 0 && text ? QString::fromLatin1(text) : name;
+    std::free(text);
+    const int longest = 80;
+    if (readable.size() > longest)
+        readable = readable.left(longest - 3) + QStringLiteral("...");
+    return readable;
+}
+
 const Check exports{"file.exports", 1, Check::Continue, [](const QString &file) {
     const QStringList functions = PluginFile(file).exportedFunctions();
-    const QString exported = functions.join(QStringLiteral(", "));
-    return functions == PluginFile::entryPoints()
-               ? CheckResult::pass(QStringLiteral("exports %1").arg(exported))
-               : CheckResult::fail(QStringLiteral("exports %1, not just Qt's two entry points").arg(exported));
+    const QStringList entryPoints = PluginFile::entryPoints();
+    if (functions == entryPoints)
+        return CheckResult::pass(QStringLiteral("exports %1").arg(functions.join(QStringLiteral(", "))));
+    QStringList others;
+    for (const QString &function : functions) {
+        if (!entryPoints.contains(function))
+            others << function;
+    }
+    QStringList missing;
+    for (const QString &entryPoint : entryPoints) {
+        if (!functions.contains(entryPoint))
+            missing << entryPoint;
+    }
+    // A few names say what leaked; a real plug-in can leak thousands.
+    const int shown = 3;
+    QStringList named;
+    for (const QString &other : others.mid(0, shown))
+        named << demangled(other);
+    QString problem;
+    if (!others.isEmpty())
+        problem = QStringLiteral("exports %1 functions, not just Qt's two entry points: %2 %3%4")
+                      .arg(functions.size())
+                      .arg(others.size())
+                      .arg(others.size() == 1 ? QStringLiteral("other") : QStringLiteral("others"),
+                           (others.size() > shown ? QStringLiteral(", such as ") : QStringLiteral(", "))
+                               + named.join(QStringLiteral(", ")));
+    if (!missing.isEmpty())
+        problem += (problem.isEmpty() ? QStringLiteral("does not export ") : QStringLiteral("; it lacks "))
+                   + missing.join(QStringLiteral(" and "));
+    return CheckResult::fail(problem);
 }};
 
 // From the program headers and the dynamic section's flags, never from text such as a soname.

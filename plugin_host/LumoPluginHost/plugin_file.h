@@ -17,8 +17,8 @@ class PluginFileData;
 /**
  * What a host can know of a plug-in file without running any of its code: whether it is
  * there and readable, its Qt plug-in metadata (in the form this Qt writes, or the version
- * that the other major version's form names), the Qt Core library it links, what it
- * exports and how it is hardened. Everything is read from the file's ELF structure in this
+ * that the other major version's form names), the processor it was built for, the Qt Core
+ * library it links, what it exports and how it is hardened. Everything is read from the file's ELF structure in this
  * process, once, when the object is made: no tool is run and nothing is loaded. A file
  * that is no regular file (a FIFO, a device) is never opened for reading.
  *
@@ -50,9 +50,9 @@ public:
 
     /**
      * The plug-in metadata as this Qt reads it (IID, className, MetaData, version, debug),
-     * or empty when the file has none this Qt can read. Qt's own reader gives it, after
-     * access() found a regular file: it opens the file again by its path and maps it, so a
-     * file replaced or cut in between is read as Qt finds it then.
+     * or empty when the file has none this Qt can read: the object QPluginLoader::metaData()
+     * gives, made from the bytes that this object's own bounded reads took from the file
+     * (nothing is mapped), so that a file cut while it is read is read as cut.
      */
     QJsonObject metaData() const;
     /** The single text of the metadata's "Keys", or empty when it is not a list of one text. */
@@ -66,7 +66,10 @@ public:
     /** The major version of the Qt Core library the file links (5 or 6), or 0. */
     int linkedQtMajor() const;
 
-    /** The functions the file exports (global, weak and indirect), sorted. */
+    /**
+     * The functions the file exports (global, weak and indirect), sorted, each once: found
+     * as the dynamic loader finds them, also in a file without section headers.
+     */
     QStringList exportedFunctions() const;
     /** The libraries the file needs (DT_NEEDED), in its order. */
     QStringList neededLibraries() const;
@@ -85,11 +88,16 @@ public:
     QString hardeningProblem() const;
 
     /**
-     * Whether this host can load the file: access(), then Reason::NotAPlugin (no metadata;
-     * the message says whether it exports qt_plugin_instance) and Reason::OtherQt (another
-     * major version, or a newer minor one: "built for Qt 6.4, but this host runs Qt
-     * 5.15.8"); Reason::CannotLoad for a name that is not valid UTF-8, which Qt's loader
-     * cannot open (load such a file under another name); success when loading may be tried.
+     * Whether this host can load the file: access(); Reason::CannotLoad for a name that is
+     * not valid UTF-8, which Qt's loader cannot open (load such a file under another name);
+     * Reason::NotAPlugin for a file that is no ELF file; Reason::OtherMachine for one built
+     * for another processor, class or byte order than this host ("built for AArch64
+     * (64-bit, little-endian), but this host runs on x86-64 (64-bit, little-endian)"); then
+     * Reason::NotAPlugin (no metadata; the message says whether it exports
+     * qt_plugin_instance, and names the other Qt that a library links) and Reason::OtherQt
+     * for a plug-in (it has metadata or exports qt_plugin_instance) of another major version,
+     * or of a newer minor one ("built for Qt 6.4, but this host runs Qt 5.15.8"); success
+     * when loading may be tried.
      */
     Result loadability() const;
 

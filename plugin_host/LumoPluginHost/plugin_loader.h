@@ -44,14 +44,23 @@ public:
     PluginLoader(const PluginLoader &) = delete;
     PluginLoader &operator=(const PluginLoader &) = delete;
 
-    /** Hears of each stage: "metadata", "load", "qt_plugin_instance", "convert". */
+    /**
+     * Hears of each stage: "metadata", "load", "qt_plugin_instance", "convert", and "unload"
+     * when a failed load lets the file go (deleting a root object of another kind runs its
+     * code).
+     */
     void setStepObserver(StepObserver observer);
 
     /**
      * Reads the file, checks, loads, makes and converts the plug-in object. On failure the
      * reason is one of those of PluginFile::loadability(), or UnresolvedSymbol, CannotLoad,
-     * NoInstance, OtherPluginKind, and nothing of the file stays loaded. Further calls
-     * answer the same until unload(); after it, load() loads again.
+     * OutOfMemory (the dynamic loader could not map the file or a library it needs under
+     * the process's memory limit, which the message names), NoInstance, OtherPluginKind,
+     * and nothing of the file stays loaded. Further calls
+     * answer the same until unload(); after it, load() loads again, the file as it is now:
+     * when it was replaced (renamed over) and the process still maps the old library under
+     * its name (Unloading::Prevent, or another loader of it), the answer is StillMapped,
+     * never the old code.
      */
     Result load();
 

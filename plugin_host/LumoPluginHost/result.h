@@ -30,6 +30,8 @@ enum class Reason {
     TimedOut,         ///< "timed-out": it did not finish in time
     BadReport,        ///< "bad-report": its process left no readable report
     OutOfMemory,      ///< "out-of-memory": its process ran out of memory under the host's limit
+    OtherMachine,     ///< "other-machine": built for another processor, class or byte order
+    StillMapped,      ///< "still-mapped": the file was replaced, and its old library is still mapped here
 };
 
 /** The stable key of reason, as reports carry it ("missing", "other-qt", ...); empty for None. */

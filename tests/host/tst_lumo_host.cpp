@@ -166,6 +166,7 @@ private slots:
     void validate();
     void oneFailureDoesNotStopOthers();
     void screenshot();
+    void segmentsUnderTheLimit();
 
 private:
     QTemporaryDir m_scratch;
@@ -306,6 +307,8 @@ void TestLumoHost::errors_data()
                                            << "the inspecting process gave no readable report";
     QTest::newRow("unresolved symbol") << fixture("libunresolved_symbol_plugin.so") << "unresolved-symbol"
                                        << "unresolved symbol lumo_fixture_function_that_no_library_defines: ";
+    QTest::newRow("crash deleting another kind's object") << fixture("libcrash_on_delete_plugin.so") << "crashed"
+                                                          << "crashed with SIGSEGV (Segmentation fault) in unload";
 }
 
 void TestLumoHost::errors()
@@ -778,6 +781,27 @@ void TestLumoHost::validate()
     const Run text = runHost({"--validate", "--level", QString::number(level), "--timeout", "2", file});
     QVERIFY(text.out.contains(failing.isEmpty() ? QByteArray("  PASS  file.metadata") : "  FAIL  " + failing.toUtf8()));
     QVERIFY(text.out.contains(" checks passed"));
+}
+
+// A plug-in whose segments leave no room under --memory-limit to map the library it needs
+// ran out of memory, as the loader's message says, and loads without the limit.
+void TestLumoHost::segmentsUnderTheLimit()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's shadow memory leaves no room for a memory limit");
+#endif
+    const QString file = fixture("libhuge_segment_plugin.so");
+    for (const QStringList &options : {QStringList{}, QStringList{"--jobs", "1"}}) {
+        const Run run = runHost(QStringList{"--json", "--memory-limit", "256"} + options + QStringList{file});
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject plugin = onlyPlugin(run);
+        QCOMPARE(plugin.value("reason").toString(), QString("out-of-memory"));
+        const QString error = plugin.value("error").toString();
+        QVERIFY2(error.startsWith("ran out of memory (limit 256 MB) in load: ") && error.contains("failed to map segment"),
+                 qPrintable(error));
+    }
+    // Without the limit it loads, and fails only for the UI object it does not build.
+    QCOMPARE(onlyPlugin(runHost({"--json", file})).value("reason").toString(), QString("no-ui"));
 }
 
 QTEST_GUILESS_MAIN(TestLumoHost)

@@ -12,12 +12,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstddef>
 #include <cstring>
 
 #include <dirent.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -115,6 +118,8 @@ private slots:
     void forgedLinesEscaped_data();
     void forgedLinesEscaped();
     void forgingTextsInJson();
+    void realFilesAsTheyAre_data();
+    void realFilesAsTheyAre();
 
 private:
     // A 64 KB tmpfs filled to its last block; skips the test where it cannot be mounted.
@@ -409,6 +414,78 @@ void TestLumoHostFaults::forgingTextsInJson()
     const QJsonObject entry = plugins(run).first().toObject().value("entry").toObject();
     QCOMPARE(entry.value("title").toString(), QStringLiteral("Title\u2028  Error:           forged (crashed)"));
     QVERIFY(entry.value("description").toString().contains(QChar(0x202E)));
+}
+
+void TestLumoHostFaults::realFilesAsTheyAre_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason"); // empty for a plug-in reported fine
+    QTest::addColumn<QString>("message"); // what the error starts with
+
+    const QByteArray module = readFile(QString::fromUtf8(modulePath));
+    QVERIFY(module.size() > int(sizeof(Elf64_Ehdr)));
+    // Stripped of its section headers, as size-minded builds strip: Qt 6 loads such a
+    // plug-in, finding its note through the program headers; Qt 5 finds no metadata.
+    QByteArray stripped = module;
+    stripped.replace(int(offsetof(Elf64_Ehdr, e_shoff)), int(sizeof(Elf64_Off)), QByteArray(sizeof(Elf64_Off), '\0'));
+    stripped.replace(int(offsetof(Elf64_Ehdr, e_shnum)), 4, QByteArray(4, '\0')); // and e_shstrndx
+    const QString strippedFile = m_scratch.filePath("libstripped.so");
+    QVERIFY(writeFile(QFile::encodeName(strippedFile), stripped));
+    if (QT_VERSION_MAJOR >= 6)
+        QTest::newRow("no section headers") << strippedFile << "" << "";
+    else
+        QTest::newRow("no section headers") << strippedFile << "not-a-plugin"
+                                            << "not a Qt plug-in: the library has no plug-in metadata";
+
+#if defined(__x86_64__)
+    const quint16 foreignMachine = EM_AARCH64;
+    const QString here = QStringLiteral("x86-64 (64-bit, little-endian)");
+    QByteArray foreign = module;
+    foreign.replace(int(offsetof(Elf64_Ehdr, e_machine)), int(sizeof foreignMachine),
+                    QByteArray(reinterpret_cast<const char *>(&foreignMachine), int(sizeof foreignMachine)));
+    const QString foreignFile = m_scratch.filePath("libaarch64.so");
+    QVERIFY(writeFile(QFile::encodeName(foreignFile), foreign));
+    QTest::newRow("built for another processor")
+        << foreignFile << "other-machine" << "built for AArch64 (64-bit, little-endian), but this host runs on " + here;
+    QByteArray narrow = module;
+    narrow[EI_CLASS] = ELFCLASS32;
+    const QString narrowFile = m_scratch.filePath("libnarrow.so");
+    QVERIFY(writeFile(QFile::encodeName(narrowFile), narrow));
+    QTest::newRow("of another class") << narrowFile << "other-machine"
+                                      << "built for x86-64 (32-bit, little-endian), but this host runs on " + here;
+#endif
+
+    // A plain library of the other Qt: no plug-in for this host, nor for the other one.
+    const int otherMajor = QT_VERSION_MAJOR == 5 ? 6 : 5;
+#if QT_VERSION_MAJOR >= 6
+    const QString libraries = QLibraryInfo::path(QLibraryInfo::LibrariesPath);
+#else
+    const QString libraries = QLibraryInfo::location(QLibraryInfo::LibrariesPath);
+#endif
+    // Both majors are installed side by side, in one folder.
+    const QString otherGui = libraries + QStringLiteral("/libQt%1Gui.so.%1").arg(otherMajor);
+    QTest::newRow("a library of the other Qt")
+        << otherGui << "not-a-plugin"
+        << QStringLiteral("not a Qt plug-in: the library has no plug-in metadata and exports no qt_plugin_instance "
+                          "(a library of Qt %1)")
+               .arg(otherMajor);
+}
+
+// lumo-host on files as real systems hold them: stripped, built elsewhere, of the other Qt.
+void TestLumoHostFaults::realFilesAsTheyAre()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QFETCH(QString, message);
+    if (!QFile::exists(file))
+        QSKIP(qPrintable(file + " is not installed"));
+
+    const Run json = runHost({ "--json", file });
+    QCOMPARE(json.exitCode, reason.isEmpty() ? 0 : 1);
+    const QJsonObject plugin = plugins(json).first().toObject();
+    QCOMPARE(plugin.value("reason").toString(), reason);
+    const QString error = plugin.value("error").toString();
+    QVERIFY2(message.isEmpty() ? error.isEmpty() : error.startsWith(message), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostFaults)

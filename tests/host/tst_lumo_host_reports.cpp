@@ -25,6 +25,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstddef>
+
+#include <elf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +172,8 @@ private slots:
     void commandLine();
     void notificationBadgeDrawn();
     void jsonAsQtWritesIt();
+    void notificationsFromThreads_data();
+    void notificationsFromThreads();
 
 private:
     struct ReasonRow
@@ -331,6 +336,17 @@ QVector<TestLumoHostReports::ReasonRow> TestLumoHostReports::reasonRows() const
         = patchedModule(m_scratch.filePath("libNeedsNothing.so"), gui, QByteArray(gui).replace("Qt", "Xt"));
     const QString noInstance
         = patchedModule(m_scratch.filePath("libNoInstance.so"), "qt_plugin_instance", "qt_plugin_instancf");
+    // The module with another processor in its ELF header.
+    const QString otherMachine = m_scratch.filePath("libOtherMachine.so");
+    QByteArray image = contents(modulePath);
+#if defined(__aarch64__)
+    const quint16 machine = EM_X86_64;
+#else
+    const quint16 machine = EM_AARCH64;
+#endif
+    image.replace(int(offsetof(Elf64_Ehdr, e_machine)), int(sizeof machine),
+                  QByteArray(reinterpret_cast<const char *>(&machine), int(sizeof machine)));
+    writeFile(otherMachine, image);
 #if QT_VERSION_MAJOR >= 6
     const QString qtPlugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
 #else
@@ -360,6 +376,7 @@ QVector<TestLumoHostReports::ReasonRow> TestLumoHostReports::reasonRows() const
           "out-of-memory",
           false,
           { "--memory-limit", "256" } },
+        { "a plug-in for another processor", otherMachine, "other-machine" },
     };
 }
 
@@ -401,9 +418,13 @@ void TestLumoHostReports::everyReasonHasARow()
         covered << QLatin1String(row.reason);
     const QStringList keys = documentedReasonKeys();
     QVERIFY(keys.size() > 10);
+    // lumo-host reads each file afresh and loads it once in a process (a file named twice is
+    // inspected once), so its reports never carry this answer of PluginLoader to a second
+    // load of a replaced file: tst_plugin_host's replacedFile gives it.
+    const QStringList libraryOnly{QStringLiteral("still-mapped")};
     for (const QString &key : keys) {
         QVERIFY2(LumoPluginHost::reasonKey(LumoPluginHost::reasonFromKey(key)) == key, qPrintable(key));
-        QVERIFY2(covered.contains(key), qPrintable("no row gives " + key));
+        QVERIFY2(covered.contains(key) || libraryOnly.contains(key), qPrintable("no row gives " + key));
     }
 }
 
@@ -577,6 +598,39 @@ void TestLumoHostReports::jsonAsQtWritesIt()
     const QJsonDocument document = QJsonDocument::fromJson(run.out);
     QCOMPARE(document.object().value("plugins").toArray().size(), 5);
     QCOMPARE(document.toJson(QJsonDocument::Indented), run.out);
+}
+
+void TestLumoHostReports::notificationsFromThreads_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("in a child") << QStringList();
+    QTest::newRow("in process") << QStringList{"--in-process"};
+}
+
+// The fixture notifies from four threads at once, a thousand times each: every notification
+// is in the report once, in the order its thread raised them. Run again and again, as the
+// threads interleave differently each time (the sanitizer build sees each run's races).
+void TestLumoHostReports::notificationsFromThreads()
+{
+    QFETCH(QStringList, arguments);
+    const int threads = 4;
+    const int perThread = 1000;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const Run run = runHost(QStringList{"--json"} + arguments + QStringList{fixture("libthreads_notifying_plugin.so")});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QJsonArray notifications = onlyPlugin(run).value("notifications").toArray();
+        QCOMPARE(notifications.size(), threads * perThread);
+        QVector<int> next(threads, 0);
+        for (const QJsonValue &value : notifications) {
+            const QJsonObject notification = value.toObject();
+            QCOMPARE(notification.value("kind").toString(), QStringLiteral("record"));
+            bool known = false;
+            const int thread = notification.value("lead").toString().section(' ', 1).toInt(&known);
+            QVERIFY2(known && thread >= 0 && thread < threads, qPrintable(notification.value("lead").toString()));
+            QCOMPARE(notification.value("message").toString(), QString::number(next[thread]));
+            ++next[thread];
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostReports)

@@ -6,6 +6,7 @@
 // kit's check of a host's declarations.
 
 #include <LumoPluginContract/host_interfaces.h>
+#include <LumoPluginHost/plugin_file.h>
 #include <LumoPluginTestKit/host_declaration_check.h>
 #include <LumoPluginTestKit/plugin_file_checks.h>
 
@@ -129,6 +130,7 @@ private slots:
     void hostDeclarations();
     void junitReport_data();
     void junitReport();
+    void exportsNamedAFew();
 
 private:
     QTemporaryDir m_dir;
@@ -359,6 +361,31 @@ void TestValidatorRules::junitReport()
     // Every failure expected is there, and the suite counts them.
     QCOMPARE(failed, expectedFailures);
     QCOMPARE(failures, expectedFailures);
+}
+
+// A plug-in that leaks many exports is told how many, with a few of them as its author
+// wrote them, in one short line.
+void TestValidatorRules::exportsNamedAFew()
+{
+    const QString file = QString::fromUtf8(fixtureDir) + "/libextra_exports_plugin.so";
+    const QStringList functions = LumoPluginHost::PluginFile(file).exportedFunctions();
+    QVERIFY(functions.size() > 10);
+    for (const QJsonValue &value : validatedChecks(file)) {
+        const QJsonObject result = value.toObject();
+        if (result.value("name").toString() != QLatin1String("file.exports"))
+            continue;
+        const QString said = result.value("reason").toString();
+        QVERIFY2(said.startsWith(QStringLiteral("exports %1 functions, not just Qt's two entry points: %2 others, such as ")
+                                     .arg(functions.size())
+                                     .arg(functions.size() - 2)),
+                 qPrintable(said));
+        QCOMPARE(said.count(QLatin1String("), ")), 2);
+        QVERIFY2(said.contains(QLatin1String("FixturePluginBase::")) && !said.contains(QLatin1String("_ZN")),
+                 qPrintable(said));
+        QVERIFY2(said.size() < 400, qPrintable(said));
+        return;
+    }
+    QFAIL("no file.exports check");
 }
 
 QTEST_GUILESS_MAIN(TestValidatorRules)

@@ -3,7 +3,7 @@
 
 // A minimal ELF shared object written field by field, of either class and byte order,
 // with what a host reads of a plug-in file: program headers, a dynamic section, dynamic
-// symbols and Qt's metadata header. Written from the ELF format alone, so that the reader
+// symbols with their hash table and Qt's metadata header. Written from the ELF format alone, so that the reader
 // under test is checked against the format and not against itself.
 
 #pragma once
@@ -19,6 +19,8 @@ struct TinyElf
     enum class Binding { Lazy, BindNowTag, Flags, Flags1 };
     enum class Stack { None, NotExecutable, Executable };
     enum class MetaData { None, Qt5Block, Qt6Note };
+    /** The hash table that the dynamic section names, which bounds its symbol table. */
+    enum class Hash { None, SysV, Gnu };
 
     int bits = 64;
     bool bigEndian = false;
@@ -34,6 +36,9 @@ struct TinyElf
     QString sonameAfterEnd;
     /** Global functions it defines; it also defines a weak and an indirect one. */
     QStringList functions{QStringLiteral("tiny_function")};
+    Hash hash = Hash::None;
+    /** Without them, as a file stripped for size: e_shoff, e_shnum and e_shstrndx are 0. */
+    bool sectionHeaders = true;
 
     /** What a reader must find exported: functions, tiny_weak and tiny_resolver, sorted. */
     QStringList exportedFunctions() const
@@ -98,7 +103,7 @@ inline QByteArray TinyElf::bytes() const
     const int segmentSize = wide ? 56 : 32;
     const int sectionSize = wide ? 64 : 40;
     const int symbolSize = wide ? 24 : 16;
-    const int segmentCount = 4;
+    const int segmentCount = 5;
     // The file is its headers, then the tables, in one PT_LOAD segment whose addresses are
     // the file's offsets, then the section headers.
     Writer body(bits, bigEndian);
@@ -168,6 +173,32 @@ inline QByteArray TinyElf::bytes() const
     }
     const quint64 symbolsAt = place(symbolTable);
 
+    // One bucket holds every symbol: the table is valid whatever the names hash to.
+    const quint64 symbolCount = quint64(symbols.size()) + 1;
+    Writer hashTable(bits, bigEndian);
+    if (hash == Hash::SysV) {
+        hashTable.u32(1);
+        hashTable.u32(symbolCount);
+        hashTable.u32(symbolCount - 1);
+        for (quint64 index = 0; index < symbolCount; ++index)
+            hashTable.u32(index == 0 ? 0 : index - 1);
+    } else if (hash == Hash::Gnu) {
+        hashTable.u32(1); // buckets
+        hashTable.u32(1); // the first symbol hashed
+        hashTable.u32(1); // bloom filter words, of the class's size
+        hashTable.u32(6); // bloom shift
+        hashTable.word(~quint64(0));
+        hashTable.u32(1);
+        for (int index = 0; index < symbols.size(); ++index) {
+            quint32 value = 5381;
+            for (const char c : symbols[index].name.toLatin1())
+                value = value * 33 + quint8(c);
+            // The low bit ends the chain, at the last symbol.
+            hashTable.u32(index + 1 == symbols.size() ? value | 1 : value & ~quint32(1));
+        }
+    }
+    const quint64 hashAt = hash == Hash::None ? 0 : place(hashTable);
+
     Writer dynamic(bits, bigEndian);
     auto entry = [&dynamic](quint64 tag, quint64 value) {
         dynamic.word(tag);
@@ -181,6 +212,8 @@ inline QByteArray TinyElf::bytes() const
     entry(DT_STRSZ, quint64(strings.size()));
     entry(DT_SYMTAB, symbolsAt);
     entry(DT_SYMENT, quint64(symbolSize));
+    if (hash != Hash::None)
+        entry(hash == Hash::SysV ? DT_HASH : DT_GNU_HASH, hashAt);
     switch (binding) {
     case Binding::Lazy:
         break;
@@ -212,6 +245,8 @@ inline QByteArray TinyElf::bytes() const
     // Qt's header: a format byte, the major and minor version, a flags byte; then an empty
     // CBOR map.
     QByteArray header;
+    quint64 noteAt = 0;
+    quint64 noteSize = 0;
     header += char(metaData == MetaData::Qt6Note ? 1 : 0);
     header += char(qtMajor);
     header += char(qtMinor);
@@ -230,7 +265,9 @@ inline QByteArray TinyElf::bytes() const
         qt.align(bits / 8);
         qt.raw(header + "\xbf\xff");
         qt.align(4);
-        sections.append({".note.qt.metadata", SHT_NOTE, place(qt), quint64(qt.bytes().size()), 0, 0, 0});
+        noteAt = place(qt);
+        noteSize = quint64(qt.bytes().size());
+        sections.append({".note.qt.metadata", SHT_NOTE, noteAt, noteSize, 0, 0, 0});
     }
     QByteArray sectionNames(1, '\0');
     QVector<quint64> sectionNameAt;
@@ -275,14 +312,14 @@ inline QByteArray TinyElf::bytes() const
     file.u32(EV_CURRENT);
     file.word(0);
     file.word(quint64(headerSize));
-    file.word(sectionsAt);
+    file.word(sectionHeaders ? sectionsAt : 0);
     file.u32(0);
     file.u16(quint64(headerSize));
     file.u16(quint64(segmentSize));
     file.u16(segmentCount);
     file.u16(quint64(sectionSize));
-    file.u16(quint64(sections.size() + 1));
-    file.u16(quint64(sections.size()));
+    file.u16(sectionHeaders ? quint64(sections.size() + 1) : 0);
+    file.u16(sectionHeaders ? quint64(sections.size()) : 0);
 
     const quint64 stackFlags = stack == Stack::Executable ? PF_R | PF_W | PF_X : PF_R | PF_W;
     struct Segment
@@ -298,6 +335,7 @@ inline QByteArray TinyElf::bytes() const
         // Absent ones become PT_NULL entries, which say nothing.
         {relro ? quint32(PT_GNU_RELRO) : quint32(PT_NULL), PF_R, dynamicAt, quint64(dynamic.bytes().size())},
         {stack == Stack::None ? quint32(PT_NULL) : quint32(PT_GNU_STACK), quint32(stackFlags), 0, 0},
+        {noteSize ? quint32(PT_NOTE) : quint32(PT_NULL), PF_R, noteAt, noteSize},
     };
     for (const Segment &segment : segments) {
         file.u32(segment.type);
@@ -312,5 +350,5 @@ inline QByteArray TinyElf::bytes() const
             file.u32(segment.flags);
         file.word(8);
     }
-    return file.bytes() + body.bytes() + table.bytes();
+    return file.bytes() + body.bytes() + (sectionHeaders ? table.bytes() : QByteArray());
 }

@@ -19,6 +19,8 @@
 
 #include <cstring>
 
+#include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <link.h>
 
 using LumoPluginHost::ElfFile;
@@ -72,6 +74,8 @@ Facts binutilsFacts(const QString &path)
             facts.exported << QString::fromLatin1(fields[2].split('@').first());
     }
     facts.exported.sort();
+    // A name exported at several versions is one function to a host.
+    facts.exported.removeDuplicates();
     for (const QByteArray &line : run("readelf", {"-d", "-W", path}).split('\n')) {
         const int open = line.indexOf('['), close = line.indexOf(']');
         const QString bracketed = QString::fromLatin1(line.mid(open + 1, close - open - 1));
@@ -318,6 +322,56 @@ void TestElfFile::wellFormed_data()
                 elf.needed, elf.soname, elf.qtMajor << 16 | elf.qtMinor << 8,
                 file.stack == TinyElf::Stack::NotExecutable, file.binding != TinyElf::Binding::Lazy});
     }
+
+    // A library whose names are exported at two versions each, some of them.
+    Dl_info libc{};
+    // A function of the C library's own, which no sanitizer intercepts.
+    QVERIFY(::dladdr(reinterpret_cast<void *>(&gnu_get_libc_version), &libc) && libc.dli_fname);
+    const QString libcPath = QFileInfo(QString::fromLocal8Bit(libc.dli_fname)).canonicalFilePath();
+    addRow("the C library", contents(libcPath), binutilsFacts(libcPath));
+
+    // Without section headers, as size-minded builds strip: the symbols through the dynamic
+    // section and its hash table, the note through the program headers, the block lost.
+    struct Stripped
+    {
+        const char *name;
+        int bits;
+        bool bigEndian;
+        TinyElf::Hash hash;
+        TinyElf::MetaData metaData;
+    };
+    const Stripped stripped[] = {
+        {"no section headers: 64-bit, little-endian, GNU hash, Qt 6 note", 64, false, TinyElf::Hash::Gnu,
+         TinyElf::MetaData::Qt6Note},
+        {"no section headers: 32-bit, big-endian, GNU hash, Qt 6 note", 32, true, TinyElf::Hash::Gnu,
+         TinyElf::MetaData::Qt6Note},
+        {"no section headers: 64-bit, big-endian, SysV hash, Qt 5 block", 64, true, TinyElf::Hash::SysV,
+         TinyElf::MetaData::Qt5Block},
+        {"no section headers: 32-bit, little-endian, SysV hash, Qt 6 note", 32, false, TinyElf::Hash::SysV,
+         TinyElf::MetaData::Qt6Note},
+    };
+    for (const Stripped &file : stripped) {
+        TinyElf elf;
+        elf.bits = file.bits;
+        elf.bigEndian = file.bigEndian;
+        elf.hash = file.hash;
+        elf.sectionHeaders = false;
+        elf.metaData = file.metaData;
+        elf.qtMajor = file.metaData == TinyElf::MetaData::Qt6Note ? 6 : 5;
+        elf.qtMinor = 4;
+        elf.functions = QStringList{QStringLiteral("qt_plugin_instance"), QStringLiteral("tiny_function")};
+        elf.needed = QStringList{QStringLiteral("libQt%1Core.so.%1").arg(elf.qtMajor)};
+        const int version = file.metaData == TinyElf::MetaData::Qt6Note ? elf.qtMajor << 16 | elf.qtMinor << 8 : 0;
+        addRow(file.name, elf.bytes(),
+               {QStringLiteral("%1 %2").arg(file.bits).arg(file.bigEndian ? "MSB" : "LSB"), elf.exportedFunctions(),
+                elf.needed, QString(), version, true, true});
+    }
+    TinyElf twice;
+    twice.hash = TinyElf::Hash::Gnu;
+    twice.functions = QStringList{QStringLiteral("tiny_function"), QStringLiteral("tiny_function")};
+    QStringList once = twice.exportedFunctions();
+    once.removeDuplicates();
+    addRow("one name at two versions", twice.bytes(), {QStringLiteral("64 LSB"), once, {}, QString(), 0, true, true});
 }
 
 void TestElfFile::wellFormed()
@@ -339,14 +393,17 @@ void TestElfFile::damaged_data()
     Facts intact = binutilsFacts(QStringLiteral(PLUGIN_FILE));
     intact.qtVersion = thisQt;
     QCOMPARE(intact.exported, LumoPluginHost::PluginFile::entryPoints());
-    Facts noSections = intact; // no section headers: no symbols, no metadata
-    noSections.exported.clear();
-    noSections.qtVersion = 0;
+    // Qt 6's note is found through the program headers too, Qt 5's block only by its section.
+    const int noteVersion = QT_VERSION_MAJOR >= 6 ? thisQt : 0;
+    Facts noSections = intact; // no section headers: the symbols through the dynamic section
+    noSections.qtVersion = noteVersion;
     Facts noSegments = intact; // no program headers: no dynamic section, no RELRO, no stack
     noSegments.needed.clear();
     noSegments.segments = false;
     noSegments.bindsNow = false;
-    Facts nothing = noSections;
+    Facts nothing = intact;
+    nothing.exported.clear();
+    nothing.qtVersion = 0;
     nothing.needed.clear();
     nothing.segments = false;
     nothing.bindsNow = false;
@@ -355,7 +412,7 @@ void TestElfFile::damaged_data()
 
     // The file header's tables.
     Facts noNames = intact; // .dynsym is found by its type, the metadata by its name
-    noNames.qtVersion = 0;
+    noNames.qtVersion = noteVersion;
     addRow("section names past the section count", module.with(0, &Ehdr::e_shstrndx, header.e_shnum), noNames);
     addRow("section table past the end", module.with(0, &Ehdr::e_shoff, quint64(1) << 40), noSections);
     addRow("section table one byte past the end",
@@ -383,6 +440,7 @@ void TestElfFile::damaged_data()
     pastSegment.d_un.d_val = firstLoad.p_vaddr + firstLoad.p_filesz - stringsAddress + 1;
     Facts noNeeded = intact;
     noNeeded.needed.clear();
+    noNeeded.exported.clear(); // the dynamic symbols' names are in those strings too
     addRow("dynamic strings past their segment", module.with(module.dynamicAt(DT_STRSZ), pastSegment), noNeeded);
 
     // The dynamic symbols.
@@ -396,14 +454,16 @@ void TestElfFile::damaged_data()
            withoutInstance);
     Facts noExports = intact;
     noExports.exported.clear();
+    // The section's table is read only where the dynamic section names none: such a copy.
+    const Image bySections(module.with(module.dynamicAt(DT_SYMTAB), &Dyn::d_tag, DT_DEBUG));
     addRow("symbols of another size",
-           module.with(module.sectionAt(symbolsIndex), &Shdr::sh_entsize, sizeof(Sym) * 2), noExports);
+           bySections.with(module.sectionAt(symbolsIndex), &Shdr::sh_entsize, sizeof(Sym) * 2), noExports);
     addRow("symbol names in no section",
-           module.with(module.sectionAt(symbolsIndex), &Shdr::sh_link, header.e_shnum), noExports);
+           bySections.with(module.sectionAt(symbolsIndex), &Shdr::sh_link, header.e_shnum), noExports);
     addRow("symbol names in a section of another type",
-           module.with(module.sectionAt(symbolsIndex), &Shdr::sh_link, module.sectionIndex(".text")), noExports);
+           bySections.with(module.sectionAt(symbolsIndex), &Shdr::sh_link, module.sectionIndex(".text")), noExports);
     addRow("symbol table past the end",
-           module.with(module.sectionAt(symbolsIndex), &Shdr::sh_size, quint64(1) << 40), noExports);
+           bySections.with(module.sectionAt(symbolsIndex), &Shdr::sh_size, quint64(1) << 40), noExports);
 
     // A file written here, of this machine's class and byte order, with what the module
     // does not hold on every build: a soname last in its strings, and Qt 6's note.
@@ -468,6 +528,7 @@ void TestElfFile::damaged_data()
     QVERIFY(dynamic.p_offset + dynamic.p_filesz < header.e_shoff);
     Facts cutInDynamic = nothing;
     cutInDynamic.segments = true;
+    cutInDynamic.qtVersion = noteVersion; // the note comes before the dynamic section
     addRow("cut in the section table", module.bytes().left(int(header.e_shoff + sectionTableSize / 2)), noSections);
     addRow("cut one byte short", module.bytes().left(int(module.size() - 1)), noSections);
     addRow("cut in the dynamic section", module.bytes().left(int(dynamic.p_offset + dynamic.p_filesz / 2)), cutInDynamic);
@@ -488,6 +549,42 @@ void TestElfFile::damaged_data()
     flipped = module.bytes();
     flipped[EI_DATA] = ELFDATA2MSB;
     addRow("byte order byte says big-endian", flipped, asBigEndian);
+
+    // Stripped of its section headers: read as the dynamic loader reads it.
+    Ehdr stripped = header;
+    stripped.e_shoff = 0;
+    stripped.e_shnum = 0;
+    stripped.e_shstrndx = 0;
+    addRow("no section headers", module.with(0, stripped), noSections);
+
+    // The dynamic symbols, as the dynamic section and the GNU hash table find them.
+    const Dyn symbolEntry = module.at<Dyn>(module.dynamicAt(DT_SYMENT));
+    QVERIFY(symbolEntry.d_un.d_val == sizeof(Sym));
+    addRow("dynamic symbols of another size",
+           module.with(module.dynamicAt(DT_SYMENT), &Dyn::d_un, Dyn{}.d_un), noExports);
+    Dyn farSymbols = module.at<Dyn>(module.dynamicAt(DT_SYMTAB));
+    farSymbols.d_un.d_val = quint64(1) << 40;
+    addRow("dynamic symbol table past its segment", module.with(module.dynamicAt(DT_SYMTAB), farSymbols), noExports);
+    const quint64 gnuHashAt = module.dynamicAt(DT_GNU_HASH);
+    QVERIFY(gnuHashAt);
+    Dyn farHash = module.at<Dyn>(gnuHashAt);
+    const quint64 hashOffset = farHash.d_un.d_val - firstLoad.p_vaddr + firstLoad.p_offset;
+    farHash.d_un.d_val = quint64(1) << 40;
+    addRow("hash table past its segment", module.with(gnuHashAt, farHash), noExports);
+    addRow("hash's bloom filter past its segment", module.with(hashOffset + 8, quint32(1) << 28), noExports);
+    addRow("hash's buckets past their segment", module.with(hashOffset, quint32(1) << 28), noExports);
+    // A bucket that starts its chain far past the table.
+    const quint32 bloomWords = module.at<quint32>(hashOffset + 8);
+    const quint64 bucketsAt = hashOffset + 16 + quint64(bloomWords) * sizeof(ElfW(Addr));
+    addRow("hash's last chain past its segment", module.with(bucketsAt, quint32(1) << 28), noExports);
+
+    // Cut while it was written or shrunk: shorter than its headers say, in Qt's metadata.
+    const quint64 metaDataAt = noteIndex ? qtSection.sh_offset
+                                         : quint64(module.bytes().indexOf("QTMETADATA !", int(qtSection.sh_offset)));
+    Facts cutInMetaData = cutInDynamic;
+    cutInMetaData.qtVersion = 0;
+    QVERIFY(metaDataAt + 20 < dynamic.p_offset);
+    addRow("cut in Qt's metadata", module.bytes().left(int(metaDataAt + 18)), cutInMetaData);
 }
 
 void TestElfFile::damaged()

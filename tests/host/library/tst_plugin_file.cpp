@@ -11,8 +11,14 @@
 #include <QtTest>
 
 #include <QElapsedTimer>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QTemporaryDir>
 
+#include <cstddef>
+#include <cstring>
+
+#include <elf.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +109,8 @@ private slots:
     void loadability();
     void hardening_data();
     void hardening();
+    void metaDataAsQtReadsIt_data();
+    void metaDataAsQtReadsIt();
 
 private:
     QString scratchFile(const char *name, const QByteArray &bytes);
@@ -245,8 +253,12 @@ void TestPluginFile::loadability_data()
                                           << otherQt(otherMajor == 5 ? "5.15" : "6.5");
     QTest::newRow("the other Qt's metadata header")
         << scratchFile("other.so", otherNote.bytes()) << "other-qt" << otherQt(QStringLiteral("%1.4").arg(otherMajor));
-    QTest::newRow("the other Qt's Core only") << scratchFile("other-core.so", otherCore.bytes()) << "other-qt"
-                                              << otherQt(QString::number(otherMajor));
+    // A plain library of the other Qt is no plug-in for the other host either.
+    QTest::newRow("the other Qt's Core only")
+        << scratchFile("other-core.so", otherCore.bytes()) << "not-a-plugin"
+        << QStringLiteral("not a Qt plug-in: the library has no plug-in metadata and exports no qt_plugin_instance "
+                          "(a library of Qt %1)")
+               .arg(otherMajor);
     QTest::newRow("no metadata, an instance function")
         << scratchFile("instance.so", instanceOnly.bytes()) << "not-a-plugin"
         << "not a Qt plug-in: the library has no plug-in metadata";
@@ -256,6 +268,44 @@ void TestPluginFile::loadability_data()
     QTest::newRow("text") << scratchFile("text.so", "not a library\n") << "not-a-plugin"
                           << "not a Qt plug-in: not an ELF file";
     QTest::newRow("missing") << m_scratch.filePath("gone.so") << "missing" << "no such file or directory";
+
+    TinyElf otherCoreInstance = otherCore;
+    otherCoreInstance.functions = QStringList{QStringLiteral("qt_plugin_instance")};
+    QTest::newRow("the other Qt's Core and an instance function")
+        << scratchFile("other-core-instance.so", otherCoreInstance.bytes()) << "other-qt"
+        << otherQt(QString::number(otherMajor));
+#if defined(__x86_64__)
+    const QString here = QStringLiteral("x86-64 (64-bit, little-endian)");
+    const quint16 foreignMachine = EM_AARCH64;
+    const QString foreign = QStringLiteral("AArch64 (64-bit, little-endian)");
+#elif defined(__aarch64__) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    const QString here = QStringLiteral("AArch64 (64-bit, little-endian)");
+    const quint16 foreignMachine = EM_X86_64;
+    const QString foreign = QStringLiteral("x86-64 (64-bit, little-endian)");
+#else
+    QSKIP("the rows of other machines name this one, which they know only on x86-64 and AArch64");
+#endif
+    auto builtFor = [&here](const QString &platform) {
+        return QStringLiteral("built for %1, but this host runs on %2").arg(platform, here);
+    };
+    // The module with another machine in its header: every other byte is a plug-in's.
+    QByteArray otherMachine = contents(modulePath);
+    otherMachine.replace(int(offsetof(Elf64_Ehdr, e_machine)), int(sizeof foreignMachine),
+                         QByteArray(reinterpret_cast<const char *>(&foreignMachine), int(sizeof foreignMachine)));
+    QTest::newRow("the module for another processor")
+        << scratchFile("other-machine.so", otherMachine) << "other-machine" << builtFor(foreign);
+    TinyElf narrow = nativeElf();
+    narrow.bits = 32;
+    narrow.metaData = QT_VERSION_MAJOR >= 6 ? TinyElf::MetaData::Qt6Note : TinyElf::MetaData::Qt5Block;
+    narrow.qtMajor = QT_VERSION_MAJOR;
+    QTest::newRow("a 32-bit plug-in of this Qt")
+        << scratchFile("narrow.so", narrow.bytes()) << "other-machine" << builtFor(QStringLiteral("i386 (32-bit, little-endian)"));
+    TinyElf bigEndian = narrow;
+    bigEndian.bits = 64;
+    bigEndian.bigEndian = true;
+    QTest::newRow("a big-endian plug-in of this Qt")
+        << scratchFile("big-endian.so", bigEndian.bytes()) << "other-machine"
+        << builtFor(QStringLiteral("PowerPC 64 (64-bit, big-endian)"));
 }
 
 void TestPluginFile::loadability()
@@ -313,6 +363,54 @@ void TestPluginFile::hardening()
     QFETCH(QString, path);
     QFETCH(QString, problem);
     QCOMPARE(PluginFile(path).hardeningProblem(), problem);
+}
+
+void TestPluginFile::metaDataAsQtReadsIt_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("found");
+
+#if QT_VERSION_MAJOR >= 6
+    const QString qtPlugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+#else
+    const QString qtPlugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+#endif
+    QTest::newRow("the module") << modulePath << true;
+    QTest::newRow("bound lazily") << QStringLiteral(LAZY_PLUGIN) << true;
+    QTest::newRow("debug metadata") << QStringLiteral(FIXTURE_DIR "/libdebug_metadata_plugin.so") << true;
+    QTest::newRow("Qt's GIF plug-in") << qtPlugins + "/imageformats/libqgif.so" << true;
+    QTest::newRow("Qt's xcb plug-in") << qtPlugins + "/platforms/libqxcb.so" << true;
+#if QT_VERSION_MAJOR < 6
+    // Qt Designer's components, three static plug-ins with a block each: Qt reads the last.
+    const QString libraries = QLibraryInfo::location(QLibraryInfo::LibrariesPath);
+    QTest::newRow("several blocks") << libraries + "/libQt5DesignerComponents.so.5" << true;
+#endif
+
+    // Copies of the module cut short, as a file being written or shrunk is when it is read.
+    const QByteArray module = contents(modulePath);
+    const int header = QT_VERSION_MAJOR >= 6 ? module.indexOf(QByteArray("qt-project!", 12)) + 12
+                                             : module.indexOf("QTMETADATA !") + 12;
+    QVERIFY(header >= 12);
+    QTest::newRow("cut in the metadata") << scratchFile("cut-in-metadata.so", module.left(header + 6)) << false;
+    QTest::newRow("cut one byte short") << scratchFile("cut-short.so", module.left(module.size() - 1))
+                                        << (QT_VERSION_MAJOR >= 6);
+    // Without section headers, as size-minded builds strip: Qt 6 finds its note through the
+    // program headers, Qt 5 its block through the sections only.
+    QByteArray stripped = module;
+    stripped.replace(int(offsetof(Elf64_Ehdr, e_shoff)), int(sizeof(Elf64_Off)), QByteArray(sizeof(Elf64_Off), '\0'));
+    stripped.replace(int(offsetof(Elf64_Ehdr, e_shnum)), 4, QByteArray(4, '\0')); // and e_shstrndx
+    QTest::newRow("no section headers") << scratchFile("stripped.so", stripped) << (QT_VERSION_MAJOR >= 6);
+}
+
+// What the host reads is what Qt's own reader reads, without its map of the file.
+void TestPluginFile::metaDataAsQtReadsIt()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, found);
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    const QJsonObject metaData = PluginFile(path).metaData();
+    QCOMPARE(metaData, QPluginLoader(path).metaData());
+    QCOMPARE(!metaData.isEmpty(), found);
 }
 
 QTEST_GUILESS_MAIN(TestPluginFile)

@@ -17,10 +17,14 @@
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace LumoPluginHost;
+
+Q_DECLARE_METATYPE(LumoPluginHost::PluginLoader::Unloading)
 
 namespace {
 
@@ -78,6 +82,8 @@ private slots:
     void skin_data();
     void skin();
     void translations();
+    void replacedFile_data();
+    void replacedFile();
 
 private:
     QTemporaryDir m_scratch;
@@ -87,7 +93,7 @@ void TestPluginHost::reasonKeys()
 {
     // Every key once, and back to its reason.
     QSet<QString> keys;
-    for (int value = int(Reason::Missing); value <= int(Reason::OutOfMemory); ++value) {
+    for (int value = int(Reason::Missing); value <= int(Reason::StillMapped); ++value) {
         const QString key = reasonKey(Reason(value));
         QVERIFY(!key.isEmpty());
         QVERIFY2(!keys.contains(key), qPrintable(key));
@@ -324,6 +330,53 @@ void TestPluginHost::translations()
     loader.api()->Release();
     loader.unload();
     QVERIFY(translations.install(modulePath, {"AlarmManagerUI"}, QLocale("fr")).isEmpty());
+}
+
+void TestPluginHost::replacedFile_data()
+{
+    QTest::addColumn<PluginLoader::Unloading>("unloading");
+    QTest::addColumn<QString>("reason"); // of the load after the file was replaced
+
+    QTest::newRow("kept mapped") << PluginLoader::Unloading::Prevent << "still-mapped";
+    QTest::newRow("unmapped") << PluginLoader::Unloading::Allow << "";
+}
+
+// A plug-in's file renamed over while it is loaded, then loaded again: the dynamic loader
+// would hand back the old library under the same name, so the new file is loaded only when
+// the old one is gone, and refused while it is still mapped.
+void TestPluginHost::replacedFile()
+{
+    QFETCH(PluginLoader::Unloading, unloading);
+    QFETCH(QString, reason);
+
+    const QString first = fixture("libno_ui_plugin.so");
+    const QString second = fixture("libno_widget_plugin.so");
+    const QString path = m_scratch.filePath(QStringLiteral("libreplaced-%1.so").arg(QTest::currentDataTag()));
+    const QString next = path + ".next";
+    QVERIFY(QFile::copy(first, path));
+    QVERIFY(QFile::copy(second, next));
+    const QString firstClass = PluginFile(first).metaData().value("className").toString();
+    const QString secondClass = PluginFile(second).metaData().value("className").toString();
+    QVERIFY(!firstClass.isEmpty() && firstClass != secondClass);
+
+    PluginLoader loader(path, unloading);
+    QVERIFY(loader.load());
+    QCOMPARE(QString::fromLatin1(loader.root()->metaObject()->className()), firstClass);
+    loader.api()->Release();
+    QCOMPARE(loader.unload(), unloading == PluginLoader::Unloading::Allow);
+    QCOMPARE(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
+
+    const Result again = loader.load();
+    QCOMPARE(again.reasonKey(), reason);
+    if (!again) {
+        QVERIFY2(again.message().contains("old library is still mapped"), qPrintable(again.message()));
+        QVERIFY(!loader.isLoaded());
+        QCOMPARE(loader.file().metaData().value("className").toString(), secondClass);
+        return;
+    }
+    QCOMPARE(QString::fromLatin1(loader.root()->metaObject()->className()), secondClass);
+    loader.api()->Release();
+    loader.unload();
 }
 
 QTEST_GUILESS_MAIN(TestPluginHost)
