@@ -138,6 +138,7 @@ void TestLumoHostCache::otherOptionsIgnoreIt_data()
     QTest::newRow("another memory limit") << QStringList{"--memory-limit", "3000"};
     QTest::newRow("another language") << QStringList{"--lang", "de"};
     QTest::newRow("another skin root") << QStringList{"--skin-root", "@"};
+    QTest::newRow("without the sandbox") << QStringList{"--no-sandbox"};
 }
 
 void TestLumoHostCache::otherOptionsIgnoreIt()
