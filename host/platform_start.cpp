@@ -96,7 +96,8 @@ void PlatformStart::prepare(int argc, char **argv)
     const bool window = !child && hasArgument(argc, argv, "--show");
     if (!window && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!window && !hasArgument(argc, argv, "-platform") && !hasArgument(argc, argv, "--platform"))
+    // A fork server's children draw off screen whatever the host's platform: none restarts.
+    if (!window && !child && !hasArgument(argc, argv, "-platform") && !hasArgument(argc, argv, "--platform"))
         restartArguments.assign(argv, argv + argc);
     provideRuntimeDir();
     qtHandler = qInstallMessageHandler(messageHandler);

@@ -155,7 +155,7 @@ QVector<QVector<CheckResult>> PluginValidator::validateAll(const QStringList &fi
         for (int file = 0; file < files.size(); ++file) {
             const QString absolute = QFileInfo(files.at(file)).absoluteFilePath();
             items << ChildEngine::Item{item(QString::fromLatin1(checks.at(position)->name), absolute),
-                                       QStringList{QFileInfo(absolute).absolutePath()}};
+                                       ChildEngine::pluginReadable(absolute)};
             pairs.append({file, position});
         }
     }

@@ -5,11 +5,14 @@
 
 #include "child_engine_p.h"
 
+#include "elf_file_p.h"
+
 #include "logging_p.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QLibraryInfo>
 
@@ -299,6 +302,8 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
     // A root child runs under another real uid (see Sandbox), which Qt would take for a
     // setuid program and refuse.
     QCoreApplication::setSetuidAllowed(true);
+    // No display is the child's to reach, whatever platform the host runs on.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> application = makeApplication ? makeApplication() : nullptr;
     handler(message.payload, channel);
     // The result is out: the plug-in's exit-time clean-ups run, and are judged, but
@@ -1052,6 +1057,19 @@ QStringList ChildEngine::commonReadable()
         return folders;
     }();
     return common;
+}
+
+QStringList ChildEngine::pluginReadable(const QString &file)
+{
+    const QString origin = QFileInfo(file).absolutePath();
+    QStringList folders{origin};
+    for (QString folder : ElfFile::read(file).librarySearchPaths()) {
+        folder.replace(QLatin1String("${ORIGIN}"), origin).replace(QLatin1String("$ORIGIN"), origin);
+        // Relative entries are taken from the working folder, which no child relies on.
+        if (QDir::isAbsolutePath(folder) && !folders.contains(folder))
+            folders << folder;
+    }
+    return folders;
 }
 
 QVector<ChildProtocol::Outcome> ChildEngine::run(const QVector<Item> &items, const Schedule &schedule,

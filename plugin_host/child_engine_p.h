@@ -121,6 +121,13 @@ public:
     static QStringList commonReadable();
 
     /**
+     * What the child of a plug-in at file needs to read besides: the file's folder (its
+     * translations too) and the folders that its DT_RUNPATH or DT_RPATH names, $ORIGIN
+     * expanded, where the dynamic loader looks for the libraries it needs.
+     */
+    static QStringList pluginReadable(const QString &file);
+
+    /**
      * The fork server's side, in the program that run() execs, before any application or
      * thread exists: serves the host's items until the host closes the socket, then exits 0.
      * In a process that has an application or a second thread already, says so on standard

@@ -308,6 +308,7 @@ private:
     {
         QVector<quint64> needed;
         quint64 soname = 0;
+        QVector<quint64> searchPaths;
         quint64 stringsAddress = 0;
         quint64 stringsSize = 0;
         bool hasSoname = false;
@@ -324,6 +325,10 @@ private:
             case DT_SONAME:
                 soname = value;
                 hasSoname = true;
+                break;
+            case DT_RPATH:
+            case DT_RUNPATH:
+                searchPaths << value;
                 break;
             case DT_STRTAB:
                 stringsAddress = value;
@@ -366,6 +371,12 @@ private:
         }
         if (hasSoname)
             result.m_soname = QFile::decodeName(textAt(strings, soname));
+        for (const quint64 offset : qAsConst(searchPaths)) {
+            for (const QByteArray &folder : textAt(strings, offset).split(':')) {
+                if (!folder.isEmpty())
+                    result.m_searchPaths << QFile::decodeName(folder);
+            }
+        }
     }
 
     void addExported(ElfFile &result, const QByteArray &table, const QByteArray &strings) const

@@ -55,6 +55,8 @@ public:
     QStringList neededLibraries() const { return m_needed; }
     /** The DT_SONAME, or empty. */
     QString soname() const { return m_soname; }
+    /** The folders of its DT_RPATH and DT_RUNPATH, as written ($ORIGIN not expanded). */
+    QStringList librarySearchPaths() const { return m_searchPaths; }
     /**
      * The defined global or weak functions (indirect ones too) of the dynamic symbol
      * table, sorted, each name once whatever its versions. The table is found as the
@@ -84,6 +86,7 @@ private:
     QByteArray m_qtMetaData;
     QStringList m_needed;
     QString m_soname;
+    QStringList m_searchPaths;
     QStringList m_exported;
     bool m_relro = false;
     bool m_bindNow = false;

@@ -98,7 +98,7 @@ QVector<ScanVerdict> PluginScanner::scan(const QStringList &files)
             continue;
         // The plug-in reads its own folder (its translations, its skin) and what the host names.
         items << ChildEngine::Item{QFile::encodeName(files.at(index)),
-                                   QStringList(m_readable) << QFileInfo(files.at(index)).absolutePath()};
+                                   m_readable + ChildEngine::pluginReadable(files.at(index))};
         inspected << index;
     }
     m_started = 0;
