@@ -15,13 +15,12 @@ namespace {
 // Where the values of the text report start, after the indented labels.
 constexpr int LabelWidth = 19;
 
-// Characters that move text to another line or reorder what a reader sees: line and
-// paragraph separators, and the bidirectional embeddings, overrides and isolates.
-bool breaksOrReorders(QChar c)
+// Characters that move text to another line: line and paragraph separators. Those that
+// reorder what a reader sees (bidirectional embeddings, overrides, isolates) are format
+// characters, escaped as such.
+bool breaksLine(QChar c)
 {
-    const ushort u = c.unicode();
-    return c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph
-        || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    return c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
 }
 
 QString escaped(const QString &text, bool fileName)
@@ -41,7 +40,7 @@ QString escaped(const QString &text, bool fileName)
             line += QStringLiteral("\\r");
         else if (c == QLatin1Char('\t'))
             line += QStringLiteral("\\t");
-        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || breaksOrReorders(c)
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || breaksLine(c)
                  || (c.isSurrogate() && !pairStart && !pairEnd))
             line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else

@@ -236,6 +236,15 @@ void TestLumoHostFaults::readerClosesEarly_data()
     QTest::newRow("JSON report") << QStringList { "--in-process", "--json" } + missing;
     QTest::newRow("validation JSON, after its children")
         << QStringList { "--validate", "--json", QString::fromUtf8(modulePath) } + missing;
+    // Files that all pass, so that only the closed pipe fails the run: copies of the module
+    // (links would be one file), more of their reports than a pipe holds.
+    const QByteArray module = readFile(QString::fromUtf8(modulePath));
+    QVERIFY(!module.isEmpty());
+    const QString copies = m_scratch.filePath("copies");
+    QVERIFY(QDir().mkpath(copies));
+    for (int index = 0; index < 100; ++index)
+        QVERIFY(writeFile(QFile::encodeName(copies) + "/libcopy" + QByteArray::number(index) + ".so", module));
+    QTest::newRow("JSON report of files that pass") << QStringList { "--in-process", "--json", copies };
 }
 
 void TestLumoHostFaults::readerClosesEarly()
@@ -377,6 +386,8 @@ void TestLumoHostFaults::forgedLinesEscaped_data()
     for (const ushort control : { 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069 })
         QTest::addRow("bidirectional control U+%04X", control)
             << QString(QChar(control)) << "\\u" + QByteArray::number(control, 16);
+    QTest::newRow("zero width space") << QString(QChar(0x200B)) << QByteArray("\\u200b");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("\\ud800");
 }
 
 void TestLumoHostFaults::forgedLinesEscaped()

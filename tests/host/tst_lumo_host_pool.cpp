@@ -75,6 +75,7 @@ private slots:
     void validatorInParallel();
     void hangInLoadCostsOneCheck_data();
     void hangInLoadCostsOneCheck();
+    void slowFilesEachInTheirLimit();
     void usageErrors_data();
     void usageErrors();
     void cacheStartsNoChild();
@@ -247,6 +248,25 @@ void TestLumoHostPool::hangInLoadCostsOneCheck()
         }
     }
     QCOMPARE(hung, QString("file.symbols"));
+}
+
+// Files that are slow, each well inside the time limit, and together over it: the limit is
+// each file's, so none of them times out, however the jobs share them out.
+void TestLumoHostPool::slowFilesEachInTheirLimit()
+{
+    QStringList files;
+    for (int index = 0; index < 8; ++index) {
+        const QString copy = m_scratch.filePath(QStringLiteral("libslow%1.so").arg(index));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(fixture("slow"), copy));
+        files << copy;
+    }
+    // Four files a job, 2.8 s of work under a limit of 2 s.
+    const Run run = runHost(QStringList{"--json", "--jobs", "2", "--timeout", "2"} + files);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(plugins(run).size(), files.size());
+    for (const QJsonValue &plugin : plugins(run))
+        QVERIFY2(plugin.toObject().value("ok").toBool(), qPrintable(plugin.toObject().value("error").toString()));
 }
 
 void TestLumoHostPool::usageErrors_data()

@@ -523,6 +523,11 @@ void TestLumoHostReports::commandLine_data()
         << "\"notifications\": [\n                {\n                    \"kind\": \"picture\",\n"
                "                    \"lead\": \"camera 2\",\n                    \"message\": \"snapshot taken\"\n"
         << "";
+    QTest::newRow("a notification without a lead in the JSON report")
+        << QStringList{"--json", fixture("libnotifying_widget_plugin.so")} << QStringList() << 0
+        << "                    \"kind\": \"text\",\n                    \"lead\": null,\n"
+               "                    \"message\": \"title read\"\n"
+        << "";
     QTest::newRow("a skin root that is not there")
         << QStringList{"--skin-root", "@skin/none", modulePath} << QStringList() << 2 << ""
         << QStringLiteral(LUMO_HOST_NAME ": --skin-root @skin/none is no folder\n");

@@ -53,6 +53,7 @@ const RuleRow ruleRows[] = {
     {"libmissing_function_plugin.so", "file.symbols", "undefined symbol"},
     {"libnot_converting_plugin.so", "object.converts", "does not convert"},
     {"libnew_instance_plugin.so", "object.instance", "another object on its second call"},
+    {"libkeeps_managers_plugin.so", "object.instance", "still held the old one's managers"},
     {"libunstable_answers_plugin.so", "object.stable-answers", "changed from one call to the next"},
     {"libno_ui_plugin.so", "lifecycle.sequence", "no UI object after CreateUI"},
     {"libonce_a_process_plugin.so", "lifecycle.twice", "no UI object after CreateUI"},
@@ -65,6 +66,7 @@ const RuleRow ruleRows[] = {
     {"libstays_mapped_plugin.so", "resources.reload", "still mapped after unload"},
     {"libgrowing_cache_plugin.so", "resources.sequence-heap", "sequences (allowed: 512)"},
     {"untranslated/libuntranslated_plugin.so", "translations.shipped", "changes neither"},
+    {"half_translated/libhalf_translated_plugin.so", "translations.shipped", "Fixture_fr.qm changes neither"},
 };
 
 QJsonArray validatedChecks(const QString &file)
@@ -251,25 +253,40 @@ void TestValidatorRules::hostDeclarations()
 
 void TestValidatorRules::junitReport_data()
 {
-    QTest::addColumn<QString>("file"); // where the JUnit report goes; @ for the test's folder
+    QTest::addColumn<QString>("plugin"); // under the fixtures' folder; @ for the test's folder
+    QTest::addColumn<QString>("file");   // where the JUnit report goes
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("err");
 
-    QTest::newRow("to a file") << "@/validation.xml" << 1 << "";
-    QTest::newRow("to a full disk") << "/dev/full" << 1
+    QTest::newRow("to a file") << "libextra_exports_plugin.so" << "@/validation.xml" << 1 << "";
+    QTest::newRow("to a full disk") << "libextra_exports_plugin.so" << "/dev/full" << 1
                                     << QStringLiteral(LUMO_HOST_NAME ": cannot write the JUnit report /dev/full: ");
+    // The loader's message names the file, escape character and all.
+    QTest::newRow("a reason with a control character") << "@/lib\x1bmissing_function_plugin.so"
+                                                       << "@/control.xml" << 1 << "";
+    QTest::newRow("a file that cannot be checked") << "@/no-such-plugin.so" << "@/missing.xml" << 1 << "";
 }
 
-// The JUnit report of a plug-in that fails a check: one test case a check, in the JSON
-// report's order, each failure with the check's name as its type and its reason as its
-// message; a report that cannot be written fails the run.
+// The JUnit report of a plug-in that fails: one test case a check, in the JSON report's
+// order, each failure with the check's name as its type and its reason as its message, or
+// one "load" case for a file that cannot be checked, its failure typed by the reason; texts
+// escaped as the text report escapes them. A report that cannot be written fails the run.
 void TestValidatorRules::junitReport()
 {
+    QFETCH(QString, plugin);
     QFETCH(QString, file);
     QFETCH(int, exitCode);
     QFETCH(QString, err);
+    if (plugin.startsWith(QLatin1Char('@'))) {
+        plugin.replace(0, 1, m_dir.path());
+        if (QFileInfo(plugin).fileName().contains(QChar(0x1b)))
+            QVERIFY(QFile::copy(QString::fromUtf8(fixtureDir) + "/libmissing_function_plugin.so", plugin));
+    } else {
+        plugin = QString::fromUtf8(fixtureDir) + '/' + plugin;
+    }
     file.replace(QLatin1Char('@'), m_dir.path());
-    const QString plugin = QString::fromUtf8(fixtureDir) + "/libextra_exports_plugin.so";
+    // Only the escape character occurs in these rows' texts.
+    auto escaped = [](QString text) { return text.replace(QChar(0x1b), QStringLiteral("\\u001b")); };
 
     SessionProcess host;
     host.start(QString::fromUtf8(hostProgram), {"--validate", "--json", "--junit", file, plugin});
@@ -279,9 +296,28 @@ void TestValidatorRules::junitReport()
     QVERIFY2(errors.contains(err.toUtf8()), errors.constData());
     if (!file.startsWith(m_dir.path()))
         return;
-    const QJsonArray checks = QJsonDocument::fromJson(host.readAllStandardOutput())
-                                  .object().value("plugins").toArray().first().toObject().value("checks").toArray();
-    QVERIFY(!checks.isEmpty());
+    const QJsonObject validation = QJsonDocument::fromJson(host.readAllStandardOutput())
+                                       .object().value("plugins").toArray().first().toObject();
+    // The cases the report must hold: name, and the failure's type and message (null for a pass).
+    struct Case
+    {
+        QString name;
+        QString type;
+        QString message;
+    };
+    QVector<Case> expected;
+    for (const QJsonValue &value : validation.value("checks").toArray()) {
+        const QJsonObject check = value.toObject();
+        const bool passed = check.value("passed").toBool();
+        expected.append({check.value("name").toString(), passed ? QString() : check.value("name").toString(),
+                         passed ? QString() : escaped(check.value("reason").toString())});
+    }
+    if (expected.isEmpty())
+        expected.append({"load", validation.value("reason").toString(), escaped(validation.value("error").toString())});
+    int expectedFailures = 0;
+    for (const Case &expectedCase : qAsConst(expected))
+        expectedFailures += expectedCase.type.isEmpty() ? 0 : 1;
+    QVERIFY(expectedFailures > 0);
 
     QFile report(file);
     QVERIFY(report.open(QIODevice::ReadOnly));
@@ -289,6 +325,7 @@ void TestValidatorRules::junitReport()
     QStringList path; // the elements open at each point
     int cases = 0;
     int failures = 0;
+    int failed = 0; // failures that the cases so far hold
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::EndElement) {
             path.removeLast();
@@ -300,19 +337,19 @@ void TestValidatorRules::junitReport()
         const QXmlStreamAttributes attributes = xml.attributes();
         const QString at = path.join('/');
         if (at == "testsuites" || at == "testsuites/testsuite") {
-            QCOMPARE(attributes.value("tests").toInt(), checks.size());
+            QCOMPARE(attributes.value("tests").toInt(), expected.size());
             failures = attributes.value("failures").toInt();
         } else if (at == "testsuites/testsuite/testcase") {
-            QVERIFY(cases < checks.size());
-            QCOMPARE(attributes.value("name").toString(), checks[cases].toObject().value("name").toString());
-            QCOMPARE(attributes.value("classname").toString(), QString("libextra_exports_plugin.so"));
+            QVERIFY(cases < expected.size());
+            QCOMPARE(attributes.value("name").toString(), expected[cases].name);
+            QCOMPARE(attributes.value("classname").toString(), escaped(QFileInfo(plugin).fileName()));
             ++cases;
         } else if (at == "testsuites/testsuite/testcase/failure") {
-            const QJsonObject check = checks[cases - 1].toObject();
-            QVERIFY(!check.value("passed").toBool());
-            QCOMPARE(attributes.value("type").toString(), check.value("name").toString());
-            QCOMPARE(attributes.value("message").toString(), check.value("reason").toString());
-            --failures;
+            const Case &failedCase = expected[cases - 1];
+            QVERIFY2(!failedCase.type.isEmpty(), qPrintable(failedCase.name));
+            QCOMPARE(attributes.value("type").toString(), failedCase.type);
+            QCOMPARE(attributes.value("message").toString(), failedCase.message);
+            ++failed;
         } else {
             QVERIFY2(at == "testsuites/testsuite/properties" || at == "testsuites/testsuite/properties/property"
                          || at == "testsuites/testsuite/testcase/system-out",
@@ -320,8 +357,10 @@ void TestValidatorRules::junitReport()
         }
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QCOMPARE(cases, checks.size());
-    QCOMPARE(failures, 0); // as many failures as the suite counts
+    QCOMPARE(cases, expected.size());
+    // Every failure expected is there, and the suite counts them.
+    QCOMPARE(failed, expectedFailures);
+    QCOMPARE(failures, expectedFailures);
 }
 
 // A plug-in that leaks many exports is told how many, with a few of them as its author

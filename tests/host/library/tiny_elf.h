@@ -32,6 +32,8 @@ struct TinyElf
     MetaData metaData = MetaData::None;
     int qtMajor = 0;
     int qtMinor = 0;
+    /** A soname in a dynamic entry after DT_NULL, where a reader must have stopped; none if empty. */
+    QString sonameAfterEnd;
     /** Global functions it defines; it also defines a weak and an indirect one. */
     QStringList functions{QStringLiteral("tiny_function")};
     Hash hash = Hash::None;
@@ -140,6 +142,7 @@ inline QByteArray TinyElf::bytes() const
     for (const QString &library : needed)
         neededNames << text(library);
     const quint64 sonameAt = soname.isEmpty() ? 0 : text(soname);
+    const quint64 sonameAfterEndAt = sonameAfterEnd.isEmpty() ? 0 : text(sonameAfterEnd);
 
     Writer stringTable(bits, bigEndian);
     stringTable.raw(strings);
@@ -225,6 +228,8 @@ inline QByteArray TinyElf::bytes() const
         break;
     }
     entry(DT_NULL, 0);
+    if (!sonameAfterEnd.isEmpty())
+        entry(DT_SONAME, sonameAfterEndAt);
     const quint64 dynamicAt = place(dynamic);
 
     Writer code(bits, bigEndian);

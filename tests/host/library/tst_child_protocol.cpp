@@ -119,6 +119,13 @@ void TestChildProtocol::decide_data()
         << cutBase64 << How::Exit << 0 << Kind::BadOutput << "load" << QByteArray() << "a malformed line";
     QTest::newRow("a line too long") << step("load") + longLine << How::Exit << 0 << Kind::BadOutput << "load"
                                      << QByteArray() << "a line longer than";
+    // A step line of exactly the bound, its newline aside, and one of a byte more.
+    auto lineOf = [](qsizetype size) { return t + "step " + QByteArray(size - t.size() - 5, 'x') + '\n'; };
+    QTest::newRow("a line at the bound") << step("load") + lineOf(ChildProtocol::MaxLineBytes) + result("{}")
+                                         << How::Exit << 0 << Kind::Finished << "unload" << QByteArray("{}") << "";
+    QTest::newRow("a line one byte over the bound")
+        << step("load") + lineOf(ChildProtocol::MaxLineBytes + 1) + result("{}") << How::Exit << 0 << Kind::BadOutput
+        << "load" << QByteArray() << "a line longer than";
     QTest::newRow("a line too long, unfinished") << step("load") + longUnfinished << How::Exit << 0 << Kind::BadOutput
                                                  << "load" << QByteArray() << "a line longer than";
     QTest::newRow("a protocol too long") << flood << How::Exit << 0 << Kind::BadOutput << "GetTitle" << QByteArray()

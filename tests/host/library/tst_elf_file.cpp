@@ -290,12 +290,20 @@ void TestElfFile::wellFormed_data()
         bool bigEndian;
         TinyElf::Binding binding;
         TinyElf::MetaData metaData;
+        TinyElf::Stack stack = TinyElf::Stack::NotExecutable;
+        const char *sonameAfterEnd = "";
     };
     const Written written[] = {
         {"64-bit, little-endian, Qt 6 note", 64, false, TinyElf::Binding::Flags1, TinyElf::MetaData::Qt6Note},
         {"64-bit, big-endian, Qt 5 block", 64, true, TinyElf::Binding::BindNowTag, TinyElf::MetaData::Qt5Block},
         {"32-bit, little-endian, Qt 5 block", 32, false, TinyElf::Binding::Flags, TinyElf::MetaData::Qt5Block},
         {"32-bit, big-endian, Qt 6 note", 32, true, TinyElf::Binding::Lazy, TinyElf::MetaData::Qt6Note},
+        // The stack's flags are read in the file's byte order too.
+        {"64-bit, big-endian, executable stack", 64, true, TinyElf::Binding::Flags1, TinyElf::MetaData::Qt6Note,
+         TinyElf::Stack::Executable},
+        // A reader stops at DT_NULL, as the dynamic loader does.
+        {"32-bit, little-endian, a soname after the dynamic section's end", 32, false, TinyElf::Binding::Flags,
+         TinyElf::MetaData::Qt5Block, TinyElf::Stack::NotExecutable, "libafter.so.1"},
     };
     for (const Written &file : written) {
         TinyElf elf;
@@ -303,14 +311,16 @@ void TestElfFile::wellFormed_data()
         elf.bigEndian = file.bigEndian;
         elf.binding = file.binding;
         elf.metaData = file.metaData;
+        elf.stack = file.stack;
+        elf.sonameAfterEnd = QString::fromLatin1(file.sonameAfterEnd);
         elf.qtMajor = file.metaData == TinyElf::MetaData::Qt6Note ? 6 : 5;
         elf.qtMinor = 4;
         elf.needed = QStringList{QStringLiteral("libQt%1Core.so.%1").arg(elf.qtMajor), QStringLiteral("libc.so.6")};
         elf.soname = QStringLiteral("libtiny.so.1");
         addRow(file.name, elf.bytes(),
                {QStringLiteral("%1 %2").arg(file.bits).arg(file.bigEndian ? "MSB" : "LSB"), elf.exportedFunctions(),
-                elf.needed, elf.soname, elf.qtMajor << 16 | elf.qtMinor << 8, true,
-                file.binding != TinyElf::Binding::Lazy});
+                elf.needed, elf.soname, elf.qtMajor << 16 | elf.qtMinor << 8,
+                file.stack == TinyElf::Stack::NotExecutable, file.binding != TinyElf::Binding::Lazy});
     }
 
     // A library whose names are exported at two versions each, some of them.
@@ -455,6 +465,44 @@ void TestElfFile::damaged_data()
     addRow("symbol table past the end",
            bySections.with(module.sectionAt(symbolsIndex), &Shdr::sh_size, quint64(1) << 40), noExports);
 
+    // A file written here, of this machine's class and byte order, with what the module
+    // does not hold on every build: a soname last in its strings, and Qt 6's note.
+    TinyElf tinyElf;
+    tinyElf.bits = int(sizeof(void *)) * 8;
+    tinyElf.bigEndian = Q_BYTE_ORDER == Q_BIG_ENDIAN;
+    tinyElf.metaData = TinyElf::MetaData::Qt6Note;
+    tinyElf.qtMajor = 6;
+    tinyElf.qtMinor = 4;
+    tinyElf.soname = QStringLiteral("libtiny.so.1");
+    const Image tiny(tinyElf.bytes());
+    const Facts tinyIntact{QStringLiteral("%1 %2").arg(tinyElf.bits).arg(tinyElf.bigEndian ? "MSB" : "LSB"),
+                           tinyElf.exportedFunctions(), QStringList(), tinyElf.soname, 0x060400, true, true};
+    // The table ends where the soname's terminating zero would be.
+    Dyn tinyStringsSize = tiny.at<Dyn>(tiny.dynamicAt(DT_STRSZ));
+    QCOMPARE(tiny.text(tiny.sectionIndex(".dynstr"), tinyStringsSize.d_un.d_val - tinyElf.soname.size() - 1),
+             tinyElf.soname.toLatin1());
+    --tinyStringsSize.d_un.d_val;
+    Facts tinyUnnamed = tinyIntact;
+    tinyUnnamed.soname.clear();
+    addRow("a name cut by the end of its string table", tiny.with(tiny.dynamicAt(DT_STRSZ), tinyStringsSize),
+           tinyUnnamed);
+
+    // Qt 6's note, damaged where the reader bounds it: in the module on Qt 6, and on every
+    // build in the file written here, which the same code reads.
+    auto addNoteRows = [](const Image &file, quint64 noteIndex, const Facts &noQt, const QByteArray &where) {
+        const Shdr noteSection = file.section(noteIndex);
+        addRow(QByteArray("Qt note's name past its section" + where).constData(),
+               file.with(file.sectionAt(noteIndex), &Shdr::sh_size, sizeof(Nhdr) + 4), noQt);
+        const Nhdr note = file.at<Nhdr>(noteSection.sh_offset);
+        const quint64 payload = (sizeof note + note.n_namesz + sizeof(void *) - 1) / sizeof(void *) * sizeof(void *);
+        addRow(QByteArray("Qt note's description past its section" + where).constData(),
+               file.with(noteSection.sh_offset, &Nhdr::n_descsz, noteSection.sh_size - payload + 1), noQt);
+    };
+    Facts tinyNoQt = tinyIntact;
+    tinyNoQt.qtVersion = 0;
+    QVERIFY(tiny.sectionIndex(".note.qt.metadata"));
+    addNoteRows(tiny, tiny.sectionIndex(".note.qt.metadata"), tinyNoQt, ", in a file written here");
+
     // Qt's metadata header, in the form this Qt writes.
     Facts noQt = intact;
     noQt.qtVersion = 0;
@@ -464,12 +512,7 @@ void TestElfFile::damaged_data()
     const quint64 qtIndex = noteIndex ? noteIndex : blockIndex;
     const Shdr qtSection = module.section(qtIndex);
     if (noteIndex) {
-        addRow("Qt note's name past its section",
-               module.with(module.sectionAt(noteIndex), &Shdr::sh_size, sizeof(Nhdr) + 4), noQt);
-        const Nhdr note = module.at<Nhdr>(qtSection.sh_offset);
-        const quint64 payload = (sizeof note + note.n_namesz + sizeof(void *) - 1) / sizeof(void *) * sizeof(void *);
-        addRow("Qt note's description past its section",
-               module.with(qtSection.sh_offset, &Nhdr::n_descsz, qtSection.sh_size - payload + 1), noQt);
+        addNoteRows(module, noteIndex, noQt, "");
     } else {
         const quint64 magic = quint64(module.bytes().indexOf("QTMETADATA !", int(qtSection.sh_offset))) - qtSection.sh_offset;
         addRow("Qt block's magic past its section",

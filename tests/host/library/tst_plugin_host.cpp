@@ -270,11 +270,16 @@ void TestPluginHost::skin_data()
     QDir scratch(m_scratch.path());
     QVERIFY(scratch.mkpath("skin/Skin/theme"));
     QVERIFY(scratch.mkpath("second/Skin/theme"));
+    QVERIFY(scratch.mkpath("skin2/Skin/theme"));
     QVERIFY(writeFile(m_scratch.filePath("skin/Skin/theme/tile.png"), "png"));
     QVERIFY(writeFile(m_scratch.filePath("second/Skin/theme/other.png"), "png"));
     QVERIFY(writeFile(m_scratch.filePath("outside.png"), "png"));
     QVERIFY(QFile::link(m_scratch.filePath("outside.png"), m_scratch.filePath("skin/Skin/theme/out.png")));
     QVERIFY(QFile::link(m_scratch.filePath("skin/Skin/theme/tile.png"), m_scratch.filePath("skin/Skin/in.png")));
+    // A folder beside the root whose name begins with the root's.
+    QVERIFY(writeFile(m_scratch.filePath("skin2/Skin/theme/beside.png"), "png"));
+    QVERIFY(QFile::link(m_scratch.filePath("skin2/Skin/theme/beside.png"),
+                        m_scratch.filePath("skin/Skin/theme/beside.png")));
 
     QTest::newRow("in the first root") << "./Skin/theme/tile.png" << "skin/Skin/theme/tile.png";
     QTest::newRow("in the second root") << "Skin/theme/other.png" << "second/Skin/theme/other.png";
@@ -286,6 +291,7 @@ void TestPluginHost::skin_data()
     QTest::newRow("climbs out from inside") << "Skin/theme/../../../outside.png" << "";
     QTest::newRow("absolute") << m_scratch.filePath("outside.png") << "";
     QTest::newRow("a link that leads out") << "Skin/theme/out.png" << "";
+    QTest::newRow("a link into a folder named as the root begins") << "Skin/theme/beside.png" << "";
 }
 
 void TestPluginHost::skin()
@@ -304,6 +310,12 @@ void TestPluginHost::translations()
     // A key that would name a file elsewhere names none.
     for (const char *key : {"../translations/AlarmManagerUI", ":AlarmManagerUI", ".AlarmManagerUI"})
         QVERIFY2(translations.install(modulePath, {QString::fromLatin1(key)}, QLocale("de")).isEmpty(), key);
+    // Nor a hidden file, though it is there.
+    const QString hiddenBeside = m_scratch.filePath("hidden/libplugin.so");
+    QVERIFY(QDir().mkpath(PluginTranslations::folder(hiddenBeside)));
+    QVERIFY(QFile::copy(PluginTranslations::folder(modulePath) + "/AlarmManagerUI_de.qm",
+                        PluginTranslations::folder(hiddenBeside) + "/.AlarmManagerUI_de.qm"));
+    QVERIFY(translations.install(hiddenBeside, {".AlarmManagerUI"}, QLocale("de")).isEmpty());
     const QStringList installed = translations.install(modulePath, {"AlarmManagerUI"}, QLocale("de_DE"));
     QCOMPARE(installed, QStringList{PluginTranslations::folder(modulePath) + "/AlarmManagerUI_de.qm"});
     QCOMPARE(translations.files(), installed);

@@ -82,6 +82,8 @@ void TestHostOptions::options_data()
                                   << Change([](HostOptions &o) { o.memoryLimitMb = 512; });
     QTest::newRow("no memory limit") << QStringList{"--memory-limit", "0"}
                                      << Change([](HostOptions &o) { o.memoryLimitMb = 0; });
+    QTest::newRow("jobs, one") << QStringList{"--jobs", "1"} << Change([](HostOptions &o) { o.jobs = 1; });
+    QTest::newRow("jobs, the most") << QStringList{"--jobs", "1024"} << Change([](HostOptions &o) { o.jobs = 1024; });
     QTest::newRow("in process, verbose") << QStringList{"--in-process", "--verbose"} << Change([](HostOptions &o) {
         o.inProcess = true;
         o.verbose = true;
@@ -194,6 +196,8 @@ void TestHostOptions::usageErrors_data()
                                   << "--timeout wants a number of seconds up to a day, not '0'";
     QTest::newRow("timeout over a day") << QStringList{"--timeout", "86401", module}
                                         << "--timeout wants a number of seconds up to a day, not '86401'";
+    QTest::newRow("jobs over the most") << QStringList{"--jobs", "1025", module}
+                                        << "--jobs wants a number of children from 1 to 1024, not '1025'";
     QTest::newRow("memory limit not a number") << QStringList{"--memory-limit", "lots", module}
                                                << "--memory-limit wants a number of megabytes, 0 for none, not 'lots'";
     QTest::newRow("memory limit negative") << QStringList{"--memory-limit", "-1", module}
