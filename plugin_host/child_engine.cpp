@@ -1065,13 +1065,6 @@ QStringList ChildEngine::commonReadable()
 #else
         folders << QLibraryInfo::location(QLibraryInfo::PluginsPath);
 #endif
-        // A sanitizer build's suppression files, which its run-time reads in every child.
-        for (const char *variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-            for (const QString &option : qEnvironmentVariable(variable).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-                if (option.startsWith(QLatin1String("suppressions=")))
-                    folders << option.mid(13);
-            }
-        }
         folders.removeDuplicates();
         return folders;
     }();

@@ -193,6 +193,13 @@ bool restrictFiles(const Sandbox::Settings &settings, int abi)
     // Libraries are loaded from these (the plug-in's own folder, the program's): executable too.
     for (const QString &path : settings.readable)
         ruled = ruled && landlock.allowReading(path, true);
+    // A sanitizer build's run-time reads its suppression files when it first reports.
+    for (const char *variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        for (const QString &option : qEnvironmentVariable(variable).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            if (option.startsWith(QLatin1String("suppressions=")))
+                ruled = ruled && landlock.allowReading(option.mid(13), false);
+        }
+    }
     return ruled && landlock.allowEverything(settings.scratch) && landlock.restrictSelf();
 }
 
