@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -431,6 +432,7 @@ private slots:
     void describesWhatIsInForce_data();
     void describesWhatIsInForce();
     void passedVariablesLeaveSecretsOut();
+    void docsNameThePassedVariables();
     void loadedLibraryFoldersHoldQt();
 
 private:
@@ -636,6 +638,8 @@ void SandboxTest::confinedChild_data()
     unconfined("thread bomb", EAGAIN);
     unconfined("core dumps", EPERM);
     unconfined("read the parent's environment", procOfTheParent);
+    // Unfiltered, a root child's effective uid lets it take root back as its real uid.
+    unconfined("take root back as the real uid", getuid() == 0 ? 0 : EPERM);
 }
 
 void SandboxTest::confinedChild()
@@ -758,6 +762,33 @@ void SandboxTest::passedVariablesLeaveSecretsOut()
         QVERIFY2(passed.contains(QString::fromLatin1(name)), name);
     for (const char *name : {"DISPLAY", "XAUTHORITY", "SSH_AUTH_SOCK", "DBUS_SESSION_BUS_ADDRESS", "HOME"})
         QVERIFY2(!passed.contains(QString::fromLatin1(name)), name);
+}
+
+void SandboxTest::docsNameThePassedVariables()
+{
+    QFile guide(QStringLiteral(GUIDE_FILE));
+    QFile manual(QStringLiteral(MANUAL_FILE));
+    QVERIFY(guide.open(QIODevice::ReadOnly) && manual.open(QIODevice::ReadOnly));
+    const QString manualText = QString::fromUtf8(manual.readAll());
+    QString row;
+    for (const QByteArray &line : guide.readAll().split('\n')) {
+        if (line.startsWith("| environment |"))
+            row = QString::fromUtf8(line);
+    }
+    // The names in the row's first cell before "pass", each in backquotes.
+    const QString passing = row.section(QLatin1Char('|'), 2, 2).section(QStringLiteral(" pass"), 0, 0);
+    QStringList named;
+    static const QRegularExpression quoted(QStringLiteral("`([A-Z_]+\\*?)`"));
+    for (auto match = quoted.globalMatch(passing); match.hasNext();)
+        named << match.next().captured(1);
+    QStringList passed = Sandbox::passedVariables();
+    passed.sort();
+    named.sort();
+    QCOMPARE(named, passed);
+    for (const QString &name : qAsConst(passed)) {
+        const QRegularExpression word(QStringLiteral("(?<![A-Z_])") + QRegularExpression::escape(name) + QStringLiteral("(?![A-Z_])"));
+        QVERIFY2(manualText.contains(word), qPrintable(name));
+    }
 }
 
 void SandboxTest::loadedLibraryFoldersHoldQt()
