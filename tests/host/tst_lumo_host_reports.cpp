@@ -179,6 +179,7 @@ private slots:
     void sandboxInReports_data();
     void sandboxInReports();
     void cacheKeysOnTheSandbox();
+    void scratchFoldersRemoved();
 
 private:
     struct ReasonRow
@@ -737,6 +738,23 @@ void TestLumoHostReports::cacheKeysOnTheSandbox()
     const Run other = runHost(arguments, false, {"LUMO_SANDBOX_LANDLOCK_ABI=3"});
     QVERIFY2(other.exitCode == 0 && !other.err.contains(cached), other.err.constData());
     QVERIFY(other.out.contains("  Sandbox:         Landlock ABI 3: "));
+}
+
+// Each child's HOME, TMPDIR and XDG folders are in a scratch folder of its own under the
+// host's TMPDIR, where Qt and the plug-in write (a font cache, settings): none is left.
+void TestLumoHostReports::scratchFoldersRemoved()
+{
+    const QString temporary = m_scratch.filePath("tmp");
+    const QString runtime = m_scratch.filePath("runtime");
+    QVERIFY(QDir().mkpath(temporary) && QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    // The host's own runtime folder, which Qt would make under TMPDIR without one.
+    const QStringList environment{"TMPDIR=" + temporary, "XDG_RUNTIME_DIR=" + runtime};
+    const QStringList files{modulePath, fixture("libnotifying_widget_plugin.so"), distinctPlugin};
+    QCOMPARE(runHost(QStringList{"--jobs", "2"} + files, false, environment).exitCode, 0);
+    QCOMPARE(runHost(QStringList{"--validate"} + files.mid(0, 1), false, environment).exitCode, 0);
+    QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostReports)
