@@ -80,8 +80,8 @@ struct Parser
                                            "check (default: the cores this process may use)."),
                             QStringLiteral("JOBS")};
     QCommandLineOption noSandbox{QStringLiteral("no-sandbox"),
-                                 QStringLiteral("Run the children unconfined, under the limits on memory, processes "
-                                                "and file sizes only (for debugging a plug-in that the sandbox stops).")};
+                                 QStringLiteral("Run the children unconfined, under the limits on memory and file sizes "
+                                                "only (for debugging a plug-in that the sandbox stops).")};
     QCommandLineOption cache{QStringLiteral("cache"),
                              QStringLiteral("Remember each file's report in FILE, and report an unchanged file from it "
                                             "without inspecting it again."),

@@ -166,13 +166,14 @@ QVector<PluginReport> InspectCommand::inspectOutOfProcess(const QStringList &fil
     scanner.setReadable(m_options.skinRoots);
     qCDebug(lcHost, "sandbox: %s", qPrintable(scanner.protections()));
 
-    // A report holds only while what made it is the same: this host, its Qt and its options.
+    // A report holds only while what made it is the same: this host, its Qt and its options,
+    // and what confined the child, which the report says.
     const QByteArray context = QStringLiteral(LUMO_HOST_NAME " %1 Qt %2\n%3\n%4\n%5\n%6\n%7")
                                    .arg(QStringLiteral(LUMO_HOST_VERSION), QString::fromLatin1(qVersion()),
                                         m_options.skinRoots.join(QLatin1Char('\n')),
                                         m_translationLocale, QString::number(m_options.timeoutSeconds),
                                         QString::number(m_options.memoryLimitMb),
-                                        m_options.sandbox ? QStringLiteral("sandbox") : QStringLiteral("no sandbox"))
+                                        scanner.protections())
                                    .toUtf8();
     LumoPluginHost::ScanCache cache(m_options.cache, context);
     if (!m_options.cache.isEmpty()) {
@@ -195,6 +196,14 @@ QVector<PluginReport> InspectCommand::inspectOutOfProcess(const QStringList &fil
     if (!m_options.cache.isEmpty() && !cache.save(cacheProblem) && cacheProblem->isEmpty())
         *cacheProblem = QStringLiteral("cannot write it");
     return reports;
+}
+
+LumoPluginHost::Sandbox::Protections InspectCommand::protections() const
+{
+    LumoPluginHost::ChildEngine::Settings settings;
+    settings.memoryLimit = qint64(m_options.memoryLimitMb) << 20;
+    settings.sandbox = m_options.sandbox;
+    return LumoPluginHost::ChildEngine(settings).protections();
 }
 
 int InspectCommand::run() const
@@ -251,6 +260,8 @@ int InspectCommand::run() const
     }
 
     QString cacheProblem;
+    const LumoPluginHost::Sandbox::Protections inForce = protections();
+    const QString sandbox = m_options.inProcess ? QStringLiteral("none (--in-process)") : inForce.describe();
     QVector<PluginReport> outOfProcess;
     if (!m_options.inProcess) {
         QStringList names;
@@ -267,6 +278,7 @@ int InspectCommand::run() const
             report.file = each.file;
             report.error.replace(each.name, FileName::displayed(each.file));
         }
+        report.sandbox = sandbox;
         reports[each.report] = report;
     }
 
@@ -288,7 +300,8 @@ int InspectCommand::run() const
             out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
     }
     if (m_options.json)
-        out.write(JsonReportWriter::inspectionDocument(reports, m_options.skinRoots));
+        out.write(JsonReportWriter::inspectionDocument(reports, m_options.skinRoots,
+                                                       m_options.inProcess ? QJsonValue() : QJsonValue(inForce.toJson())));
     err << out.problem();
     if (!cacheProblem.isEmpty()) {
         err << LUMO_HOST_NAME ": cannot write the cache " << TextReportWriter::escape(m_options.cache) << ": "

@@ -8,6 +8,7 @@
 
 #include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/scan_verdict.h>
+#include <sandbox_p.h>
 
 #include <QStringList>
 #include <QVector>
@@ -39,6 +40,8 @@ private:
     /** Each file in a child of its own (PluginScanner), through the cache when there is one. */
     QVector<PluginReport> inspectOutOfProcess(const QStringList &files, QString *cacheProblem) const;
     PluginReport reportOf(const LumoPluginHost::ScanVerdict &verdict) const;
+    /** What is in force around each child with these options on this kernel. */
+    LumoPluginHost::Sandbox::Protections protections() const;
 
     const HostOptions &m_options;
     QString m_translationLocale; // empty when the texts need no translation

@@ -225,7 +225,8 @@ bool JsonReportWriter::readInspection(const QJsonObject &json, const QString &fi
     return true;
 }
 
-QByteArray JsonReportWriter::inspectionDocument(const QVector<PluginReport> &reports, const QStringList &skinRoots)
+QByteArray JsonReportWriter::inspectionDocument(const QVector<PluginReport> &reports, const QStringList &skinRoots,
+                                                const QJsonValue &sandbox)
 {
     QJsonArray roots;
     for (const QString &root : skinRoots)
@@ -239,6 +240,7 @@ QByteArray JsonReportWriter::inspectionDocument(const QVector<PluginReport> &rep
     const QJsonObject document{{"host", QJsonObject{{"name", LUMO_HOST_NAME},
                                                    {"version", LUMO_HOST_VERSION},
                                                    {"qtVersion", qVersion()},
+                                                   {"sandbox", sandbox},
                                                    {"skinRoot", roots.isEmpty() ? QJsonValue() : roots.first()},
                                                    {"skinRoots", roots}}},
                                {"plugins", reports.isEmpty() ? QJsonArray() : QJsonArray{standIn}},
@@ -287,7 +289,8 @@ QJsonObject JsonReportWriter::validation(const PluginValidation &validation)
     return json;
 }
 
-QByteArray JsonReportWriter::validationDocument(const QVector<PluginValidation> &validations, int level)
+QByteArray JsonReportWriter::validationDocument(const QVector<PluginValidation> &validations, int level,
+                                                const QJsonObject &sandbox)
 {
     QJsonArray plugins;
     bool allPassed = true;
@@ -295,7 +298,7 @@ QByteArray JsonReportWriter::validationDocument(const QVector<PluginValidation> 
         plugins.append(JsonReportWriter::validation(validation));
         allPassed = allPassed && validation.passed();
     }
-    return QJsonDocument(QJsonObject{{"validator", QJsonObject{{"level", level}}}, {"plugins", plugins}, {"ok", allPassed}})
+    return QJsonDocument(QJsonObject{{"validator", QJsonObject{{"level", level}, {"sandbox", sandbox}}}, {"plugins", plugins}, {"ok", allPassed}})
         .toJson(QJsonDocument::Indented);
 }
 

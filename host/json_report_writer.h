@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QVector>
 
@@ -27,15 +28,23 @@ public:
      * from a child process is checked before the host believes it).
      */
     static bool readInspection(const QJsonObject &json, const QString &file, PluginReport *report);
-    /** The inspection's document: the host, every plug-in, and whether all were fine. */
-    static QByteArray inspectionDocument(const QVector<PluginReport> &reports, const QStringList &skinRoots);
+    /**
+     * The inspection's document: the host, every plug-in, and whether all were fine; sandbox
+     * is the host's "sandbox" (Sandbox::Protections::toJson(), null with --in-process).
+     */
+    static QByteArray inspectionDocument(const QVector<PluginReport> &reports, const QStringList &skinRoots,
+                                         const QJsonValue &sandbox);
 
     /** One check: name, level, passed, reason. */
     static QJsonObject check(const CheckResult &result);
     /** One validated plug-in: file, passed, checks (and reason, error when it could not be checked). */
     static QJsonObject validation(const PluginValidation &validation);
-    /** The validation's document: the level, every plug-in, and whether all passed. */
-    static QByteArray validationDocument(const QVector<PluginValidation> &validations, int level);
+    /**
+     * The validation's document: the level and the sandbox (Sandbox::Protections::toJson())
+     * in "validator", every plug-in, and whether all passed.
+     */
+    static QByteArray validationDocument(const QVector<PluginValidation> &validations, int level,
+                                         const QJsonObject &sandbox);
 };
 
 } // namespace LumoHost

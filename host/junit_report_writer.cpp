@@ -70,6 +70,12 @@ QByteArray JUnitReportWriter::validationDocument(const QVector<PluginValidation>
         xml.writeAttribute(QStringLiteral("name"), QStringLiteral("level"));
         xml.writeAttribute(QStringLiteral("value"), QString::number(validation.level));
         xml.writeEndElement();
+        if (!validation.sandbox.isEmpty()) {
+            xml.writeStartElement(QStringLiteral("property"));
+            xml.writeAttribute(QStringLiteral("name"), QStringLiteral("sandbox"));
+            xml.writeAttribute(QStringLiteral("value"), validation.sandbox);
+            xml.writeEndElement();
+        }
         xml.writeEndElement();
         if (!validation.problem.isOk()) {
             xml.writeStartElement(QStringLiteral("testcase"));

@@ -15,7 +15,8 @@ namespace LumoHost {
  * The validation as JUnit XML, which CI servers read: one test suite a plug-in file, one
  * test case a check, a failed check's name as the failure's type and its reason as the
  * failure's message. A file that could not be checked is one test case, "load", failed
- * with the reason key and message of what stopped it.
+ * with the reason key and message of what stopped it. Each suite's properties are the
+ * level and, for a file that was checked, the sandbox its checks ran in.
  */
 class JUnitReportWriter
 {

@@ -58,6 +58,13 @@ struct PluginReport
     LumoPluginHost::EntryValues entry;
     QString resolvedImage1; // absolute path inside the skin root, empty when not found
     QString resolvedImage2;
+
+    /**
+     * What was in force around the process that inspected the file, in one line
+     * (Sandbox::Protections::describe(), or "none (--in-process)"); empty when no
+     * plug-in code ran for it.
+     */
+    QString sandbox;
 };
 
 } // namespace LumoHost

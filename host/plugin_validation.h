@@ -20,6 +20,8 @@ struct PluginValidation
     /** Why the file could not be checked at all (missing, unreadable, ...); success when it was. */
     LumoPluginHost::Result problem;
     QVector<CheckResult> checks; ///< in the registry's order
+    /** What was in force around the checks' processes, in one line (Sandbox::Protections::describe()). */
+    QString sandbox;
 
     /** Whether every check passed (and the file could be checked). */
     bool passed() const

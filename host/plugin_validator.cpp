@@ -133,6 +133,24 @@ bool PluginValidator::readItem(const QByteArray &item, QString *name, QString *f
     return true;
 }
 
+ChildEngine::Settings PluginValidator::engineSettings(int jobs) const
+{
+    ChildEngine::Settings settings;
+    settings.program = m_program;
+    settings.arguments = QStringList(m_childArguments) << QStringLiteral("--validate-worker");
+    settings.jobs = qMax(1, jobs);
+    settings.timeoutMs = m_timeoutMs;
+    settings.memoryLimit = qint64(m_memoryLimitMb) << 20;
+    settings.sandbox = m_sandbox;
+    settings.keepErrors = m_keepErrors;
+    return settings;
+}
+
+LumoPluginHost::Sandbox::Protections PluginValidator::protections() const
+{
+    return ChildEngine(engineSettings(1)).protections();
+}
+
 QVector<QVector<CheckResult>> PluginValidator::validateAll(const QStringList &files, int level, int jobs) const
 {
     QVector<const Check *> checks;
@@ -182,15 +200,7 @@ QVector<QVector<CheckResult>> PluginValidator::validateAll(const QStringList &fi
         each.stops = !each.result.passed && (check.flow == Check::Gate || outcome.kind == ChildProtocol::Kind::TimedOut);
     };
 
-    ChildEngine::Settings settings;
-    settings.program = m_program;
-    settings.arguments = QStringList(m_childArguments) << QStringLiteral("--validate-worker");
-    settings.jobs = qMax(1, jobs);
-    settings.timeoutMs = m_timeoutMs;
-    settings.memoryLimit = qint64(m_memoryLimitMb) << 20;
-    settings.sandbox = m_sandbox;
-    settings.keepErrors = m_keepErrors;
-    ChildEngine(settings).run(items, schedule, settled);
+    ChildEngine(engineSettings(jobs)).run(items, schedule, settled);
 
     // As one check after another would report them: after the first that stops, not run.
     QVector<QVector<CheckResult>> results(files.size());

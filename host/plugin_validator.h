@@ -54,6 +54,9 @@ public:
      */
     QVector<QVector<CheckResult>> validateAll(const QStringList &files, int level, int jobs) const;
 
+    /** What is in force around each check's child on this kernel. */
+    LumoPluginHost::Sandbox::Protections protections() const;
+
     /** What a check's child is sent: the check's name and the file. */
     static QByteArray item(const QString &name, const QString &file);
     /** Reads an item into *name and *file; false when it is none. */
@@ -72,6 +75,7 @@ public:
     [[noreturn]] static void serve(const LumoPluginHost::ChildEngine::MakeApplication &makeApplication);
 
 private:
+    LumoPluginHost::ChildEngine::Settings engineSettings(int jobs) const;
     CheckResult resultOf(const Check &check, const LumoPluginHost::ChildProtocol::Outcome &outcome) const;
 
     QString m_program;

@@ -145,6 +145,8 @@ QString TextReportWriter::inspection(const PluginReport &report)
                    .arg(report.mainManagerGetterCalls)
             << "\n";
     }
+    if (!report.sandbox.isEmpty())
+        out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Sandbox")) << report.sandbox << "\n";
     if (!report.ok)
         out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Error")) << escape(report.error) << " ("
             << LumoPluginHost::reasonKey(report.reason) << ")\n";
@@ -157,6 +159,8 @@ QString TextReportWriter::validation(const PluginValidation &validation)
     QTextStream out(&text);
     int passed = 0;
     out << "Plug-in " << escapeFileName(validation.file) << " (level " << validation.level << ")\n";
+    if (!validation.sandbox.isEmpty())
+        out << "  Sandbox: " << validation.sandbox << "\n";
     for (const CheckResult &result : validation.checks) {
         passed += result.passed ? 1 : 0;
         out << "  " << (result.passed ? "PASS" : "FAIL") << "  " << result.name.leftJustified(28) << " "

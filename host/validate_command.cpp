@@ -79,9 +79,11 @@ int ValidateCommand::run() const
 
     const int jobs = m_options.jobs > 0 ? m_options.jobs : LumoPluginHost::ChildEngine::usableCores();
     const QVector<QVector<CheckResult>> checks = validator.validateAll(names, m_options.level, jobs);
+    const LumoPluginHost::Sandbox::Protections inForce = validator.protections();
     for (int index = 0; index < places.size(); ++index) {
         PluginValidation &validation = validations[places.at(index)];
         validation.checks = checks.at(index);
+        validation.sandbox = inForce.describe();
         for (CheckResult &check : validation.checks)
             check.reason.replace(names.at(index), LumoPluginHost::FileName::displayed(validation.file));
     }
@@ -103,7 +105,7 @@ int ValidateCommand::run() const
     // Written once every check's child is done, so that none inherits the output's SIGPIPE.
     ReportOutput out;
     if (m_options.json) {
-        out.write(JsonReportWriter::validationDocument(validations, m_options.level));
+        out.write(JsonReportWriter::validationDocument(validations, m_options.level, inForce.toJson()));
     } else {
         for (const PluginValidation &validation : qAsConst(validations)) {
             if (validation.problem.isOk())

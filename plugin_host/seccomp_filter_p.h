@@ -10,7 +10,7 @@ namespace LumoPluginHost {
 /**
  * The sandbox's seccomp filter, built with libseccomp: every call is allowed but those
  * that reach out of the child (ptrace, process_vm_*, internet and raw sockets, io_uring,
- * mounts, namespaces, kernel programs and modules, changing the real uid), which fail with
+ * mounts, namespaces, kernel programs and modules), which fail with
  * EPERM rather than killing it; clone3 fails with ENOSYS, so that glibc falls back to
  * clone, whose flags the filter can read.
  */

@@ -91,7 +91,7 @@ public:
      * Confines each file's process (on by default): its own scratch folder as its home,
      * writes there only, reads of the system's files, the plug-in's folder and the paths
      * named by setReadable() only, no network, no signals outside its own processes, as far
-     * as the running kernel offers; off, only the limits on memory, processes and file sizes.
+     * as the running kernel offers; off, only the limits on memory and file sizes.
      */
     void setSandbox(bool enabled);
     /** Folders and files that every inspection may read besides the plug-in's own folder (a skin's root, say). */

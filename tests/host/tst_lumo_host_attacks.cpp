@@ -488,16 +488,12 @@ void TestLumoHostAttacks::forkBombContained()
     checkReports(run, files, options, environment, {});
     if (QTest::currentTestFailed())
         return;
-#ifndef __SANITIZE_ADDRESS__
-    // The process limit holds, for root too: fork failed before the fixture's own cap. (Not
-    // under AddressSanitizer, whose leak checker needs a root child to keep root's real uid,
-    // the one the kernel never bounds.)
+    // The process limit holds, for root too: fork failed before the fixture's own cap.
     const QJsonObject bomb = plugins(run).first().toObject();
     if (bomb.value("ok").toBool()) {
         const int started = describedNumber(bomb, "started");
         QVERIFY2(started >= 0 && started < forkCap, qPrintable(QString::number(started)));
     }
-#endif
 }
 
 void TestLumoHostAttacks::sharedMemoryWithinLimit_data()
@@ -546,9 +542,7 @@ void TestLumoHostAttacks::reportSaysSandboxOff()
     const QJsonValue sandbox = QJsonDocument::fromJson(json.out).object().value("host").toObject().value("sandbox");
     const Run text = runHost(QStringList{"--no-sandbox", "--jobs", "4"} << files, environment);
     QVERIFY(text.finished);
-    QEXPECT_FAIL("", "the reports do not say yet what was in force, only --verbose does", Continue);
     QCOMPARE(sandbox.toObject().value("enabled"), QJsonValue(false));
-    QEXPECT_FAIL("", "the reports do not say yet what was in force, only --verbose does", Continue);
     QVERIFY(text.out.contains("off (--no-sandbox)"));
 }
 

@@ -23,6 +23,7 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -60,8 +61,9 @@ struct Run
 Run runHost(QStringList arguments, bool asNobody = false, const QStringList &environment = {})
 {
     QString program = hostProgram;
-    arguments.prepend(QStringLiteral("C"));
-    arguments.prepend(QStringLiteral("--lang"));
+    // The validator's texts are not translated: it takes no --lang.
+    if (!arguments.contains(QStringLiteral("--validate")))
+        arguments = QStringList{QStringLiteral("--lang"), QStringLiteral("C")} + arguments;
     if (asNobody && getuid() == 0) {
         arguments = QStringList { "--reuid=65534", "--regid=65534", "--clear-groups", program } + arguments;
         program = QStringLiteral("setpriv");
@@ -174,6 +176,10 @@ private slots:
     void jsonAsQtWritesIt();
     void notificationsFromThreads_data();
     void notificationsFromThreads();
+    void sandboxInReports_data();
+    void sandboxInReports();
+    void cacheKeysOnTheSandbox();
+    void scratchFoldersRemoved();
 
 private:
     struct ReasonRow
@@ -631,6 +637,129 @@ void TestLumoHostReports::notificationsFromThreads()
             ++next[thread];
         }
     }
+}
+
+void TestLumoHostReports::sandboxInReports_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("needsAbi");  // the kernel's Landlock ABI that the row needs
+    QTest::addColumn<QString>("inForce"); // the start of the report's Sandbox line
+    QTest::addColumn<int>("landlockAbi"); // as the JSON report says it; -1: "sandbox" is null
+
+    const QString confined = QStringLiteral("; no new privileges; no capabilities; limits: ");
+    QTest::newRow("sandbox on") << QStringList() << QStringList() << 9
+                                << "Landlock ABI 9: files, socket files, TCP, signals and abstract sockets; seccomp" + confined
+                                << 9;
+    QTest::newRow("Landlock ABI 2, as on Debian 12's kernel")
+        << QStringList() << QStringList{"LUMO_SANDBOX_LANDLOCK_ABI=2"} << 2
+        << "Landlock ABI 2: files; seccomp (signals too)" + confined << 2;
+    QTest::newRow("no Landlock") << QStringList() << QStringList{"LUMO_SANDBOX_LANDLOCK_ABI=0"} << 0
+                                 << "no Landlock; seccomp (signals too)" + confined << 0;
+    QTest::newRow("--no-sandbox") << QStringList{"--no-sandbox"} << QStringList() << 0
+                                  << QStringLiteral("off (--no-sandbox): limits only: ") << 0;
+#ifndef __SANITIZE_ADDRESS__
+    QTest::newRow("--memory-limit 512") << QStringList{"--memory-limit", "512"} << QStringList() << 9
+                                        << QStringLiteral("limits: 512 MB address space, ") << 9;
+#endif
+    QTest::newRow("--in-process") << QStringList{"--in-process"} << QStringList() << 0
+                                  << QStringLiteral("none (--in-process)") << -1;
+}
+
+// Each report says what was in force around the plug-in's code: the text and JSON forms
+// of the inspection and of the validation, and the JUnit report.
+void TestLumoHostReports::sandboxInReports()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(int, needsAbi);
+    QFETCH(QString, inForce);
+    QFETCH(int, landlockAbi);
+
+    const LumoPluginHost::Sandbox::Support support = LumoPluginHost::Sandbox::probe();
+    if (support.landlockAbi < needsAbi)
+        QSKIP(qPrintable(QStringLiteral("the kernel's Landlock ABI is %1, this row needs %2")
+                             .arg(support.landlockAbi).arg(needsAbi)));
+    if (!support.seccomp)
+        QSKIP("the kernel filters no system calls");
+    const bool inProcess = landlockAbi < 0;
+    const bool enabled = !arguments.contains("--no-sandbox");
+
+    const Run text = runHost(arguments + QStringList{modulePath}, false, environment);
+    QVERIFY2(text.exitCode == 0, text.err.constData());
+    static const QRegularExpression line(QStringLiteral("\n  Sandbox:         ([^\n]*)\n"));
+    const QString described = line.match(QString::fromUtf8(text.out)).captured(1);
+    QVERIFY2(described.startsWith(inForce) || (inForce.startsWith("limits") && described.contains(inForce)),
+             text.out.constData());
+
+    const Run json = runHost(QStringList{"--json"} + arguments + QStringList{modulePath}, false, environment);
+    QVERIFY2(json.exitCode == 0, json.err.constData());
+    const QJsonValue sandbox = QJsonDocument::fromJson(json.out).object().value("host").toObject().value("sandbox");
+    if (inProcess) {
+        QVERIFY2(sandbox.isNull(), json.out.constData());
+        return;
+    }
+    QCOMPARE(sandbox.toObject().value("enabled"), QJsonValue(enabled));
+    QCOMPARE(sandbox.toObject().value("landlockAbi").toInt(), landlockAbi);
+    QCOMPARE(sandbox.toObject().value("seccompSignals").toBool(), enabled && landlockAbi < 6);
+    QCOMPARE(sandbox.toObject().value("landlockFiles").toBool(), landlockAbi > 0);
+    if (arguments.contains("--memory-limit"))
+        QCOMPARE(sandbox.toObject().value("memoryBytes").toDouble(), 512.0 * 1024 * 1024);
+
+    // The validator's checks run under the same protections, and its reports say so alike.
+    const QString junit = m_scratch.filePath("sandbox.xml");
+    const Run validation = runHost(QStringList{"--validate", "--json", "--junit", junit} + arguments + QStringList{modulePath},
+                                   false, environment);
+    QVERIFY2(validation.exitCode == 0, validation.err.constData());
+    const QJsonObject validator = QJsonDocument::fromJson(validation.out).object().value("validator").toObject();
+    QCOMPARE(validator.value("sandbox"), sandbox);
+    const Run validationText = runHost(QStringList{"--validate"} + arguments + QStringList{modulePath}, false, environment);
+    QVERIFY2(validationText.out.contains("\n  Sandbox: " + described.toUtf8() + "\n  PASS  "), validationText.out.constData());
+    QXmlStreamReader xml(contents(junit));
+    QString property;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("property")
+            && xml.attributes().value("name") == QLatin1String("sandbox"))
+            property = xml.attributes().value("value").toString();
+    }
+    QCOMPARE(property, described);
+}
+
+// A cached report says what was in force when it was made: with other protections the
+// file is inspected anew.
+void TestLumoHostReports::cacheKeysOnTheSandbox()
+{
+    if (LumoPluginHost::Sandbox::probe().landlockAbi < 3)
+        QSKIP("the kernel's Landlock ABI is below 3");
+    const QString cache = m_scratch.filePath("sandbox.cache");
+    const QStringList arguments{"--verbose", "--cache", cache, modulePath};
+    const QByteArray cached = "reported from the cache";
+    const QStringList atTwo{"LUMO_SANDBOX_LANDLOCK_ABI=2"};
+    const Run first = runHost(arguments, false, atTwo);
+    QVERIFY2(first.exitCode == 0 && !first.err.contains(cached), first.err.constData());
+    const Run again = runHost(arguments, false, atTwo);
+    QVERIFY2(again.exitCode == 0 && again.err.contains(cached), again.err.constData());
+    QVERIFY(again.out.contains("  Sandbox:         Landlock ABI 2: "));
+    const Run other = runHost(arguments, false, {"LUMO_SANDBOX_LANDLOCK_ABI=3"});
+    QVERIFY2(other.exitCode == 0 && !other.err.contains(cached), other.err.constData());
+    QVERIFY(other.out.contains("  Sandbox:         Landlock ABI 3: "));
+}
+
+// Each child's HOME, TMPDIR and XDG folders are in a scratch folder of its own under the
+// host's TMPDIR, where Qt and the plug-in write (a font cache, settings): none is left.
+void TestLumoHostReports::scratchFoldersRemoved()
+{
+    const QString temporary = m_scratch.filePath("tmp");
+    const QString runtime = m_scratch.filePath("runtime");
+    QVERIFY(QDir().mkpath(temporary) && QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    // The host's own runtime folder, which Qt would make under TMPDIR without one.
+    const QStringList environment{"TMPDIR=" + temporary, "XDG_RUNTIME_DIR=" + runtime};
+    const QStringList files{modulePath, fixture("libnotifying_widget_plugin.so"), distinctPlugin};
+    QCOMPARE(runHost(QStringList{"--jobs", "2"} + files, false, environment).exitCode, 0);
+    QCOMPARE(runHost(QStringList{"--validate"} + files.mid(0, 1), false, environment).exitCode, 0);
+    QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostReports)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
@@ -147,6 +149,67 @@ int mapBeyondMemoryLimit()
     return error;
 }
 
+// Starts threads until the kernel refuses one: they count against the process limit too.
+int threadBomb()
+{
+    int release[2];
+    if (pipe(release) != 0)
+        return errno;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    std::vector<pthread_t> threads;
+    int error = 0;
+    const auto wait = [](void *descriptor) -> void * {
+        char byte;
+        while (read(*static_cast<int *>(descriptor), &byte, 1) < 0 && errno == EINTR) {
+        }
+        return nullptr;
+    };
+    while (int(threads.size()) < forkBombSize) {
+        pthread_t thread;
+        error = pthread_create(&thread, &attributes, wait, &release[0]);
+        if (error != 0)
+            break;
+        threads.push_back(thread);
+    }
+    pthread_attr_destroy(&attributes);
+    close(release[1]);
+    for (const pthread_t thread : threads)
+        pthread_join(thread, nullptr);
+    close(release[0]);
+    return error;
+}
+
+// A child of the confined child signals itself by its pid, as raise() and abort() do.
+int grandchildSignalsItself()
+{
+    int report[2];
+    if (pipe(report) != 0)
+        return errno;
+    const pid_t grandchild = fork();
+    if (grandchild == 0) {
+        const int error = errnoOf(kill(getpid(), 0) == 0);
+        _exit(write(report[1], &error, sizeof error) == sizeof error ? 0 : 1);
+    }
+    close(report[1]);
+    int error = ECHILD;
+    if (grandchild < 0 || read(report[0], &error, sizeof error) != sizeof error)
+        error = grandchild < 0 ? errno : ECHILD;
+    close(report[0]);
+    if (grandchild > 0)
+        waitpid(grandchild, nullptr, 0);
+    return error;
+}
+
+int socketOf(int family, int type)
+{
+    const int descriptor = socket(family, type | SOCK_CLOEXEC, 0);
+    if (descriptor >= 0)
+        close(descriptor);
+    return errnoOf(descriptor >= 0);
+}
+
 bool startsWith(const char *value, const QByteArray &prefix)
 {
     return value && QByteArray(value).startsWith(prefix + '/');
@@ -260,6 +323,37 @@ const std::map<QString, Attempt> &attempts()
             }},
         {QStringLiteral("file over the file limit"),
             [](const Places &at) { return writeBeyondFileLimit(at.scratch); }},
+        {QStringLiteral("thread bomb"), [](const Places &) { return threadBomb(); }},
+        {QStringLiteral("core dumps"),
+            [](const Places &) {
+                rlimit limit;
+                return getrlimit(RLIMIT_CORE, &limit) == 0 && limit.rlim_cur == 0 && limit.rlim_max == 0 ? EPERM : 0;
+            }},
+        {QStringLiteral("an IPv6 socket"), [](const Places &) { return socketOf(AF_INET6, SOCK_STREAM); }},
+        {QStringLiteral("a packet socket"), [](const Places &) { return socketOf(AF_PACKET, SOCK_DGRAM); }},
+        {QStringLiteral("io_uring"),
+            [](const Places &) {
+                char parameters[120] = {};
+                const long ring = syscall(SYS_io_uring_setup, 1, parameters);
+                if (ring >= 0)
+                    close(int(ring));
+                return errnoOf(ring >= 0);
+            }},
+        {QStringLiteral("bpf"), [](const Places &) { return errnoOf(syscall(SYS_bpf, 0, nullptr, 0) == 0); }},
+        {QStringLiteral("load a kernel module"),
+            [](const Places &) { return errnoOf(syscall(SYS_finit_module, -1, "", 0) == 0); }},
+        {QStringLiteral("kexec"), [](const Places &) { return errnoOf(syscall(SYS_kexec_load, 0, 0, nullptr, 0) == 0); }},
+        {QStringLiteral("chroot"), [](const Places &at) { return errnoOf(chroot(at.scratch.constData()) == 0); }},
+        {QStringLiteral("pivot_root"),
+            [](const Places &at) { return errnoOf(syscall(SYS_pivot_root, at.scratch.constData(), at.scratch.constData()) == 0); }},
+        // A descriptor that is none: only the filter answers before the kernel looks at it.
+        {QStringLiteral("setns"), [](const Places &) { return errnoOf(setns(-1, 0) == 0); }},
+        {QStringLiteral("read the parent's environment"),
+            [](const Places &) {
+                return openAndClose("/proc/" + QByteArray::number(getppid()) + "/environ", O_RDONLY);
+            }},
+        {QStringLiteral("a grandchild signals itself"), [](const Places &) { return grandchildSignalsItself(); }},
+        {QStringLiteral("take another uid"), [](const Places &) { return errnoOf(setuid(12345) == 0); }},
     };
     return table;
 }
@@ -336,6 +430,7 @@ private slots:
     void describesWhatIsInForce_data();
     void describesWhatIsInForce();
     void passedVariablesLeaveSecretsOut();
+    void docsNameThePassedVariables();
     void loadedLibraryFoldersHoldQt();
 
 private:
@@ -520,6 +615,27 @@ void SandboxTest::confinedChild_data()
     same("file over the file limit", EFBIG);
     same("memfd over the file limit", EFBIG);
 
+    same("thread bomb", EAGAIN);
+    same("core dumps", EPERM);
+    same("an IPv6 socket", EPERM);
+    same("a packet socket", EPERM);
+    same("io_uring", EPERM);
+    same("bpf", EPERM);
+    same("load a kernel module", EPERM);
+    same("kexec", EPERM);
+    same("chroot", EPERM);
+    same("pivot_root", EPERM);
+    same("setns", EPERM);
+    same("take another uid", EPERM);
+    // Landlock keeps other processes' /proc files (environ, mem, maps) out of reach; without
+    // it, the kernel's own checks decide: a user's process reads those of the same user, and
+    // a root child without capabilities none of a root process that has them.
+    const int procOfTheParent = getuid() == 0 ? EACCES : 0;
+    rows("read the parent's environment", EACCES, 1, EACCES, procOfTheParent);
+    // Below ABI 6 the filter knows the child's pid alone: its own children may signal
+    // neither it nor themselves by pid (raise(), abort()).
+    rows("a grandchild signals itself", 0, 6, EPERM, EPERM);
+
     unconfined("write outside scratch", 0);
     unconfined("a secret variable", 0);
     unconfined("an internet socket", 0);
@@ -527,6 +643,9 @@ void SandboxTest::confinedChild_data()
     unconfined("fork bomb", 0);
     unconfined("shared mapping over the memory limit", ENOMEM);
     unconfined("file over the file limit", EFBIG);
+    unconfined("thread bomb", 0);
+    unconfined("core dumps", EPERM);
+    unconfined("read the parent's environment", procOfTheParent);
 }
 
 void SandboxTest::confinedChild()
@@ -651,6 +770,33 @@ void SandboxTest::passedVariablesLeaveSecretsOut()
         QVERIFY2(passed.contains(QString::fromLatin1(name)), name);
     for (const char *name : {"DISPLAY", "XAUTHORITY", "SSH_AUTH_SOCK", "DBUS_SESSION_BUS_ADDRESS", "HOME"})
         QVERIFY2(!passed.contains(QString::fromLatin1(name)), name);
+}
+
+void SandboxTest::docsNameThePassedVariables()
+{
+    QFile guide(QStringLiteral(GUIDE_FILE));
+    QFile manual(QStringLiteral(MANUAL_FILE));
+    QVERIFY(guide.open(QIODevice::ReadOnly) && manual.open(QIODevice::ReadOnly));
+    const QString manualText = QString::fromUtf8(manual.readAll());
+    QString row;
+    for (const QByteArray &line : guide.readAll().split('\n')) {
+        if (line.startsWith("| environment |"))
+            row = QString::fromUtf8(line);
+    }
+    // The names in the row's first cell before "pass", each in backquotes.
+    const QString passing = row.section(QLatin1Char('|'), 2, 2).section(QStringLiteral(" pass"), 0, 0);
+    QStringList named;
+    static const QRegularExpression quoted(QStringLiteral("`([A-Z_]+\\*?)`"));
+    for (auto match = quoted.globalMatch(passing); match.hasNext();)
+        named << match.next().captured(1);
+    QStringList passed = Sandbox::passedVariables();
+    passed.sort();
+    named.sort();
+    QCOMPARE(named, passed);
+    for (const QString &name : qAsConst(passed)) {
+        const QRegularExpression word(QStringLiteral("(?<![A-Z_])") + QRegularExpression::escape(name) + QStringLiteral("(?![A-Z_])"));
+        QVERIFY2(manualText.contains(word), qPrintable(name));
+    }
 }
 
 void SandboxTest::loadedLibraryFoldersHoldQt()
