@@ -645,7 +645,8 @@ void SandboxTest::confinedChild_data()
     unconfined("file over the file limit", EFBIG);
     unconfined("thread bomb", 0);
     unconfined("core dumps", EPERM);
-    unconfined("read the parent's environment", procOfTheParent);
+    // Unconfined, the child keeps the host's privileges, and the kernel lets it read its parent's.
+    unconfined("read the parent's environment", 0);
 }
 
 void SandboxTest::confinedChild()
