@@ -8,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +34,34 @@ qint64 nanoseconds(const timespec &time)
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+bool writeAll(int descriptor, const QByteArray &bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t wrote = write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
 } // namespace
+
+QString ScanCache::refusal(const QString &file)
+{
+    struct stat status;
+    if (lstat(QFile::encodeName(file).constData(), &status) != 0)
+        return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("a symbolic link, which is never read or written through");
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("not a regular file");
+    if (status.st_uid != geteuid())
+        return QStringLiteral("another user owns it");
+    return QString();
+}
 
 bool ScanCache::Identity::operator==(const Identity &other) const
 {
@@ -81,7 +107,7 @@ bool ScanCache::load(QString *problem)
         return true;
     }
     if (descriptor < 0)
-        return ignore(QString::fromLocal8Bit(std::strerror(errno)));
+        return ignore(errno == ELOOP ? refusal(m_file) : QString::fromLocal8Bit(std::strerror(errno)));
     QFile in;
     if (!in.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         close(descriptor);
@@ -205,24 +231,33 @@ bool ScanCache::save(QString *error) const
                << verdict.signalName << qint32(verdict.exitCode) << verdict.problem;
     }
 
-    QSaveFile out(m_file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
+    // Written beside the cache and renamed over it: a rename replaces a link instead of
+    // following it, and the file is whole or not there. QSaveFile would write through a link.
+    const QString unsafe = refusal(m_file);
+    if (!unsafe.isEmpty()) {
+        *error = unsafe;
         return false;
     }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(body);
-    out.write(QCryptographicHash::hash(body, checksum));
-    // commit() answers true after a failed flush: the write is checked first.
-    if (out.error() == QFileDevice::NoError)
-        out.flush();
-    if (out.error() != QFileDevice::NoError) {
-        *error = out.errorString();
-        out.cancelWriting();
+    QByteArray temporary = QFile::encodeName(m_file) + ".XXXXXX";
+    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    if (!out.commit()) {
-        *error = out.errorString();
+    const QByteArray digest = QCryptographicHash::hash(body, checksum);
+    const bool written = fchmod(descriptor, S_IRUSR | S_IWUSR) == 0 && writeAll(descriptor, body)
+                         && writeAll(descriptor, digest) && fsync(descriptor) == 0;
+    const int writeErrno = errno;
+    if (close(descriptor) != 0 || !written) {
+        *error = QString::fromLocal8Bit(std::strerror(written ? errno : writeErrno));
+        unlink(temporary.constData());
+        return false;
+    }
+    // Checked again just before the rename: the path may have become a link since the start.
+    const QString late = refusal(m_file);
+    if (!late.isEmpty() || rename(temporary.constData(), QFile::encodeName(m_file).constData()) != 0) {
+        *error = late.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : late;
+        unlink(temporary.constData());
         return false;
     }
     m_changed = false;

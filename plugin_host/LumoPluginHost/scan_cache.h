@@ -20,10 +20,12 @@ namespace LumoPluginHost {
  * no process, and a host that a plug-in brought down does not load that plug-in again until
  * its file changes.
  *
- * The cache file is not trusted blindly: one that is no regular file, that belongs to
- * another user, that others may write, or whose content is damaged (it carries its own
- * checksum) is ignored, and rewritten whole by save(). The context (a host's version, its
- * options) is part of the file: a cache written in another context is ignored too.
+ * The cache file is not trusted blindly: one that others may write, or whose content is
+ * damaged (it carries its own checksum) is ignored, and rewritten whole by save(). One that is
+ * a symbolic link, no regular file, or another user's is ignored and never written: save()
+ * fails (refusal() says why, for a host to refuse it before it starts). Nothing is read or
+ * written through a link. The context (a host's version, its options) is part of the file: a
+ * cache written in another context is ignored too.
  * Anyone who can write the cache file as its owner can make the host trust a file it never
  * inspected; keep it in a folder of the host's own.
  */
@@ -50,7 +52,7 @@ public:
     void remember(const ScanVerdict &verdict);
 
     /**
-     * Writes the cache file whole, or not at all (QSaveFile), readable and writable by its
+     * Writes the cache file whole, or not at all (a new file renamed over it), readable and writable by its
      * owner only; a file that would not change (nothing remembered since load() read it
      * intact, nothing forgotten) is left as it is. It keeps every verdict remembered in this
      * run and those read by load() whose files are still unchanged; the others are
@@ -58,6 +60,12 @@ public:
      * failure.
      */
     bool save(QString *error) const;
+
+    /**
+     * Why file cannot be a cache, empty when it can (it does not exist, or it is a regular file
+     * of this user's): a symbolic link, no regular file, or another user's.
+     */
+    static QString refusal(const QString &file);
 
     /** How many verdicts the cache holds. */
     int size() const { return int(m_entries.size()); }

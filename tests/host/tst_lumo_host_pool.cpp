@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +82,8 @@ private slots:
     void damagedCacheIgnored_data();
     void damagedCacheIgnored();
     void cacheWriteFailure();
+    void untrustedCacheRefused_data();
+    void untrustedCacheRefused();
 
 private:
     // A copy of the module, as a file of its own.
@@ -342,6 +345,65 @@ void TestLumoHostPool::cacheWriteFailure()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("cannot write the cache"), run.err.constData());
     QCOMPARE(plugins(run).first().toObject().value("ok").toBool(), true);
+}
+
+void TestLumoHostPool::untrustedCacheRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("a link to a file") << "link" << "a symbolic link";
+    QTest::newRow("a link to nothing") << "dangling link" << "a symbolic link";
+    QTest::newRow("a folder") << "folder" << "not a regular file";
+    QTest::newRow("a pipe") << "pipe" << "not a regular file";
+    // A file that someone else planted where the host would write.
+    QTest::newRow("another user's file") << "other owner" << "another user owns it";
+}
+
+void TestLumoHostPool::untrustedCacheRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString cache = folder.filePath("reports.cache");
+    const QString target = folder.filePath("target");
+    const QByteArray targetBytes = "the file a link points at\n";
+    QFile targetFile(target);
+    QVERIFY(targetFile.open(QIODevice::WriteOnly));
+    QCOMPARE(targetFile.write(targetBytes), targetBytes.size());
+    targetFile.close();
+    const QByteArray name = QFile::encodeName(cache);
+    if (kind == "link") {
+        QVERIFY(QFile::link(target, cache));
+    } else if (kind == "dangling link") {
+        QVERIFY(QFile::link(folder.filePath("nothing"), cache));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkdir(cache));
+    } else if (kind == "pipe") {
+        QCOMPARE(mkfifo(name.constData(), 0600), 0);
+    } else {
+        if (geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        QVERIFY(QFile::copy(target, cache));
+        QCOMPARE(chown(name.constData(), 65534, 65534), 0);
+    }
+    struct stat before;
+    QCOMPARE(lstat(name.constData(), &before), 0);
+
+    const Run run = runHost({"--json", "--cache", cache, QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith(QStringLiteral(LUMO_HOST_NAME ": --cache %1: %2").arg(cache, problem).toUtf8()),
+             run.err.constData());
+    QVERIFY2(run.out.isEmpty(), run.out.constData());
+    // Nothing written, through the link or in its place.
+    struct stat after;
+    QCOMPARE(lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QVERIFY(targetFile.open(QIODevice::ReadOnly));
+    QCOMPARE(targetFile.readAll(), targetBytes);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostPool)
