@@ -166,14 +166,16 @@ QVector<PluginReport> InspectCommand::inspectOutOfProcess(const QStringList &fil
     scanner.setReadable(m_options.skinRoots);
     qCDebug(lcHost, "sandbox: %s", qPrintable(scanner.protections()));
 
-    // A report holds only while what made it is the same: this host, its Qt and its options.
-    const QByteArray context = QStringLiteral(LUMO_HOST_NAME " %1 Qt %2\n%3\n%4\n%5\n%6\n%7")
+    // A report holds only while what made it is the same: this host, its Qt, its options, the
+    // environment that shapes loading and the protections in force.
+    const QByteArray context = QStringLiteral(LUMO_HOST_NAME " %1 Qt %2\n%3\n%4\n%5\n%6\n%7\n")
                                    .arg(QStringLiteral(LUMO_HOST_VERSION), QString::fromLatin1(qVersion()),
                                         m_options.skinRoots.join(QLatin1Char('\n')),
                                         m_translationLocale, QString::number(m_options.timeoutSeconds),
                                         QString::number(m_options.memoryLimitMb),
                                         m_options.sandbox ? QStringLiteral("sandbox") : QStringLiteral("no sandbox"))
-                                   .toUtf8();
+                                   .toUtf8()
+                               + scanner.cacheContext();
     LumoPluginHost::ScanCache cache(m_options.cache, context);
     if (!m_options.cache.isEmpty()) {
         QString ignored;

@@ -6,10 +6,12 @@
 
 #include "child_engine_p.h"
 #include "logging_p.h"
+#include "sandbox_p.h"
 #include "scan_outcome_p.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +88,24 @@ QString PluginScanner::protections() const
     return ChildEngine(engineSettings(m_program, m_arguments, m_jobs, m_timeoutMs, m_memoryLimit, m_sandbox, m_keepErrors))
         .protections()
         .describe();
+}
+
+QByteArray PluginScanner::cacheContext() const
+{
+    QStringList names = Sandbox::passedVariables();
+    names << QStringLiteral("LD_*") << QStringLiteral("GLIBC_TUNABLES");
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QStringList shaping;
+    for (const QString &variable : environment.keys()) {
+        for (const QString &name : qAsConst(names)) {
+            if (name.endsWith(QLatin1Char('*')) ? variable.startsWith(name.chopped(1)) : variable == name) {
+                shaping << variable + QLatin1Char('=') + environment.value(variable);
+                break;
+            }
+        }
+    }
+    shaping.sort();
+    return (protections() + QLatin1Char('\n') + shaping.join(QLatin1Char('\n'))).toUtf8();
 }
 
 QVector<ScanVerdict> PluginScanner::scan(const QStringList &files)

@@ -3,11 +3,16 @@
 
 #include <LumoPluginHost/scan_cache.h>
 
+#include "elf_file_p.h"
 #include "logging_p.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +27,7 @@ namespace LumoPluginHost {
 namespace {
 
 const char magic[] = "LUMO-PLUGIN-SCAN-CACHE";
-constexpr quint32 formatVersion = 1;
+constexpr quint32 formatVersion = 2;
 // Far above what thousands of verdicts take; a bigger file is not read.
 constexpr qint64 largestCache = 256 << 20;
 // A checksum against damage (not against tampering, which a checksum cannot stop).
@@ -32,6 +37,36 @@ constexpr int digestSize = 16;
 qint64 nanoseconds(const timespec &time)
 {
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// Far above the libraries a plug-in pulls in from its own folders; the rest is not watched.
+constexpr int mostWatchedLibraries = 1024;
+
+// The folders whose libraries change only with the system (and so with its Qt, which the
+// host's context names); every other folder a plug-in's libraries come from is watched.
+bool isSystemFolder(const QString &folder)
+{
+    static const char *const system[] = {"/usr", "/lib", "/lib32", "/lib64", "/libx32"};
+    const QString clean = QDir::cleanPath(folder);
+    for (const char *root : system) {
+        const QLatin1String name(root);
+        if (clean == name || clean.startsWith(name + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// The folders that a DT_RUNPATH, DT_RPATH or LD_LIBRARY_PATH names, with $ORIGIN as origin;
+// relative ones are taken from the working folder, as the loader takes them.
+QStringList searchFolders(const QStringList &named, const QString &origin)
+{
+    QStringList folders;
+    for (QString folder : named) {
+        folder.replace(QLatin1String("${ORIGIN}"), origin).replace(QLatin1String("$ORIGIN"), origin);
+        if (!folder.isEmpty() && !isSystemFolder(folder) && !folders.contains(folder))
+            folders << folder;
+    }
+    return folders;
 }
 
 bool writeAll(int descriptor, const QByteArray &bytes)
@@ -85,6 +120,59 @@ bool ScanCache::identify(const QString &file, Identity *identity)
     identity->size = qint64(status.st_size);
     identity->modified = nanoseconds(status.st_mtim);
     identity->changed = nanoseconds(status.st_ctim);
+    return true;
+}
+
+QVector<ScanCache::Library> ScanCache::librariesOf(const QString &file)
+{
+    const QStringList environment = searchFolders(
+        qEnvironmentVariable("LD_LIBRARY_PATH").split(QRegularExpression(QStringLiteral("[:;]"))), QString());
+    QVector<Library> libraries;
+    QSet<QString> watched;
+    // Each object with the folders its needs are looked for in: a library's own run path,
+    // and those of what loaded it (a DT_RPATH is inherited; taking a DT_RUNPATH too only
+    // watches more), then LD_LIBRARY_PATH.
+    QVector<QPair<QString, QStringList>> objects{{file, QStringList()}};
+    for (int next = 0; next < objects.size() && libraries.size() < mostWatchedLibraries; ++next) {
+        const QString object = objects.at(next).first;
+        const ElfFile elf = ElfFile::read(object);
+        QStringList folders = objects.at(next).second;
+        for (const QString &folder : searchFolders(elf.librarySearchPaths(), QFileInfo(object).absolutePath()))
+            if (!folders.contains(folder))
+                folders << folder;
+        for (const QString &folder : environment)
+            if (!folders.contains(folder))
+                folders << folder;
+        for (const QString &needed : elf.neededLibraries()) {
+            QStringList candidates;
+            if (!needed.contains(QLatin1Char('/'))) {
+                for (const QString &folder : qAsConst(folders))
+                    candidates << folder + QLatin1Char('/') + needed;
+            } else if (!isSystemFolder(QFileInfo(needed).absolutePath())) {
+                candidates << needed;
+            }
+            for (const QString &candidate : qAsConst(candidates)) {
+                if (watched.contains(candidate) || libraries.size() >= mostWatchedLibraries)
+                    continue;
+                watched.insert(candidate);
+                Library library{candidate, Identity()};
+                if (identify(candidate, &library.identity))
+                    objects.append({candidate, folders});
+                libraries << library;
+            }
+        }
+    }
+    return libraries;
+}
+
+bool ScanCache::unchanged(const QVector<Library> &libraries)
+{
+    for (const Library &library : libraries) {
+        Identity now;
+        identify(library.path, &now);
+        if (!(now == library.identity))
+            return false;
+    }
     return true;
 }
 
@@ -150,6 +238,16 @@ bool ScanCache::load(QString *problem)
         stream >> path >> entry.identity.device >> entry.identity.inode >> entry.identity.size >> entry.identity.modified
             >> entry.identity.changed >> ending >> key >> message >> verdict.report >> verdict.step >> signal
             >> verdict.signalName >> exitCode >> verdict.problem;
+        quint32 libraries = 0;
+        stream >> libraries;
+        if (stream.status() != QDataStream::Ok || libraries > quint32(mostWatchedLibraries))
+            return ignore(QStringLiteral("damaged"));
+        for (quint32 at = 0; at < libraries; ++at) {
+            Library library;
+            stream >> library.path >> library.identity.device >> library.identity.inode >> library.identity.size
+                >> library.identity.modified >> library.identity.changed;
+            entry.libraries << library;
+        }
         const Reason reason = reasonFromKey(key);
         if (stream.status() != QDataStream::Ok || ending < int(ScanVerdict::Ending::Reported)
             || ending >= int(ScanVerdict::Ending::NotStarted) || (reason == Reason::None) != key.isEmpty()
@@ -171,15 +269,20 @@ bool ScanCache::load(QString *problem)
 
 bool ScanCache::lookup(const QString &file, ScanVerdict *verdict)
 {
-    Identity identity;
-    if (!identify(file, &identity)) {
+    Seen seen;
+    if (!identify(file, &seen.identity)) {
         m_seen.remove(file);
         return false;
     }
-    m_seen.insert(file, identity);
     const auto entry = m_entries.constFind(file);
-    if (entry == m_entries.constEnd() || !(entry->identity == identity))
+    if (entry == m_entries.constEnd() || !(entry->identity == seen.identity) || !unchanged(entry->libraries)) {
+        // What the file would load from is read before it is inspected, as the file's identity is.
+        seen.libraries = librariesOf(file);
+        m_seen.insert(file, seen);
         return false;
+    }
+    seen.libraries = entry->libraries;
+    m_seen.insert(file, seen);
     *verdict = entry->verdict;
     verdict->file = file;
     verdict->cached = true;
@@ -194,10 +297,14 @@ void ScanCache::remember(const ScanVerdict &verdict)
     Entry entry;
     // The file as it was before it was inspected; a file changed since is inspected again.
     const auto seen = m_seen.constFind(verdict.file);
-    if (seen != m_seen.constEnd())
-        entry.identity = *seen;
-    else if (!identify(verdict.file, &entry.identity))
+    if (seen != m_seen.constEnd()) {
+        entry.identity = seen->identity;
+        entry.libraries = seen->libraries;
+    } else if (identify(verdict.file, &entry.identity)) {
+        entry.libraries = librariesOf(verdict.file);
+    } else {
         return;
+    }
     entry.verdict = verdict;
     entry.verdict.errors.clear();
     entry.verdict.cached = true;
@@ -214,7 +321,7 @@ bool ScanCache::save(QString *error) const
     QVector<QString> kept;
     for (auto entry = m_entries.constBegin(); entry != m_entries.constEnd(); ++entry) {
         Identity now;
-        if (entry->fresh || (identify(entry.key(), &now) && now == entry->identity))
+        if (entry->fresh || (identify(entry.key(), &now) && now == entry->identity && unchanged(entry->libraries)))
             kept << entry.key();
     }
     // Nothing new and nothing forgotten: the file read stays as it is.
@@ -228,7 +335,10 @@ bool ScanCache::save(QString *error) const
         stream << path << entry.identity.device << entry.identity.inode << entry.identity.size << entry.identity.modified
                << entry.identity.changed << qint32(verdict.ending) << verdict.result.reasonKey()
                << verdict.result.message() << verdict.report << verdict.step << qint32(verdict.signal)
-               << verdict.signalName << qint32(verdict.exitCode) << verdict.problem;
+               << verdict.signalName << qint32(verdict.exitCode) << verdict.problem << quint32(entry.libraries.size());
+        for (const Library &library : entry.libraries)
+            stream << library.path << library.identity.device << library.identity.inode << library.identity.size
+                   << library.identity.modified << library.identity.changed;
     }
 
     // Written beside the cache and renamed over it: a rename replaces a link instead of

@@ -42,9 +42,9 @@ class ScanCache;
  *         LumoPluginHost::PluginScanner::serveWorker(
  *             [&] { return std::make_unique<QGuiApplication>(argc, argv); }, inspectOneFile);
  *     QGuiApplication app(argc, argv);
- *     LumoPluginHost::ScanCache cache(stateFolder + "/plugins.cache", hostVersion);
- *     cache.load();
  *     LumoPluginHost::PluginScanner scanner(QCoreApplication::applicationFilePath(), {"--scan-worker"});
+ *     LumoPluginHost::ScanCache cache(stateFolder + "/plugins.cache", hostVersion + scanner.cacheContext());
+ *     cache.load();
  *     scanner.setCache(&cache);
  *     for (const LumoPluginHost::ScanVerdict &verdict : scanner.scan(found.files))
  *         if (verdict.result) loadable << verdict.file;
@@ -110,6 +110,13 @@ public:
 
     /** What is in force around each file's process, on this kernel, with these settings: one line. */
     QString protections() const;
+
+    /**
+     * What decides a verdict besides the file and the host's own options, for a ScanCache's
+     * context: the protections() in force, and the environment that shapes loading (every
+     * LD_ variable and GLIBC_TUNABLES, which the loader reads) or that passes into a child.
+     */
+    QByteArray cacheContext() const;
 
     /** The cores this process may run on (its CPU affinity), at least 1. */
     static int defaultJobs();

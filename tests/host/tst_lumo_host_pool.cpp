@@ -11,9 +11,13 @@
 #include <QtTest>
 
 #include <QJsonArray>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,9 +35,19 @@ struct Run
     QByteArray err;
 };
 
-Run runHost(const QStringList &arguments)
+// Runs lumo-host with arguments, and variables (NAME=value, or NAME= for none) set in its environment.
+Run runHost(const QStringList &arguments, const QStringList &variables = QStringList())
 {
     SessionProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : variables) {
+        const int equals = variable.indexOf('=');
+        if (equals == variable.size() - 1)
+            environment.remove(variable.left(equals));
+        else
+            environment.insert(variable.left(equals), variable.mid(equals + 1));
+    }
+    process.setProcessEnvironment(environment);
     process.start(QString::fromUtf8(hostProgram), arguments);
     Run result;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
@@ -84,6 +98,7 @@ private slots:
     void cacheWriteFailure();
     void untrustedCacheRefused_data();
     void untrustedCacheRefused();
+    void cacheForgetsWhatShapedLoading();
 
 private:
     // A copy of the module, as a file of its own.
@@ -404,6 +419,71 @@ void TestLumoHostPool::untrustedCacheRefused()
     QVERIFY(targetFile.open(QIODevice::ReadOnly));
     QCOMPARE(targetFile.readAll(), targetBytes);
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
+}
+
+void TestLumoHostPool::cacheForgetsWhatShapedLoading()
+{
+    // A plug-in that finds the GUI library through $ORIGIN, in a folder of its own without it.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString plugin = folder.filePath("libneeds_gui.so");
+    const QString library = folder.filePath("libLumoGui.so.1");
+    const QString guiLibrary = QStringLiteral(GUI_LIBRARY);
+    QFile fixtureFile(fixture("notifying_widget"));
+    QVERIFY(fixtureFile.open(QIODevice::ReadOnly));
+    QByteArray image = fixtureFile.readAll();
+    const QByteArray runPath = QFileInfo(guiLibrary).absolutePath().toUtf8() + '\0';
+    const int at = image.indexOf(runPath);
+    QVERIFY(at >= 0);
+    image.replace(at, runPath.size(), QByteArray("$ORIGIN").leftJustified(runPath.size(), '\0'));
+    QFile pluginFile(plugin);
+    QVERIFY(pluginFile.open(QIODevice::WriteOnly));
+    QCOMPARE(pluginFile.write(image), image.size());
+    pluginFile.close();
+
+    const QString cache = folder.filePath("reports.cache");
+    const QStringList arguments{"--json", "--verbose", "--cache", cache, plugin};
+    const QString found = "LD_LIBRARY_PATH=" + QFileInfo(guiLibrary).absolutePath();
+    auto copyLibrary = [&] {
+        QFile::remove(library);
+        return QFile::copy(guiLibrary, library);
+    };
+    struct Step
+    {
+        const char *what;
+        QStringList environment;
+        std::function<bool()> change;
+        const char *reason; // empty: fine
+        int processes;
+    };
+    const QVector<Step> steps{
+        {"not found", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 1},
+        {"not found, again", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 0},
+        {"found through LD_LIBRARY_PATH, as the hint says", {found}, [] { return true; }, "", 1},
+        {"found through it, again", {found}, [] { return true; }, "", 0},
+        {"LD_LIBRARY_PATH gone again", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 1},
+        {"another variable the loader reads", {"LD_LIBRARY_PATH=", "LD_BIND_NOT=1"}, [] { return true; },
+         "cannot-load", 1},
+        {"without the sandbox", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 1},
+        {"the library put beside it", {"LD_LIBRARY_PATH="}, copyLibrary, "", 1},
+        {"the library beside it, again", {"LD_LIBRARY_PATH="}, [] { return true; }, "", 0},
+        {"the library replaced", {"LD_LIBRARY_PATH="}, copyLibrary, "", 1},
+        {"the library gone", {"LD_LIBRARY_PATH="}, [&] { return QFile::remove(library); }, "cannot-load", 1},
+        {"the library gone, again", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 0},
+    };
+    for (const Step &step : steps) {
+        QVERIFY2(step.change(), step.what);
+        QStringList stepArguments = arguments;
+        if (QByteArray(step.what) == "without the sandbox")
+            stepArguments.prepend("--no-sandbox");
+        const Run run = runHost(stepArguments, step.environment);
+        const QJsonObject report = plugins(run).first().toObject();
+        QVERIFY2(report.value("ok").toBool() == (*step.reason == 0),
+                 qPrintable(QString("%1: %2").arg(step.what, QString::fromUtf8(run.err))));
+        QCOMPARE(report.value("reason").toString(), QString(step.reason));
+        QVERIFY2(processesStarted(run) == step.processes,
+                 qPrintable(QString("%1: %2 processes").arg(step.what).arg(processesStarted(run))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostPool)
