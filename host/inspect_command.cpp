@@ -130,7 +130,9 @@ PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
     PluginReport report;
     report.file = QFileInfo(verdict.file).absoluteFilePath();
     if (verdict.ending != ScanVerdict::Ending::Reported) {
-        // How the child ended, worded by the library.
+        // How the child ended, worded by the library; the metadata is the file's, read
+        // without running any of its code.
+        PluginInspector::readMetaData(LumoPluginHost::PluginFile(verdict.file), report);
         report.fail(verdict.result);
         return report;
     }
@@ -138,6 +140,7 @@ PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
     if (!document.isObject() || !JsonReportWriter::readInspection(document.object(), report.file, &report)) {
         report = PluginReport();
         report.file = QFileInfo(verdict.file).absoluteFilePath();
+        PluginInspector::readMetaData(LumoPluginHost::PluginFile(verdict.file), report);
         LumoPluginHost::ChildProtocol::Outcome unreadable;
         unreadable.kind = LumoPluginHost::ChildProtocol::Kind::BadOutput;
         unreadable.problem = QStringLiteral("a report that is not an inspection's");

@@ -15,6 +15,7 @@
 #include <QProcessEnvironment>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPluginLoader>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -87,6 +88,8 @@ private slots:
     void failureBlamedOnItsFile_data();
     void failureBlamedOnItsFile();
     void earlierPluginChangesNoVerdict();
+    void failureKeepsTheMetaData_data();
+    void failureKeepsTheMetaData();
     void validatorInParallel();
     void hangInLoadCostsOneCheck_data();
     void hangInLoadCostsOneCheck();
@@ -178,6 +181,39 @@ void TestLumoHostPool::failureBlamedOnItsFile()
     const QJsonObject own = plugins(alone).first().toObject();
     QCOMPARE(own.value("reason").toString(), reason);
     QCOMPARE(reports.at(3).toObject(), own);
+}
+
+void TestLumoHostPool::failureKeepsTheMetaData_data()
+{
+    QTest::addColumn<QString>("misbehaviour");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("crash") << "crash_in_constructor" << "crashed";
+    QTest::newRow("exit") << "exit_in_title" << "exited";
+    QTest::newRow("hang") << "hang_in_get_widget" << "timed-out";
+    QTest::newRow("writes into the report") << "garbage_output" << "bad-report";
+}
+
+void TestLumoHostPool::failureKeepsTheMetaData()
+{
+    // The metadata was read from the file before any of its code ran: however the child
+    // ended, the report has it, as Qt reads it without loading the file. From the cache too.
+    QFETCH(QString, misbehaviour);
+    QFETCH(QString, reason);
+    const QString file = fixture(misbehaviour);
+    const QJsonObject expected = QPluginLoader(file).metaData();
+    QVERIFY(!expected.value("IID").toString().isEmpty());
+    QVERIFY(!expected.value("MetaData").toObject().value("Keys").toArray().isEmpty());
+    const QString cache = m_scratch.filePath("metadata-" + misbehaviour + ".cache");
+    for (const int processes : {1, 0}) {
+        const Run run = runHost({"--json", "--verbose", "--timeout", "1", "--cache", cache, file});
+        QCOMPARE(processesStarted(run), processes);
+        const QJsonObject report = plugins(run).first().toObject();
+        QCOMPARE(report.value("reason").toString(), reason);
+        const QJsonObject metaData = report.value("metadata").toObject();
+        QCOMPARE(metaData.value("IID"), expected.value("IID"));
+        QCOMPARE(metaData.value("className"), expected.value("className"));
+        QCOMPARE(metaData.value("keys"), expected.value("MetaData").toObject().value("Keys"));
+    }
 }
 
 void TestLumoHostPool::earlierPluginChangesNoVerdict()
