@@ -9,6 +9,7 @@
 #include "plugin_inspector.h"
 #include "plugin_search.h"
 #include "report_output.h"
+#include "spilled_text.h"
 #include "text_report_writer.h"
 
 #include <child_engine_p.h>
@@ -151,7 +152,7 @@ PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
     return report;
 }
 
-QVector<PluginReport> InspectCommand::inspectOutOfProcess(const QStringList &files, QString *cacheProblem) const
+void InspectCommand::inspectOutOfProcess(const QStringList &files, const Reported &reported, QString *cacheProblem) const
 {
     QStringList arguments{QStringLiteral("--lang"), m_options.locale};
     for (const QString &root : m_options.skinRoots)
@@ -188,18 +189,16 @@ QVector<PluginReport> InspectCommand::inspectOutOfProcess(const QStringList &fil
         scanner.setCache(&cache);
     }
 
-    QVector<PluginReport> reports;
-    for (const ScanVerdict &verdict : scanner.scan(files)) {
+    scanner.scan(files, [&](int index, const ScanVerdict &verdict) {
         if (!verdict.errors.isEmpty())
             qCDebug(lcHost, "the child for %s wrote: %s", qPrintable(verdict.file), verdict.errors.trimmed().constData());
         if (verdict.cached)
             qCDebug(lcHost, "%s: reported from the cache", qPrintable(verdict.file));
-        reports << reportOf(verdict);
-    }
+        reported(index, reportOf(verdict));
+    });
     qCDebug(lcHost, "%d processes started", scanner.processesStarted());
     if (!m_options.cache.isEmpty() && !cache.save(cacheProblem) && cacheProblem->isEmpty())
         *cacheProblem = QStringLiteral("cannot write it");
-    return reports;
 }
 
 int InspectCommand::run() const
@@ -215,19 +214,53 @@ int InspectCommand::run() const
     if (!PluginSearch::findSome(m_options.paths, &found))
         return UsageError;
     QTextStream err(stderr);
-    QVector<PluginReport> reports;
+
+    // Each report is written out as soon as every earlier one is: memory holds only those
+    // that wait for an earlier one (JSON's plug-ins wait in a temporary file, as whether all
+    // were fine comes before them).
+    bool allSucceeded = true;
+    QVector<HomePageTile> tiles;
+    ReportOutput out;
+    SpilledText plugins;
+    int written = 0;
+    auto write = [&](const PluginReport &report) {
+        allSucceeded = allSucceeded && report.ok;
+        const QString file = TextReportWriter::escapeFileName(report.file);
+        if (!report.ok)
+            err << LUMO_HOST_NAME ": " << file << ": " << TextReportWriter::escape(report.error) << "\n";
+        if (report.ok && !m_translationLocale.isEmpty() && report.translation.isEmpty())
+            err << LUMO_HOST_NAME ": " << file << ": no translation for " << m_options.locale
+                << ", showing the source texts\n";
+        err.flush();
+        if (report.ok)
+            tiles.append({report.entry.title, report.entry.description, report.resolvedImage1,
+                          int(report.notifications.size())});
+        if (!m_options.json)
+            out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
+        else
+            plugins.append((written > 0 ? ",\n" : "") + JsonReportWriter::inspectionInDocument(report));
+        ++written;
+    };
+    // A report the host words itself before any child starts, at the place of its file.
+    struct Placed
+    {
+        int place;
+        PluginReport report;
+    };
+    QVector<Placed> early;
+    int places = 0;
     for (const LumoPluginHost::FolderProblem &problem : found.problems) {
         PluginReport report;
         report.file = problem.folder;
         report.fail(problem.problem);
-        reports << report;
+        early.append({places++, report});
     }
     const PluginInspector inProcess(m_options.skinRoots, m_translationLocale);
     const QTemporaryDir openableNames;
     // Each file's place among the reports, and the name it is inspected under.
     struct Inspected
     {
-        int report;
+        int place;
         QString file;
         QString name;
     };
@@ -248,52 +281,58 @@ int InspectCommand::run() const
             report.fail(access ? LumoPluginHost::Result::failure(Reason::CannotLoad,
                                                                  QStringLiteral("cannot load: no name that Qt can open"))
                                : access);
-            reports << report;
+            early.append({places++, report});
             continue;
         }
-        inspected.append({int(reports.size()), file, name});
-        reports << PluginReport();
+        inspected.append({places++, file, name});
     }
 
-    QString cacheProblem;
-    QVector<PluginReport> outOfProcess;
-    if (!m_options.inProcess) {
-        QStringList names;
-        for (const Inspected &each : qAsConst(inspected))
-            names << each.name;
-        outOfProcess = inspectOutOfProcess(names, &cacheProblem);
-    }
-    for (int index = 0; index < inspected.size(); ++index) {
+    int nextEarly = 0;
+    auto writeEarlyBefore = [&](int place) {
+        for (; nextEarly < early.size() && early.at(nextEarly).place < place; ++nextEarly)
+            write(early.at(nextEarly).report);
+    };
+    auto reported = [&](int index, PluginReport report) {
         const Inspected &each = inspected.at(index);
-        qCDebug(lcHost, "inspecting %s %s", qPrintable(each.file),
-                m_options.inProcess ? "in this process" : "in a child process");
-        PluginReport report = m_options.inProcess ? inProcess.inspect(each.name) : outOfProcess.at(index);
+        if (!m_options.inProcess)
+            qCDebug(lcHost, "inspecting %s in a child process", qPrintable(each.file));
         if (each.name != each.file) {
             report.file = each.file;
             report.error.replace(each.name, FileName::displayed(each.file));
         }
-        reports[each.report] = report;
+        writeEarlyBefore(each.place);
+        write(report);
+    };
+    QString cacheProblem;
+    if (m_options.inProcess) {
+        for (int index = 0; index < inspected.size(); ++index) {
+            qCDebug(lcHost, "inspecting %s in this process", qPrintable(inspected.at(index).file));
+            reported(index, inProcess.inspect(inspected.at(index).name));
+        }
+    } else {
+        QStringList names;
+        for (const Inspected &each : qAsConst(inspected))
+            names << each.name;
+        inspectOutOfProcess(names, reported, &cacheProblem);
     }
+    writeEarlyBefore(places);
 
-    bool allSucceeded = true;
-    QVector<HomePageTile> tiles;
-    ReportOutput out;
-    for (const PluginReport &report : qAsConst(reports)) {
-        allSucceeded = allSucceeded && report.ok;
-        const QString file = TextReportWriter::escapeFileName(report.file);
-        if (!report.ok)
-            err << LUMO_HOST_NAME ": " << file << ": " << TextReportWriter::escape(report.error) << "\n";
-        if (report.ok && !m_translationLocale.isEmpty() && report.translation.isEmpty())
-            err << LUMO_HOST_NAME ": " << file << ": no translation for " << m_options.locale
-                << ", showing the source texts\n";
-        if (report.ok)
-            tiles.append({report.entry.title, report.entry.description, report.resolvedImage1,
-                          int(report.notifications.size())});
-        if (!m_options.json)
-            out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
+    if (m_options.json) {
+        QByteArray before;
+        QByteArray after;
+        QString kept;
+        if (!JsonReportWriter::inspectionFrame(allSucceeded, written > 0, m_options.skinRoots, &before, &after)) {
+            err << LUMO_HOST_NAME ": cannot write the report: Qt wrote its frame in an unknown form\n";
+            allSucceeded = false;
+        } else {
+            out.write(before);
+            if (!plugins.writeTo(out, &kept)) {
+                err << LUMO_HOST_NAME ": cannot write the report: " << kept << "\n";
+                allSucceeded = false;
+            }
+            out.write(after);
+        }
     }
-    if (m_options.json)
-        out.write(JsonReportWriter::inspectionDocument(reports, m_options.skinRoots));
     err << out.problem();
     if (!cacheProblem.isEmpty()) {
         err << LUMO_HOST_NAME ": cannot write the cache " << TextReportWriter::escape(m_options.cache) << ": "

@@ -500,8 +500,11 @@ private:
     void settle(int item, const ChildProtocol::Outcome &outcome)
     {
         m_outcomes[item] = outcome;
-        if (m_settled)
+        if (m_settled) {
             m_settled(item, outcome);
+            // Whoever heard it keeps the result: many big reports are not held to the end.
+            m_outcomes[item].result = QByteArray();
+        }
     }
 
     bool startServer(QString *problem)

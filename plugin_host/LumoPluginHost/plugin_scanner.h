@@ -105,6 +105,15 @@ public:
      */
     QVector<ScanVerdict> scan(const QStringList &files);
 
+    /** Hears the verdict of the file at index among those given to scan(). */
+    using Verdicts = std::function<void(int index, const ScanVerdict &verdict)>;
+    /**
+     * Inspects every file as scan() does, and tells verdicts each file's verdict in the order
+     * of files, as soon as it and every one before it are known: only the verdicts that wait
+     * for an earlier one are held, so that a host can write each report out as it comes.
+     */
+    void scan(const QStringList &files, const Verdicts &verdicts);
+
     /** How many processes the last scan() started to inspect files (0 when the cache knew every file). */
     int processesStarted() const { return m_started; }
 

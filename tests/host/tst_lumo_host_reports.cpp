@@ -28,7 +28,10 @@
 #include <cstddef>
 
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using LumoHost::HomePageRenderer;
@@ -174,6 +177,9 @@ private slots:
     void jsonAsQtWritesIt();
     void notificationsFromThreads_data();
     void notificationsFromThreads();
+    void bigReports_data();
+    void bigReports();
+    void reportsWrittenAsTheyCome();
 
 private:
     struct ReasonRow
@@ -625,6 +631,106 @@ void TestLumoHostReports::notificationsFromThreads()
             QCOMPARE(notification.value("message").toString(), QString::number(next[thread]));
             ++next[thread];
         }
+    }
+}
+
+// A compact notification of the fixture's, in the child's report, takes about this many
+// bytes besides its message.
+constexpr int notificationBytes = 45;
+
+void TestLumoHostReports::bigReports_data()
+{
+    QTest::addColumn<int>("notifications");
+    QTest::addColumn<int>("messageBytes");
+    QTest::addColumn<QString>("reason"); // empty: fine
+    const int bound = LumoPluginHost::ChildProtocol::MaxReportBytes;
+    QTest::newRow("16,000 notifications") << 16000 << 0 << "";
+    QTest::newRow("a report of nearly 4 MB") << bound / (notificationBytes + 200) * 9 / 10 << 200 << "";
+    QTest::newRow("a report over 4 MB") << bound / (notificationBytes + 200) * 12 / 10 << 200 << "bad-report";
+}
+
+// The child's report is read up to the bound the manual promises, whole.
+void TestLumoHostReports::bigReports()
+{
+    QFETCH(int, notifications);
+    QFETCH(int, messageBytes);
+    QFETCH(QString, reason);
+    const Run run = runHost({"--json", fixture("libmany_notifications_plugin.so")}, false,
+                            {QStringLiteral("LUMO_FIXTURE_NOTIFICATIONS=%1").arg(notifications),
+                             QStringLiteral("LUMO_FIXTURE_MESSAGE_BYTES=%1").arg(messageBytes)});
+    const QJsonObject report = onlyPlugin(run);
+    QCOMPARE(report.value("reason").toString(), reason);
+    if (!reason.isEmpty()) {
+        QVERIFY2(report.value("error").toString().contains("a report larger than 4 MB"), qPrintable(report.value("error").toString()));
+        return;
+    }
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray shown = report.value("notifications").toArray();
+    QCOMPARE(shown.size(), notifications);
+    QCOMPARE(shown.last().toObject().value("message").toString(),
+             QString::number(notifications - 1).leftJustified(messageBytes, '.'));
+}
+
+namespace {
+
+// The most resident memory of lumo-host and its processes (kB) in a run with arguments and
+// variables set, its output to /dev/null; -1 when it did not end by itself.
+long peakMemory(const QStringList &arguments, const QStringList &variables)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : variables)
+        environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    std::vector<QByteArray> argumentBytes{QFile::encodeName(hostProgram)};
+    for (const QString &argument : arguments)
+        argumentBytes.push_back(QFile::encodeName(argument));
+    std::vector<QByteArray> environmentBytes;
+    for (const QString &entry : environment.toStringList())
+        environmentBytes.push_back(entry.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : argumentBytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (QByteArray &entry : environmentBytes)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int nothing = open("/dev/null", O_WRONLY);
+        dup2(nothing, STDOUT_FILENO);
+        dup2(nothing, STDERR_FILENO);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status))
+        return -1;
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// Each report is written out once every earlier one is, not kept to the end: the host's
+// memory stays that of a few reports however many plug-ins report megabytes each.
+void TestLumoHostReports::reportsWrittenAsTheyCome()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory in quarantine");
+#endif
+    const QStringList variables{"LUMO_FIXTURE_NOTIFICATIONS=14000", "LUMO_FIXTURE_MESSAGE_BYTES=200"};
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const int files = 30;
+    for (int index = 0; index < files; ++index)
+        QVERIFY(QFile::copy(fixture("libmany_notifications_plugin.so"), folder.filePath(QStringLiteral("lib%1.so").arg(index))));
+    for (const QString &format : {QStringLiteral("--json"), QStringLiteral("--lang=C")}) {
+        const long one = peakMemory({format, "--jobs", "2", folder.filePath("lib0.so")}, variables);
+        const long all = peakMemory({format, "--jobs", "2", folder.path()}, variables);
+        QVERIFY(one > 0 && all > 0);
+        // Kept to the end, 29 more reports of 3.4 MB (and more as the host holds them) would add over 100 MB.
+        QVERIFY2(all - one < 30 * 1024, qPrintable(QStringLiteral("%1: %2 kB for one file, %3 kB for %4").arg(format).arg(one).arg(all).arg(files)));
     }
 }
 
