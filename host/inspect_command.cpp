@@ -10,6 +10,7 @@
 #include "plugin_search.h"
 #include "report_output.h"
 #include "spilled_text.h"
+#include "stand_in_names.h"
 #include "text_report_writer.h"
 
 #include <child_engine_p.h>
@@ -28,7 +29,6 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -256,7 +256,7 @@ int InspectCommand::run() const
         early.append({places++, report});
     }
     const PluginInspector inProcess(m_options.skinRoots, m_translationLocale);
-    const QTemporaryDir openableNames;
+    StandInNames standIns;
     // Each file's place among the reports, and the name it is inspected under.
     struct Inspected
     {
@@ -274,7 +274,7 @@ int InspectCommand::run() const
                                                   : LumoPluginHost::PluginFile(file).access();
         QString name = access ? file : QString();
         if (access && !FileName::isQtNameable(file))
-            name = PluginSearch::openableName(file, openableNames);
+            name = standIns.nameFor(file);
         if (name.isEmpty()) {
             PluginReport report;
             report.file = file;

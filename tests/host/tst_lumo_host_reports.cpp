@@ -12,6 +12,7 @@
 
 #include <child_engine_p.h>
 
+#include "peak_memory.h"
 #include "session_process.h"
 
 #include <QtTest>
@@ -28,10 +29,7 @@
 #include <cstddef>
 
 #include <elf.h>
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using LumoHost::HomePageRenderer;
@@ -671,47 +669,6 @@ void TestLumoHostReports::bigReports()
              QString::number(notifications - 1).leftJustified(messageBytes, '.'));
 }
 
-namespace {
-
-// The most resident memory of lumo-host and its processes (kB) in a run with arguments and
-// variables set, its output to /dev/null; -1 when it did not end by itself.
-long peakMemory(const QStringList &arguments, const QStringList &variables)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &variable : variables)
-        environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
-    std::vector<QByteArray> argumentBytes{QFile::encodeName(hostProgram)};
-    for (const QString &argument : arguments)
-        argumentBytes.push_back(QFile::encodeName(argument));
-    std::vector<QByteArray> environmentBytes;
-    for (const QString &entry : environment.toStringList())
-        environmentBytes.push_back(entry.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : argumentBytes)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char *> envp;
-    for (QByteArray &entry : environmentBytes)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int nothing = open("/dev/null", O_WRONLY);
-        dup2(nothing, STDOUT_FILENO);
-        dup2(nothing, STDERR_FILENO);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage = {};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status))
-        return -1;
-    return usage.ru_maxrss;
-}
-
-} // namespace
-
 // Each report is written out once every earlier one is, not kept to the end: the host's
 // memory stays that of a few reports however many plug-ins report megabytes each.
 void TestLumoHostReports::reportsWrittenAsTheyCome()
@@ -726,8 +683,8 @@ void TestLumoHostReports::reportsWrittenAsTheyCome()
     for (int index = 0; index < files; ++index)
         QVERIFY(QFile::copy(fixture("libmany_notifications_plugin.so"), folder.filePath(QStringLiteral("lib%1.so").arg(index))));
     for (const QString &format : {QStringLiteral("--json"), QStringLiteral("--lang=C")}) {
-        const long one = peakMemory({format, "--jobs", "2", folder.filePath("lib0.so")}, variables);
-        const long all = peakMemory({format, "--jobs", "2", folder.path()}, variables);
+        const long one = peakMemory(hostProgram, {format, "--jobs", "2", folder.filePath("lib0.so")}, variables);
+        const long all = peakMemory(hostProgram, {format, "--jobs", "2", folder.path()}, variables);
         QVERIFY(one > 0 && all > 0);
         // Kept to the end, 29 more reports of 3.4 MB (and more as the host holds them) would add over 100 MB.
         QVERIFY2(all - one < 30 * 1024, qPrintable(QStringLiteral("%1: %2 kB for one file, %3 kB for %4").arg(format).arg(one).arg(all).arg(files)));
