@@ -5,6 +5,7 @@
 // file names that are no UTF-8, files that cannot be reached, and plug-in texts that try to
 // forge lines of the text report.
 
+#include "as_nobody.h"
 #include "peak_memory.h"
 #include "session_process.h"
 
@@ -42,12 +43,14 @@ struct Run
     QByteArray err;
 };
 
-// Runs program; standard output into outputFile when one is named.
-Run run(const QString &program, const QStringList &arguments, const QString &outputFile = QString())
+// Runs program in environment; standard output into outputFile when one is named.
+Run run(const QString &program, const QStringList &arguments, const QString &outputFile = QString(),
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     SessionProcess process;
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Run result;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -64,13 +67,13 @@ Run runHost(const QStringList &arguments, const QString &outputFile = QString())
 }
 
 // As a user who may not pass closed folders: root passes them all.
-Run runHostAsNobody(const QStringList &arguments)
+Run runHostAsNobody(QStringList arguments)
 {
     if (getuid() != 0)
         return runHost(arguments);
-    return run(QStringLiteral("setpriv"),
-               QStringList { "--reuid=65534", "--regid=65534", "--clear-groups", QString::fromUtf8(hostProgram) }
-                   + arguments);
+    QString program = QString::fromUtf8(hostProgram);
+    AsNobody::command(&program, &arguments);
+    return run(program, arguments, QString(), AsNobody::environment());
 }
 
 QByteArray readFile(const QString &path)

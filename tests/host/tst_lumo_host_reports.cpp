@@ -12,6 +12,7 @@
 
 #include <child_engine_p.h>
 
+#include "as_nobody.h"
 #include "peak_memory.h"
 #include "session_process.h"
 
@@ -63,12 +64,12 @@ Run runHost(QStringList arguments, bool asNobody = false, const QStringList &env
     QString program = hostProgram;
     arguments.prepend(QStringLiteral("C"));
     arguments.prepend(QStringLiteral("--lang"));
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     if (asNobody && getuid() == 0) {
-        arguments = QStringList { "--reuid=65534", "--regid=65534", "--clear-groups", program } + arguments;
-        program = QStringLiteral("setpriv");
+        AsNobody::command(&program, &arguments);
+        variables = AsNobody::environment();
     }
     SessionProcess host;
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     for (const QString &variable : environment) {
         const QString name = variable.section(QLatin1Char('='), 0, 0);
         const QString value = variable.section(QLatin1Char('='), 1);
