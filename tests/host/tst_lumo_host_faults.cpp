@@ -442,10 +442,8 @@ void TestLumoHostFaults::standInsLeaveNothing()
         QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
     }
     QVERIFY(::unlink(name.constData()) == 0);
-    // The stand-ins' folder is gone (the children's scratch folders are the engine's).
-    QCOMPARE(entries(m_mountPoint.path(), "lumo-host-*"), QStringList());
-    if (!signal)
-        QCOMPARE(entries(m_mountPoint.path()), QStringList());
+    // The stand-ins' folder is gone, and so are the children's scratch folders.
+    QCOMPARE(entries(m_mountPoint.path()), QStringList());
 }
 
 void TestLumoHostFaults::reasons_data()
