@@ -56,11 +56,36 @@ void SpilledText::append(const QByteArray &bytes)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            m_error = written < 0 ? errno : ENOSPC;
+            // A full temporary folder: what it took comes back into memory, with the rest.
+            if (!readBack()) {
+                m_error = errno;
+                return;
+            }
+            m_memory += bytes.mid(done);
             return;
         }
         done += written;
     }
+}
+
+bool SpilledText::readBack()
+{
+    if (lseek(m_descriptor, 0, SEEK_SET) != 0)
+        return false;
+    std::vector<char> piece(pieceBytes);
+    for (;;) {
+        const ssize_t got = read(m_descriptor, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        m_memory.append(piece.data(), int(got));
+    }
+    close(m_descriptor);
+    m_descriptor = -1;
+    return true;
 }
 
 bool SpilledText::writeTo(ReportOutput &out, QString *error)

@@ -14,7 +14,7 @@ class ReportOutput;
  * Text kept out of the host's memory until it may be written: the plug-ins' part of the JSON
  * report, which comes after whether all of them were fine. It goes into an unnamed temporary
  * file in the temporary folder (nothing stays behind, however the host ends), or into memory
- * where no such file can be made.
+ * where no such file can be made or once the temporary folder is full.
  */
 class SpilledText final
 {
@@ -34,6 +34,9 @@ public:
     bool writeTo(ReportOutput &out, QString *error);
 
 private:
+    // Moves what the file holds into memory, for a temporary folder that is full.
+    bool readBack();
+
     int m_descriptor = -1;
     QByteArray m_memory;
     int m_error = 0;

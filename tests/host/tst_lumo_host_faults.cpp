@@ -115,6 +115,7 @@ private slots:
     void reportToFullDisk_data();
     void reportToFullDisk();
     void screenshotToFullDisk();
+    void jsonWithFullTemporaryFolder();
     void readerClosesEarly_data();
     void readerClosesEarly();
     void fileNamesByTheirBytes_data();
@@ -252,6 +253,24 @@ void TestLumoHostFaults::screenshotToFullDisk()
     // The old picture stays as it was, and nothing is left beside it.
     QCOMPARE(readFile(picture), old);
     QCOMPARE(QDir(m_mountPoint.path()).entryList(QDir::Files), QStringList({ "filler", "home.png" }));
+}
+
+// The JSON report's plug-ins wait in the temporary folder until whether all were fine is
+// written; a full one keeps them in memory, and the report is the same.
+void TestLumoHostFaults::jsonWithFullTemporaryFolder()
+{
+    if (!mountFullDisk())
+        QSKIP("cannot mount a tmpfs here (not root?)");
+    fill(m_mountPoint.path());
+    const QStringList arguments{"--json", QString::fromUtf8(modulePath), QString::fromUtf8(fixtureDir) + "/libforging_texts_plugin.so"};
+    const Run usual = runHost(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", m_mountPoint.path());
+    const Run full = run(QString::fromUtf8(hostProgram), arguments, QString(), environment);
+    QCOMPARE(full.exitCode, usual.exitCode);
+    QCOMPARE(full.err, usual.err);
+    QVERIFY(usual.out.contains("\"plugins\": ["));
+    QCOMPARE(full.out, usual.out);
 }
 
 void TestLumoHostFaults::readerClosesEarly_data()
