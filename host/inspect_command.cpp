@@ -152,7 +152,8 @@ PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
     return report;
 }
 
-void InspectCommand::inspectOutOfProcess(const QStringList &files, const Reported &reported, QString *cacheProblem) const
+void InspectCommand::inspectOutOfProcess(const QStringList &files, const Reported &reported,
+                                         QString *cacheProblem) const
 {
     QStringList arguments{QStringLiteral("--lang"), m_options.locale};
     for (const QString &root : m_options.skinRoots)

@@ -109,7 +109,8 @@ bool SpilledText::writeTo(ReportOutput &out, QString *error)
     }
     if (m_error == 0)
         return true;
-    *error = QStringLiteral("cannot keep it in %1: %2").arg(QDir::tempPath(), QString::fromLocal8Bit(std::strerror(m_error)));
+    *error = QStringLiteral("cannot keep it in %1: %2")
+                 .arg(QDir::tempPath(), QString::fromLocal8Bit(std::strerror(m_error)));
     return false;
 }
 

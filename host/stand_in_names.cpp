@@ -26,8 +26,8 @@ namespace {
 // What a signal handler removes: the folder, and the stand-ins lib1.so to lib<count>.so in
 // it, spelled out where a handler may read them without allocating.
 char folderToRemove[PATH_MAX];
-std::atomic<int> standInsToRemove{0};
-const int endingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+std::atomic<int> standInsToRemove { 0 };
+const int endingSignals[] = { SIGHUP, SIGINT, SIGTERM };
 struct sigaction previousActions[3];
 
 // The stand-in's name, number count in folder, into out (at least PATH_MAX + 32 bytes).

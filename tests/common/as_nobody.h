@@ -25,7 +25,7 @@ constexpr uid_t uid = 65534;
 /** Rewrites program and arguments so that the program runs as nobody. */
 inline void command(QString *program, QStringList *arguments)
 {
-    *arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", *program} + *arguments;
+    *arguments = QStringList { "--reuid=65534", "--regid=65534", "--clear-groups", *program } + *arguments;
     *program = QStringLiteral("setpriv");
 }
 

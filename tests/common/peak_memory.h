@@ -24,7 +24,7 @@ inline long peakMemory(const QString &program, const QStringList &arguments, con
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &variable : variables)
         environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
-    std::vector<QByteArray> argumentBytes{QFile::encodeName(program)};
+    std::vector<QByteArray> argumentBytes { QFile::encodeName(program) };
     for (const QString &argument : arguments)
         argumentBytes.push_back(QFile::encodeName(argument));
     std::vector<QByteArray> environmentBytes;

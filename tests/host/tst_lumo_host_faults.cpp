@@ -262,7 +262,8 @@ void TestLumoHostFaults::jsonWithFullTemporaryFolder()
     if (!mountFullDisk())
         QSKIP("cannot mount a tmpfs here (not root?)");
     fill(m_mountPoint.path());
-    const QStringList arguments{"--json", QString::fromUtf8(modulePath), QString::fromUtf8(fixtureDir) + "/libforging_texts_plugin.so"};
+    const QStringList arguments{"--json", QString::fromUtf8(modulePath),
+                                QString::fromUtf8(fixtureDir) + "/libforging_texts_plugin.so"};
     const Run usual = runHost(arguments);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TMPDIR", m_mountPoint.path());
@@ -406,7 +407,13 @@ void TestLumoHostFaults::standInsCostNoMemory()
     const QStringList variables{"TMPDIR=" + m_mountPoint.path(), "XDG_RUNTIME_DIR=" + runtimeFolder()};
     const long peak = peakMemory("/bin/sh", onFileNamed(name, {"--json"}), variables);
     QVERIFY(peak > 0);
-    QVERIFY2(peak < 256 * 1024, qPrintable(QStringLiteral("%1 kB").arg(peak)));
+    // Read into memory, the file alone would take a gigabyte.
+#if defined(__SANITIZE_ADDRESS__)
+    const long bound = 768 * 1024;
+#else
+    const long bound = 256 * 1024;
+#endif
+    QVERIFY2(peak < bound, qPrintable(QStringLiteral("%1 kB").arg(peak)));
     QVERIFY(::unlink(name.constData()) == 0);
     QCOMPARE(entries(m_mountPoint.path()), QStringList());
 }

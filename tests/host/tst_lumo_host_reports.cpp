@@ -660,7 +660,8 @@ void TestLumoHostReports::bigReports()
     const QJsonObject report = onlyPlugin(run);
     QCOMPARE(report.value("reason").toString(), reason);
     if (!reason.isEmpty()) {
-        QVERIFY2(report.value("error").toString().contains("a report larger than 4 MB"), qPrintable(report.value("error").toString()));
+        const QString error = report.value("error").toString();
+        QVERIFY2(error.contains("a report larger than 4 MB"), qPrintable(error));
         return;
     }
     QCOMPARE(run.exitCode, 0);
@@ -682,13 +683,18 @@ void TestLumoHostReports::reportsWrittenAsTheyCome()
     QVERIFY(folder.isValid());
     const int files = 30;
     for (int index = 0; index < files; ++index)
-        QVERIFY(QFile::copy(fixture("libmany_notifications_plugin.so"), folder.filePath(QStringLiteral("lib%1.so").arg(index))));
+        QVERIFY(QFile::copy(fixture("libmany_notifications_plugin.so"),
+                            folder.filePath(QStringLiteral("lib%1.so").arg(index))));
     for (const QString &format : {QStringLiteral("--json"), QStringLiteral("--lang=C")}) {
         const long one = peakMemory(hostProgram, {format, "--jobs", "2", folder.filePath("lib0.so")}, variables);
         const long all = peakMemory(hostProgram, {format, "--jobs", "2", folder.path()}, variables);
         QVERIFY(one > 0 && all > 0);
         // Kept to the end, 29 more reports of 3.4 MB (and more as the host holds them) would add over 100 MB.
-        QVERIFY2(all - one < 30 * 1024, qPrintable(QStringLiteral("%1: %2 kB for one file, %3 kB for %4").arg(format).arg(one).arg(all).arg(files)));
+        QVERIFY2(all - one < 30 * 1024, qPrintable(QStringLiteral("%1: %2 kB for one file, %3 kB for %4")
+                                                       .arg(format)
+                                                       .arg(one)
+                                                       .arg(all)
+                                                       .arg(files)));
     }
 }
 
