@@ -6,6 +6,7 @@
 #include "plugin_validator.h"
 
 #include <LumoPluginHost/plugin_discovery.h>
+#include <LumoPluginHost/scan_cache.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -245,6 +246,8 @@ HostOptions HostOptions::parse(const QStringList &arguments)
             return usage(QStringLiteral("--cache wants a file"));
         if (options.command == Command::Validate)
             return usage(QStringLiteral("--cache does not go with --validate"));
+        if (const QString problem = LumoPluginHost::ScanCache::refusal(options.cache); !problem.isEmpty())
+            return usage(QStringLiteral("--cache %1: %2").arg(options.cache, problem));
     }
     if (options.inProcess) {
         for (const QCommandLineOption *other : {&p.jobs, &p.cache, &p.noSandbox}) {

@@ -9,6 +9,8 @@
 #include "plugin_inspector.h"
 #include "plugin_search.h"
 #include "report_output.h"
+#include "spilled_text.h"
+#include "stand_in_names.h"
 #include "text_report_writer.h"
 
 #include <child_engine_p.h>
@@ -27,7 +29,6 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -130,7 +131,9 @@ PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
     PluginReport report;
     report.file = QFileInfo(verdict.file).absoluteFilePath();
     if (verdict.ending != ScanVerdict::Ending::Reported) {
-        // How the child ended, worded by the library.
+        // How the child ended, worded by the library; the metadata is the file's, read
+        // without running any of its code.
+        PluginInspector::readMetaData(LumoPluginHost::PluginFile(verdict.file), report);
         report.fail(verdict.result);
         return report;
     }
@@ -138,6 +141,7 @@ PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
     if (!document.isObject() || !JsonReportWriter::readInspection(document.object(), report.file, &report)) {
         report = PluginReport();
         report.file = QFileInfo(verdict.file).absoluteFilePath();
+        PluginInspector::readMetaData(LumoPluginHost::PluginFile(verdict.file), report);
         LumoPluginHost::ChildProtocol::Outcome unreadable;
         unreadable.kind = LumoPluginHost::ChildProtocol::Kind::BadOutput;
         unreadable.problem = QStringLiteral("a report that is not an inspection's");
@@ -148,7 +152,8 @@ PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
     return report;
 }
 
-QVector<PluginReport> InspectCommand::inspectOutOfProcess(const QStringList &files, QString *cacheProblem) const
+void InspectCommand::inspectOutOfProcess(const QStringList &files, const Reported &reported,
+                                         QString *cacheProblem) const
 {
     QStringList arguments{QStringLiteral("--lang"), m_options.locale};
     for (const QString &root : m_options.skinRoots)
@@ -166,15 +171,16 @@ QVector<PluginReport> InspectCommand::inspectOutOfProcess(const QStringList &fil
     scanner.setReadable(m_options.skinRoots);
     qCDebug(lcHost, "sandbox: %s", qPrintable(scanner.protections()));
 
-    // A report holds only while what made it is the same: this host, its Qt and its options,
-    // and what confined the child, which the report says.
-    const QByteArray context = QStringLiteral(LUMO_HOST_NAME " %1 Qt %2\n%3\n%4\n%5\n%6\n%7")
+    // A report holds only while what made it is the same: this host, its Qt, its options, the
+    // environment that shapes loading and the protections in force.
+    const QByteArray context = QStringLiteral(LUMO_HOST_NAME " %1 Qt %2\n%3\n%4\n%5\n%6\n%7\n")
                                    .arg(QStringLiteral(LUMO_HOST_VERSION), QString::fromLatin1(qVersion()),
                                         m_options.skinRoots.join(QLatin1Char('\n')),
                                         m_translationLocale, QString::number(m_options.timeoutSeconds),
                                         QString::number(m_options.memoryLimitMb),
-                                        scanner.protections())
-                                   .toUtf8();
+                                        m_options.sandbox ? QStringLiteral("sandbox") : QStringLiteral("no sandbox"))
+                                   .toUtf8()
+                               + scanner.cacheContext();
     LumoPluginHost::ScanCache cache(m_options.cache, context);
     if (!m_options.cache.isEmpty()) {
         QString ignored;
@@ -184,18 +190,16 @@ QVector<PluginReport> InspectCommand::inspectOutOfProcess(const QStringList &fil
         scanner.setCache(&cache);
     }
 
-    QVector<PluginReport> reports;
-    for (const ScanVerdict &verdict : scanner.scan(files)) {
+    scanner.scan(files, [&](int index, const ScanVerdict &verdict) {
         if (!verdict.errors.isEmpty())
             qCDebug(lcHost, "the child for %s wrote: %s", qPrintable(verdict.file), verdict.errors.trimmed().constData());
         if (verdict.cached)
             qCDebug(lcHost, "%s: reported from the cache", qPrintable(verdict.file));
-        reports << reportOf(verdict);
-    }
+        reported(index, reportOf(verdict));
+    });
     qCDebug(lcHost, "%d processes started", scanner.processesStarted());
     if (!m_options.cache.isEmpty() && !cache.save(cacheProblem) && cacheProblem->isEmpty())
         *cacheProblem = QStringLiteral("cannot write it");
-    return reports;
 }
 
 LumoPluginHost::Sandbox::Protections InspectCommand::protections() const
@@ -219,19 +223,53 @@ int InspectCommand::run() const
     if (!PluginSearch::findSome(m_options.paths, &found))
         return UsageError;
     QTextStream err(stderr);
-    QVector<PluginReport> reports;
+
+    // Each report is written out as soon as every earlier one is: memory holds only those
+    // that wait for an earlier one (JSON's plug-ins wait in a temporary file, as whether all
+    // were fine comes before them).
+    bool allSucceeded = true;
+    QVector<HomePageTile> tiles;
+    ReportOutput out;
+    SpilledText plugins;
+    int written = 0;
+    auto write = [&](const PluginReport &report) {
+        allSucceeded = allSucceeded && report.ok;
+        const QString file = TextReportWriter::escapeFileName(report.file);
+        if (!report.ok)
+            err << LUMO_HOST_NAME ": " << file << ": " << TextReportWriter::escape(report.error) << "\n";
+        if (report.ok && !m_translationLocale.isEmpty() && report.translation.isEmpty())
+            err << LUMO_HOST_NAME ": " << file << ": no translation for " << m_options.locale
+                << ", showing the source texts\n";
+        err.flush();
+        if (report.ok)
+            tiles.append({report.entry.title, report.entry.description, report.resolvedImage1,
+                          int(report.notifications.size())});
+        if (!m_options.json)
+            out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
+        else
+            plugins.append((written > 0 ? ",\n" : "") + JsonReportWriter::inspectionInDocument(report));
+        ++written;
+    };
+    // A report the host words itself before any child starts, at the place of its file.
+    struct Placed
+    {
+        int place;
+        PluginReport report;
+    };
+    QVector<Placed> early;
+    int places = 0;
     for (const LumoPluginHost::FolderProblem &problem : found.problems) {
         PluginReport report;
         report.file = problem.folder;
         report.fail(problem.problem);
-        reports << report;
+        early.append({places++, report});
     }
     const PluginInspector inProcess(m_options.skinRoots, m_translationLocale);
-    const QTemporaryDir openableNames;
+    StandInNames standIns;
     // Each file's place among the reports, and the name it is inspected under.
     struct Inspected
     {
-        int report;
+        int place;
         QString file;
         QString name;
     };
@@ -245,63 +283,70 @@ int InspectCommand::run() const
                                                   : LumoPluginHost::PluginFile(file).access();
         QString name = access ? file : QString();
         if (access && !FileName::isQtNameable(file))
-            name = PluginSearch::openableName(file, openableNames);
+            name = standIns.nameFor(file);
         if (name.isEmpty()) {
             PluginReport report;
             report.file = file;
             report.fail(access ? LumoPluginHost::Result::failure(Reason::CannotLoad,
                                                                  QStringLiteral("cannot load: no name that Qt can open"))
                                : access);
-            reports << report;
+            early.append({places++, report});
             continue;
         }
-        inspected.append({int(reports.size()), file, name});
-        reports << PluginReport();
+        inspected.append({places++, file, name});
     }
 
-    QString cacheProblem;
     const LumoPluginHost::Sandbox::Protections inForce = protections();
     const QString sandbox = m_options.inProcess ? QStringLiteral("none (--in-process)") : inForce.describe();
-    QVector<PluginReport> outOfProcess;
-    if (!m_options.inProcess) {
-        QStringList names;
-        for (const Inspected &each : qAsConst(inspected))
-            names << each.name;
-        outOfProcess = inspectOutOfProcess(names, &cacheProblem);
-    }
-    for (int index = 0; index < inspected.size(); ++index) {
+    int nextEarly = 0;
+    auto writeEarlyBefore = [&](int place) {
+        for (; nextEarly < early.size() && early.at(nextEarly).place < place; ++nextEarly)
+            write(early.at(nextEarly).report);
+    };
+    auto reported = [&](int index, PluginReport report) {
         const Inspected &each = inspected.at(index);
-        qCDebug(lcHost, "inspecting %s %s", qPrintable(each.file),
-                m_options.inProcess ? "in this process" : "in a child process");
-        PluginReport report = m_options.inProcess ? inProcess.inspect(each.name) : outOfProcess.at(index);
+        if (!m_options.inProcess)
+            qCDebug(lcHost, "inspecting %s in a child process", qPrintable(each.file));
         if (each.name != each.file) {
             report.file = each.file;
             report.error.replace(each.name, FileName::displayed(each.file));
         }
         report.sandbox = sandbox;
-        reports[each.report] = report;
+        writeEarlyBefore(each.place);
+        write(report);
+    };
+    QString cacheProblem;
+    if (m_options.inProcess) {
+        for (int index = 0; index < inspected.size(); ++index) {
+            qCDebug(lcHost, "inspecting %s in this process", qPrintable(inspected.at(index).file));
+            reported(index, inProcess.inspect(inspected.at(index).name));
+        }
+    } else {
+        QStringList names;
+        for (const Inspected &each : qAsConst(inspected))
+            names << each.name;
+        inspectOutOfProcess(names, reported, &cacheProblem);
     }
+    writeEarlyBefore(places);
 
-    bool allSucceeded = true;
-    QVector<HomePageTile> tiles;
-    ReportOutput out;
-    for (const PluginReport &report : qAsConst(reports)) {
-        allSucceeded = allSucceeded && report.ok;
-        const QString file = TextReportWriter::escapeFileName(report.file);
-        if (!report.ok)
-            err << LUMO_HOST_NAME ": " << file << ": " << TextReportWriter::escape(report.error) << "\n";
-        if (report.ok && !m_translationLocale.isEmpty() && report.translation.isEmpty())
-            err << LUMO_HOST_NAME ": " << file << ": no translation for " << m_options.locale
-                << ", showing the source texts\n";
-        if (report.ok)
-            tiles.append({report.entry.title, report.entry.description, report.resolvedImage1,
-                          int(report.notifications.size())});
-        if (!m_options.json)
-            out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
+    if (m_options.json) {
+        QByteArray before;
+        QByteArray after;
+        QString kept;
+        if (!JsonReportWriter::inspectionFrame(allSucceeded, written > 0, m_options.skinRoots,
+                                               m_options.inProcess ? QJsonValue() : QJsonValue(inForce.toJson()),
+                                               &before, &after)) {
+            err << LUMO_HOST_NAME ": cannot write the report: Qt wrote its frame in an unknown form\n";
+            allSucceeded = false;
+        } else {
+            out.write(before);
+            if (!plugins.writeTo(out, &kept)) {
+                err << LUMO_HOST_NAME ": cannot write the report: " << kept << "\n";
+                allSucceeded = false;
+            }
+            out.write(after);
+        }
     }
-    if (m_options.json)
-        out.write(JsonReportWriter::inspectionDocument(reports, m_options.skinRoots,
-                                                       m_options.inProcess ? QJsonValue() : QJsonValue(inForce.toJson())));
     err << out.problem();
     if (!cacheProblem.isEmpty()) {
         err << LUMO_HOST_NAME ": cannot write the cache " << TextReportWriter::escape(m_options.cache) << ": "

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace LumoHost {
 
 /**
@@ -37,8 +39,13 @@ public:
     [[noreturn]] static void serve(const LumoPluginHost::PluginScanner::MakeApplication &makeApplication);
 
 private:
-    /** Each file in a child of its own (PluginScanner), through the cache when there is one. */
-    QVector<PluginReport> inspectOutOfProcess(const QStringList &files, QString *cacheProblem) const;
+    /** Hears the report of the file at index among those inspected. */
+    using Reported = std::function<void(int index, PluginReport report)>;
+    /**
+     * Each file in a child of its own (PluginScanner), through the cache when there is one;
+     * each report to reported in the order of files, as soon as it and every earlier one are in.
+     */
+    void inspectOutOfProcess(const QStringList &files, const Reported &reported, QString *cacheProblem) const;
     PluginReport reportOf(const LumoPluginHost::ScanVerdict &verdict) const;
     /** What is in force around each child with these options on this kernel. */
     LumoPluginHost::Sandbox::Protections protections() const;

@@ -225,15 +225,12 @@ bool JsonReportWriter::readInspection(const QJsonObject &json, const QString &fi
     return true;
 }
 
-QByteArray JsonReportWriter::inspectionDocument(const QVector<PluginReport> &reports, const QStringList &skinRoots,
-                                                const QJsonValue &sandbox)
+bool JsonReportWriter::inspectionFrame(bool ok, bool anyPlugins, const QStringList &skinRoots, const QJsonValue &sandbox,
+                                       QByteArray *before, QByteArray *after)
 {
     QJsonArray roots;
     for (const QString &root : skinRoots)
         roots.append(QDir::cleanPath(QFileInfo(root).absoluteFilePath()));
-    bool allSucceeded = true;
-    for (const PluginReport &report : reports)
-        allSucceeded = allSucceeded && report.ok;
     // Qt writes the document around the plug-ins, with one stand-in for them, on its own
     // line at their depth, where they are written as Qt would write them.
     const QString standIn = QStringLiteral("plugins");
@@ -243,30 +240,63 @@ QByteArray JsonReportWriter::inspectionDocument(const QVector<PluginReport> &rep
                                                    {"sandbox", sandbox},
                                                    {"skinRoot", roots.isEmpty() ? QJsonValue() : roots.first()},
                                                    {"skinRoots", roots}}},
-                               {"plugins", reports.isEmpty() ? QJsonArray() : QJsonArray{standIn}},
-                               {"ok", allSucceeded}};
+                               {"plugins", anyPlugins ? QJsonArray{standIn} : QJsonArray()},
+                               {"ok", ok}};
     const QByteArray frame = QJsonDocument(document).toJson(QJsonDocument::Indented);
+    if (!anyPlugins) {
+        *before = frame;
+        after->clear();
+        return true;
+    }
     const QByteArray standInLine = "\n        \"" + standIn.toLatin1() + "\"\n";
     const int at = frame.lastIndexOf(standInLine);
-    if (reports.isEmpty())
-        return frame;
-    if (at < 0) {
+    if (at < 0)
+        return false;
+    *before = frame.left(at + 1);
+    *after = '\n' + frame.mid(at + standInLine.size());
+    return true;
+}
+
+QByteArray JsonReportWriter::inspectionInDocument(const PluginReport &report)
+{
+    QByteArray out(8, ' ');
+    appendInspection(out, report, 2);
+    return out;
+}
+
+QByteArray JsonReportWriter::inspectionDocument(const QVector<PluginReport> &reports, const QStringList &skinRoots,
+                                                const QJsonValue &sandbox)
+{
+    bool allSucceeded = true;
+    for (const PluginReport &report : reports)
+        allSucceeded = allSucceeded && report.ok;
+    QByteArray before;
+    QByteArray after;
+    if (!inspectionFrame(allSucceeded, !reports.isEmpty(), skinRoots, sandbox, &before, &after)) {
+        QJsonArray roots;
+        for (const QString &root : skinRoots)
+            roots.append(QDir::cleanPath(QFileInfo(root).absoluteFilePath()));
         QJsonArray plugins;
         for (const PluginReport &report : reports)
             plugins.append(inspection(report));
-        QJsonObject whole = document;
-        whole.insert("plugins", plugins);
+        const QJsonObject whole{{"host", QJsonObject{{"name", LUMO_HOST_NAME},
+                                                    {"version", LUMO_HOST_VERSION},
+                                                    {"qtVersion", qVersion()},
+                                                    {"sandbox", sandbox},
+                                                    {"skinRoot", roots.isEmpty() ? QJsonValue() : roots.first()},
+                                                    {"skinRoots", roots}}},
+                                {"plugins", plugins},
+                                {"ok", allSucceeded}};
         return QJsonDocument(whole).toJson(QJsonDocument::Indented);
     }
-    QByteArray out;
-    out.reserve(frame.size() + reports.size() * 2048);
-    out.append(frame.constData(), at + 1);
+    QByteArray out = before;
+    out.reserve(before.size() + after.size() + reports.size() * 2048);
     for (int index = 0; index < reports.size(); ++index) {
-        out.append(8, ' ');
-        appendInspection(out, reports.at(index), 2);
-        out += index + 1 < reports.size() ? ",\n" : "\n";
+        if (index > 0)
+            out += ",\n";
+        out += inspectionInDocument(reports.at(index));
     }
-    out.append(frame.constData() + at + standInLine.size(), frame.size() - at - standInLine.size());
+    out += after;
     return out;
 }
 

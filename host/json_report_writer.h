@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace LumoHost {
@@ -34,6 +35,17 @@ public:
      */
     static QByteArray inspectionDocument(const QVector<PluginReport> &reports, const QStringList &skinRoots,
                                          const QJsonValue &sandbox);
+    /**
+     * The inspection's document around its plug-ins, for reports written as they come: the
+     * text before the first plug-in into before and after the last into after, for a run
+     * whose plug-ins were all fine (ok) and that has any; between them each plug-in's
+     * inspectionInDocument(), separated by ",\n". False when Qt wrote the frame in a form not
+     * known here (then only inspectionDocument() writes the document).
+     */
+    static bool inspectionFrame(bool ok, bool anyPlugins, const QStringList &skinRoots, const QJsonValue &sandbox,
+                                QByteArray *before, QByteArray *after);
+    /** One plug-in's text in the inspection's document, at its place and depth. */
+    static QByteArray inspectionInDocument(const PluginReport &report);
 
     /** One check: name, level, passed, reason. */
     static QJsonObject check(const CheckResult &result);

@@ -9,7 +9,6 @@
 #include <file_name_p.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <fcntl.h>
@@ -69,28 +68,6 @@ bool PluginSearch::findSome(const QStringList &paths, LumoPluginHost::FoundPlugi
         folders << TextReportWriter::escapeFileName(folder);
     QTextStream(stderr) << LUMO_HOST_NAME ": no plug-in files in " << folders.join(QStringLiteral(", ")) << "\n";
     return false;
-}
-
-QString PluginSearch::openableName(const QString &file, const QTemporaryDir &folder)
-{
-    static int count = 0;
-    const QString name = folder.filePath(QStringLiteral("lib%1.so").arg(++count));
-    const QByteArray source = FileName::encode(file);
-    if (::link(source.constData(), QFile::encodeName(name).constData()) == 0)
-        return name;
-    const int fd = ::open(source.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    QFile in;
-    QFile out(name);
-    if (fd < 0 || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
-        return QString();
-    }
-    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) != in.size() || !out.flush()) {
-        out.remove();
-        return QString();
-    }
-    return name;
 }
 
 } // namespace LumoHost

@@ -7,8 +7,6 @@
 
 #include <QStringList>
 
-class QTemporaryDir;
-
 namespace LumoHost {
 
 /** The plug-in files that both commands work on. */
@@ -29,13 +27,6 @@ public:
      * it found neither a file nor a folder problem.
      */
     static bool findSome(const QStringList &paths, LumoPluginHost::FoundPlugins *found);
-
-    /**
-     * A name that Qt can open for file, whose name it cannot (LumoPluginHost::FileName):
-     * a hard link to it in folder, or a copy where no link can be made; empty when neither
-     * can. A plug-in that finds its libraries through $ORIGIN does not find them from there.
-     */
-    static QString openableName(const QString &file, const QTemporaryDir &folder);
 };
 
 } // namespace LumoHost

@@ -17,7 +17,7 @@ namespace LumoHost {
 /**
  * The reports' way to standard output: unbuffered writes whose every error is kept, so that
  * a full disk or a closed pipe fails the run instead of leaving a cut report behind a
- * status of success. Made once the children are done: from then on SIGPIPE is ignored, and
+ * status of success. Made before the first report: from then on SIGPIPE is ignored, and
  * a reader that closes the pipe early (`| head -n 1`) ends the run with status 1, quietly,
  * on Qt 5 and Qt 6 alike.
  */

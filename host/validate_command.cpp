@@ -6,6 +6,7 @@
 #include "json_report_writer.h"
 #include "junit_report_writer.h"
 #include "plugin_search.h"
+#include "stand_in_names.h"
 #include "plugin_validator.h"
 #include "report_output.h"
 #include "text_report_writer.h"
@@ -16,7 +17,6 @@
 #include <LumoPluginHost/plugin_file.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 
@@ -49,7 +49,7 @@ int ValidateCommand::run() const
     const PluginValidator validator(QCoreApplication::applicationFilePath(), childArguments,
                                     m_options.timeoutSeconds * 1000, m_options.memoryLimitMb, m_options.sandbox,
                                     m_options.verbose);
-    const QTemporaryDir openableNames;
+    StandInNames standIns;
     // Each file checked, its place among the validations and the name it is checked under.
     QVector<int> places;
     QStringList names;
@@ -63,7 +63,7 @@ int ValidateCommand::run() const
         // A file whose name Qt cannot open is checked under one that it can.
         const QString checked = LumoPluginHost::FileName::isQtNameable(file.path())
                                     ? file.path()
-                                    : PluginSearch::openableName(file.path(), openableNames);
+                                    : standIns.nameFor(file.path());
         if (checked.isEmpty()) {
             cannotCheck(file.path(), LumoPluginHost::Result::failure(LumoPluginHost::Reason::CannotLoad,
                                                                      QStringLiteral("cannot load: no name that Qt can open")));

@@ -136,10 +136,43 @@ void killEachChild(pid_t self)
     close(proc);
 }
 
+// The scratch folder of the run in progress, for a host that a signal ends; empty for none.
+char scratchToRemove[4096];
+
+// Removes the folder name in parent and what it holds, depth folders deep at most; whether
+// it is gone. Async-signal-safe: no allocation, a small buffer a level.
+bool removeTree(int parent, const char *name, int depth)
+{
+    const int directory = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directory >= 0) {
+        alignas(dirent64) char entries[1024];
+        // Read again from the start while a pass removed something: removing while reading
+        // may skip entries.
+        for (bool removed = true; removed && lseek(directory, 0, SEEK_SET) == 0;) {
+            removed = false;
+            for (ssize_t size; (size = getdents64(directory, entries, sizeof entries)) > 0;) {
+                for (ssize_t at = 0; at < size;) {
+                    const auto *entry = reinterpret_cast<const dirent64 *>(entries + at);
+                    at += entry->d_reclen;
+                    const char *child = entry->d_name;
+                    if (std::strcmp(child, ".") == 0 || std::strcmp(child, "..") == 0)
+                        continue;
+                    if (unlinkat(directory, child, 0) == 0 || (depth > 0 && removeTree(directory, child, depth - 1)))
+                        removed = true;
+                }
+            }
+        }
+        close(directory);
+    }
+    return unlinkat(parent, name, AT_REMOVEDIR) == 0;
+}
 
 void endBySignal(int number)
 {
     ChildEngine::killChildren();
+    // The supervisors it killed left their children's scratch folders.
+    if (scratchToRemove[0] != '\0')
+        removeTree(AT_FDCWD, scratchToRemove, 16);
     // Then ends as the signal would have ended the process without the handler.
     signal(number, SIG_DFL);
     raise(number);
@@ -478,6 +511,8 @@ public:
             return m_outcomes;
         }
         m_scratchBase = QFile::decodeName(base);
+        if (size_t(base.size()) < sizeof scratchToRemove)
+            std::memcpy(scratchToRemove, base.constData(), size_t(base.size()) + 1);
         while (!m_queue.empty() || !m_running.empty()) {
             fill();
             if (!m_running.empty())
@@ -488,6 +523,7 @@ public:
         // started, which came back here when its supervisor was gone.
         if (ChildEngine::adoptsDescendants())
             ChildEngine::killChildren();
+        scratchToRemove[0] = '\0';
         QDir(m_scratchBase).removeRecursively();
         *started = m_started;
         return m_outcomes;
@@ -512,8 +548,11 @@ private:
     void settle(int item, const ChildProtocol::Outcome &outcome)
     {
         m_outcomes[item] = outcome;
-        if (m_settled)
+        if (m_settled) {
             m_settled(item, outcome);
+            // Whoever heard it keeps the result: many big reports are not held to the end.
+            m_outcomes[item].result = QByteArray();
+        }
     }
 
     bool startServer(QString *problem)

@@ -100,7 +100,8 @@ public:
     /**
      * Runs every item, each in a child of its own, in their order as far as schedule lets
      * them start (all of them, when it is empty); settled, when set, hears each outcome as
-     * soon as it is known. The outcome of each, in the order of the items.
+     * soon as it is known. The outcome of each, in the order of the items (without its
+     * result when settled heard it).
      */
     QVector<ChildProtocol::Outcome> run(const QVector<Item> &items, const Schedule &schedule = Schedule(),
                                         const Settled &settled = Settled());

@@ -65,17 +65,22 @@ ChildProtocol::Outcome ChildProtocol::decide(const QByteArray &token, const QByt
     const qsizetype readable = qMin<qsizetype>(protocol.size(), MaxProtocolBytes);
     for (qsizetype at = 0; at < readable;) {
         const qsizetype end = protocol.indexOf('\n', at);
+        // A result over the bound is the report's size, not a fault of the protocol's.
+        const auto tooLong = [&] {
+            return protocol.mid(at, signature.size() + 7) == signature + "result "
+                       ? QStringLiteral("a report larger than %1 MB").arg(MaxReportBytes >> 20)
+                       : QStringLiteral("a line longer than %1 bytes").arg(MaxLineBytes);
+        };
         if (end < 0 || end >= readable) {
-            fault = end < 0 && readable - at > MaxLineBytes ? QStringLiteral("a line longer than %1 bytes").arg(MaxLineBytes)
-                                                            : QStringLiteral("an unfinished line");
+            fault = end < 0 && readable - at > MaxLineBytes ? tooLong() : QStringLiteral("an unfinished line");
+            break;
+        }
+        if (end - at > MaxLineBytes) {
+            fault = tooLong();
             break;
         }
         const QByteArray line = protocol.mid(at, end - at);
         at = end + 1;
-        if (line.size() > MaxLineBytes) {
-            fault = QStringLiteral("a line longer than %1 bytes").arg(MaxLineBytes);
-            break;
-        }
         // A line that the child did not write: the plug-in does not know the token.
         if (token.isEmpty() || !line.startsWith(signature)) {
             fault = QStringLiteral("a line without the token");

@@ -23,10 +23,16 @@ namespace LumoPluginHost {
 class ChildProtocol
 {
 public:
-    /** The longest protocol line read; a longer one is BadOutput. */
-    static constexpr int MaxLineBytes = 1 << 20;
-    /** The most protocol read; more is BadOutput, and the child is stopped. */
-    static constexpr int MaxProtocolBytes = 4 << 20;
+    /** The largest report that a result carries (the payload, as the caller made it), as the host's manual promises. */
+    static constexpr int MaxReportBytes = 4 << 20;
+    /**
+     * The longest protocol line read, a longer one is BadOutput: the result line of a
+     * report of MaxReportBytes in base64, with room for the token, the word and what the
+     * caller wraps around its report.
+     */
+    static constexpr int MaxLineBytes = (MaxReportBytes + (64 << 10) + 2) / 3 * 4 + 256;
+    /** The most protocol read, the longest result and its steps; more is BadOutput, and the child is stopped. */
+    static constexpr int MaxProtocolBytes = MaxLineBytes + (1 << 20);
     /** The most of the child's standard error kept, when it is kept. */
     static constexpr int MaxKeptErrorBytes = 1 << 20;
     /** The exit code of a child that ran out of memory, once it said so ("TOKEN oom"). */

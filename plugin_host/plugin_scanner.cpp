@@ -6,10 +6,13 @@
 
 #include "child_engine_p.h"
 #include "logging_p.h"
+#include "sandbox_p.h"
 #include "scan_outcome_p.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QProcessEnvironment>
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,14 +91,53 @@ QString PluginScanner::protections() const
         .describe();
 }
 
+QByteArray PluginScanner::cacheContext() const
+{
+    QStringList names = Sandbox::passedVariables();
+    names << QStringLiteral("LD_*") << QStringLiteral("GLIBC_TUNABLES");
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QStringList shaping;
+    for (const QString &variable : environment.keys()) {
+        for (const QString &name : qAsConst(names)) {
+            if (name.endsWith(QLatin1Char('*')) ? variable.startsWith(name.chopped(1)) : variable == name) {
+                shaping << variable + QLatin1Char('=') + environment.value(variable);
+                break;
+            }
+        }
+    }
+    shaping.sort();
+    return (protections() + QLatin1Char('\n') + shaping.join(QLatin1Char('\n'))).toUtf8();
+}
+
 QVector<ScanVerdict> PluginScanner::scan(const QStringList &files)
 {
     QVector<ScanVerdict> verdicts(files.size());
+    scan(files, [&verdicts](int index, const ScanVerdict &verdict) { verdicts[index] = verdict; });
+    return verdicts;
+}
+
+void PluginScanner::scan(const QStringList &files, const Verdicts &verdicts)
+{
+    // The verdicts that wait for an earlier one, and the next one to tell.
+    QHash<int, ScanVerdict> waiting;
+    int next = 0;
+    auto settle = [&](int index, ScanVerdict verdict) {
+        waiting.insert(index, std::move(verdict));
+        for (auto found = waiting.find(next); found != waiting.end(); found = waiting.find(++next)) {
+            const ScanVerdict told = std::move(*found);
+            waiting.erase(found);
+            verdicts(next, told);
+        }
+    };
+
     QVector<ChildEngine::Item> items;
     QVector<int> inspected;
     for (int index = 0; index < files.size(); ++index) {
-        if (m_cache && m_cache->lookup(files.at(index), &verdicts[index]))
+        ScanVerdict cached;
+        if (m_cache && m_cache->lookup(files.at(index), &cached)) {
+            settle(index, std::move(cached));
             continue;
+        }
         // The plug-in reads its own folder (its translations, its skin) and what the host names.
         items << ChildEngine::Item{QFile::encodeName(files.at(index)),
                                    m_readable + ChildEngine::pluginReadable(files.at(index))};
@@ -103,18 +145,16 @@ QVector<ScanVerdict> PluginScanner::scan(const QStringList &files)
     }
     m_started = 0;
     if (items.isEmpty())
-        return verdicts;
+        return;
 
     ChildEngine engine(engineSettings(m_program, m_arguments, qMin(m_jobs, int(items.size())), m_timeoutMs,
                                       m_memoryLimit, m_sandbox, m_keepErrors));
-    const QVector<ChildProtocol::Outcome> outcomes = engine.run(items);
-    m_started = engine.processesStarted();
-    qCDebug(lcPluginHost, "scanned %d files in %d processes", int(items.size()), m_started);
-
     const int memoryLimitMb = ChildEngine::canLimitMemory() ? int(m_memoryLimit >> 20) : 0;
-    for (int at = 0; at < inspected.size(); ++at) {
+    QVector<bool> heard(items.size(), false);
+    auto settled = [&](int at, const ChildProtocol::Outcome &outcome) {
+        heard[at] = true;
         const QString &file = files.at(inspected.at(at));
-        ScanVerdict verdict = ScanOutcome::verdict(file, outcomes.at(at), m_timeoutMs, memoryLimitMb);
+        ScanVerdict verdict = ScanOutcome::verdict(file, outcome, m_timeoutMs, memoryLimitMb);
         if (verdict.ending == ScanVerdict::Ending::Reported) {
             Result result;
             QByteArray report;
@@ -122,7 +162,7 @@ QVector<ScanVerdict> PluginScanner::scan(const QStringList &files)
                 verdict.result = result;
                 verdict.report = report;
             } else {
-                ChildProtocol::Outcome unreadable = outcomes.at(at);
+                ChildProtocol::Outcome unreadable = outcome;
                 unreadable.kind = ChildProtocol::Kind::BadOutput;
                 unreadable.problem = QStringLiteral("an unreadable report");
                 verdict = ScanOutcome::verdict(file, unreadable, m_timeoutMs, memoryLimitMb);
@@ -130,9 +170,15 @@ QVector<ScanVerdict> PluginScanner::scan(const QStringList &files)
         }
         if (m_cache)
             m_cache->remember(verdict);
-        verdicts[inspected.at(at)] = verdict;
-    }
-    return verdicts;
+        settle(inspected.at(at), std::move(verdict));
+    };
+    const QVector<ChildProtocol::Outcome> outcomes = engine.run(items, ChildEngine::Schedule(), settled);
+    // The engine settles every item; should one be left, its outcome still makes a verdict.
+    for (int at = 0; at < items.size(); ++at)
+        if (!heard.at(at))
+            settled(at, outcomes.at(at));
+    m_started = engine.processesStarted();
+    qCDebug(lcPluginHost, "scanned %d files in %d processes", int(items.size()), m_started);
 }
 
 void PluginScanner::serveWorker(const MakeApplication &makeApplication, const Inspect &inspect)

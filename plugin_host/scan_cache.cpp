@@ -3,12 +3,16 @@
 
 #include <LumoPluginHost/scan_cache.h>
 
+#include "elf_file_p.h"
 #include "logging_p.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QFile>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +27,7 @@ namespace LumoPluginHost {
 namespace {
 
 const char magic[] = "LUMO-PLUGIN-SCAN-CACHE";
-constexpr quint32 formatVersion = 1;
+constexpr quint32 formatVersion = 2;
 // Far above what thousands of verdicts take; a bigger file is not read.
 constexpr qint64 largestCache = 256 << 20;
 // A checksum against damage (not against tampering, which a checksum cannot stop).
@@ -35,7 +39,64 @@ qint64 nanoseconds(const timespec &time)
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+// Far above the libraries a plug-in pulls in from its own folders; the rest is not watched.
+constexpr int mostWatchedLibraries = 1024;
+
+// The folders whose libraries change only with the system (and so with its Qt, which the
+// host's context names); every other folder a plug-in's libraries come from is watched.
+bool isSystemFolder(const QString &folder)
+{
+    static const char *const system[] = {"/usr", "/lib", "/lib32", "/lib64", "/libx32"};
+    const QString clean = QDir::cleanPath(folder);
+    for (const char *root : system) {
+        const QLatin1String name(root);
+        if (clean == name || clean.startsWith(name + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// The folders that a DT_RUNPATH, DT_RPATH or LD_LIBRARY_PATH names, with $ORIGIN as origin;
+// relative ones are taken from the working folder, as the loader takes them.
+QStringList searchFolders(const QStringList &named, const QString &origin)
+{
+    QStringList folders;
+    for (QString folder : named) {
+        folder.replace(QLatin1String("${ORIGIN}"), origin).replace(QLatin1String("$ORIGIN"), origin);
+        if (!folder.isEmpty() && !isSystemFolder(folder) && !folders.contains(folder))
+            folders << folder;
+    }
+    return folders;
+}
+
+bool writeAll(int descriptor, const QByteArray &bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t wrote = write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
 } // namespace
+
+QString ScanCache::refusal(const QString &file)
+{
+    struct stat status;
+    if (lstat(QFile::encodeName(file).constData(), &status) != 0)
+        return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("a symbolic link, which is never read or written through");
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("not a regular file");
+    if (status.st_uid != geteuid())
+        return QStringLiteral("another user owns it");
+    return QString();
+}
 
 bool ScanCache::Identity::operator==(const Identity &other) const
 {
@@ -62,6 +123,59 @@ bool ScanCache::identify(const QString &file, Identity *identity)
     return true;
 }
 
+QVector<ScanCache::Library> ScanCache::librariesOf(const QString &file)
+{
+    const QStringList environment = searchFolders(
+        qEnvironmentVariable("LD_LIBRARY_PATH").split(QRegularExpression(QStringLiteral("[:;]"))), QString());
+    QVector<Library> libraries;
+    QSet<QString> watched;
+    // Each object with the folders its needs are looked for in: a library's own run path,
+    // and those of what loaded it (a DT_RPATH is inherited; taking a DT_RUNPATH too only
+    // watches more), then LD_LIBRARY_PATH.
+    QVector<QPair<QString, QStringList>> objects{{file, QStringList()}};
+    for (int next = 0; next < objects.size() && libraries.size() < mostWatchedLibraries; ++next) {
+        const QString object = objects.at(next).first;
+        const ElfFile elf = ElfFile::read(object);
+        QStringList folders = objects.at(next).second;
+        for (const QString &folder : searchFolders(elf.librarySearchPaths(), QFileInfo(object).absolutePath()))
+            if (!folders.contains(folder))
+                folders << folder;
+        for (const QString &folder : environment)
+            if (!folders.contains(folder))
+                folders << folder;
+        for (const QString &needed : elf.neededLibraries()) {
+            QStringList candidates;
+            if (!needed.contains(QLatin1Char('/'))) {
+                for (const QString &folder : qAsConst(folders))
+                    candidates << folder + QLatin1Char('/') + needed;
+            } else if (!isSystemFolder(QFileInfo(needed).absolutePath())) {
+                candidates << needed;
+            }
+            for (const QString &candidate : qAsConst(candidates)) {
+                if (watched.contains(candidate) || libraries.size() >= mostWatchedLibraries)
+                    continue;
+                watched.insert(candidate);
+                Library library{candidate, Identity()};
+                if (identify(candidate, &library.identity))
+                    objects.append({candidate, folders});
+                libraries << library;
+            }
+        }
+    }
+    return libraries;
+}
+
+bool ScanCache::unchanged(const QVector<Library> &libraries)
+{
+    for (const Library &library : libraries) {
+        Identity now;
+        identify(library.path, &now);
+        if (!(now == library.identity))
+            return false;
+    }
+    return true;
+}
+
 bool ScanCache::load(QString *problem)
 {
     m_entries.clear();
@@ -81,7 +195,7 @@ bool ScanCache::load(QString *problem)
         return true;
     }
     if (descriptor < 0)
-        return ignore(QString::fromLocal8Bit(std::strerror(errno)));
+        return ignore(errno == ELOOP ? refusal(m_file) : QString::fromLocal8Bit(std::strerror(errno)));
     QFile in;
     if (!in.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         close(descriptor);
@@ -124,6 +238,16 @@ bool ScanCache::load(QString *problem)
         stream >> path >> entry.identity.device >> entry.identity.inode >> entry.identity.size >> entry.identity.modified
             >> entry.identity.changed >> ending >> key >> message >> verdict.report >> verdict.step >> signal
             >> verdict.signalName >> exitCode >> verdict.problem;
+        quint32 libraries = 0;
+        stream >> libraries;
+        if (stream.status() != QDataStream::Ok || libraries > quint32(mostWatchedLibraries))
+            return ignore(QStringLiteral("damaged"));
+        for (quint32 at = 0; at < libraries; ++at) {
+            Library library;
+            stream >> library.path >> library.identity.device >> library.identity.inode >> library.identity.size
+                >> library.identity.modified >> library.identity.changed;
+            entry.libraries << library;
+        }
         const Reason reason = reasonFromKey(key);
         if (stream.status() != QDataStream::Ok || ending < int(ScanVerdict::Ending::Reported)
             || ending >= int(ScanVerdict::Ending::NotStarted) || (reason == Reason::None) != key.isEmpty()
@@ -145,15 +269,20 @@ bool ScanCache::load(QString *problem)
 
 bool ScanCache::lookup(const QString &file, ScanVerdict *verdict)
 {
-    Identity identity;
-    if (!identify(file, &identity)) {
+    Seen seen;
+    if (!identify(file, &seen.identity)) {
         m_seen.remove(file);
         return false;
     }
-    m_seen.insert(file, identity);
     const auto entry = m_entries.constFind(file);
-    if (entry == m_entries.constEnd() || !(entry->identity == identity))
+    if (entry == m_entries.constEnd() || !(entry->identity == seen.identity) || !unchanged(entry->libraries)) {
+        // What the file would load from is read before it is inspected, as the file's identity is.
+        seen.libraries = librariesOf(file);
+        m_seen.insert(file, seen);
         return false;
+    }
+    seen.libraries = entry->libraries;
+    m_seen.insert(file, seen);
     *verdict = entry->verdict;
     verdict->file = file;
     verdict->cached = true;
@@ -168,10 +297,14 @@ void ScanCache::remember(const ScanVerdict &verdict)
     Entry entry;
     // The file as it was before it was inspected; a file changed since is inspected again.
     const auto seen = m_seen.constFind(verdict.file);
-    if (seen != m_seen.constEnd())
-        entry.identity = *seen;
-    else if (!identify(verdict.file, &entry.identity))
+    if (seen != m_seen.constEnd()) {
+        entry.identity = seen->identity;
+        entry.libraries = seen->libraries;
+    } else if (identify(verdict.file, &entry.identity)) {
+        entry.libraries = librariesOf(verdict.file);
+    } else {
         return;
+    }
     entry.verdict = verdict;
     entry.verdict.errors.clear();
     entry.verdict.cached = true;
@@ -188,7 +321,7 @@ bool ScanCache::save(QString *error) const
     QVector<QString> kept;
     for (auto entry = m_entries.constBegin(); entry != m_entries.constEnd(); ++entry) {
         Identity now;
-        if (entry->fresh || (identify(entry.key(), &now) && now == entry->identity))
+        if (entry->fresh || (identify(entry.key(), &now) && now == entry->identity && unchanged(entry->libraries)))
             kept << entry.key();
     }
     // Nothing new and nothing forgotten: the file read stays as it is.
@@ -202,27 +335,39 @@ bool ScanCache::save(QString *error) const
         stream << path << entry.identity.device << entry.identity.inode << entry.identity.size << entry.identity.modified
                << entry.identity.changed << qint32(verdict.ending) << verdict.result.reasonKey()
                << verdict.result.message() << verdict.report << verdict.step << qint32(verdict.signal)
-               << verdict.signalName << qint32(verdict.exitCode) << verdict.problem;
+               << verdict.signalName << qint32(verdict.exitCode) << verdict.problem << quint32(entry.libraries.size());
+        for (const Library &library : entry.libraries)
+            stream << library.path << library.identity.device << library.identity.inode << library.identity.size
+                   << library.identity.modified << library.identity.changed;
     }
 
-    QSaveFile out(m_file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
+    // Written beside the cache and renamed over it: a rename replaces a link instead of
+    // following it, and the file is whole or not there. QSaveFile would write through a link.
+    const QString unsafe = refusal(m_file);
+    if (!unsafe.isEmpty()) {
+        *error = unsafe;
         return false;
     }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(body);
-    out.write(QCryptographicHash::hash(body, checksum));
-    // commit() answers true after a failed flush: the write is checked first.
-    if (out.error() == QFileDevice::NoError)
-        out.flush();
-    if (out.error() != QFileDevice::NoError) {
-        *error = out.errorString();
-        out.cancelWriting();
+    QByteArray temporary = QFile::encodeName(m_file) + ".XXXXXX";
+    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    if (!out.commit()) {
-        *error = out.errorString();
+    const QByteArray digest = QCryptographicHash::hash(body, checksum);
+    const bool written = fchmod(descriptor, S_IRUSR | S_IWUSR) == 0 && writeAll(descriptor, body)
+                         && writeAll(descriptor, digest) && fsync(descriptor) == 0;
+    const int writeErrno = errno;
+    if (close(descriptor) != 0 || !written) {
+        *error = QString::fromLocal8Bit(std::strerror(written ? errno : writeErrno));
+        unlink(temporary.constData());
+        return false;
+    }
+    // Checked again just before the rename: the path may have become a link since the start.
+    const QString late = refusal(m_file);
+    if (!late.isEmpty() || rename(temporary.constData(), QFile::encodeName(m_file).constData()) != 0) {
+        *error = late.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : late;
+        unlink(temporary.constData());
         return false;
     }
     m_changed = false;

@@ -42,9 +42,9 @@ class ScanCache;
  *         LumoPluginHost::PluginScanner::serveWorker(
  *             [&] { return std::make_unique<QGuiApplication>(argc, argv); }, inspectOneFile);
  *     QGuiApplication app(argc, argv);
- *     LumoPluginHost::ScanCache cache(stateFolder + "/plugins.cache", hostVersion);
- *     cache.load();
  *     LumoPluginHost::PluginScanner scanner(QCoreApplication::applicationFilePath(), {"--scan-worker"});
+ *     LumoPluginHost::ScanCache cache(stateFolder + "/plugins.cache", hostVersion + scanner.cacheContext());
+ *     cache.load();
  *     scanner.setCache(&cache);
  *     for (const LumoPluginHost::ScanVerdict &verdict : scanner.scan(found.files))
  *         if (verdict.result) loadable << verdict.file;
@@ -105,11 +105,27 @@ public:
      */
     QVector<ScanVerdict> scan(const QStringList &files);
 
+    /** Hears the verdict of the file at index among those given to scan(). */
+    using Verdicts = std::function<void(int index, const ScanVerdict &verdict)>;
+    /**
+     * Inspects every file as scan() does, and tells verdicts each file's verdict in the order
+     * of files, as soon as it and every one before it are known: only the verdicts that wait
+     * for an earlier one are held, so that a host can write each report out as it comes.
+     */
+    void scan(const QStringList &files, const Verdicts &verdicts);
+
     /** How many processes the last scan() started to inspect files (0 when the cache knew every file). */
     int processesStarted() const { return m_started; }
 
     /** What is in force around each file's process, on this kernel, with these settings: one line. */
     QString protections() const;
+
+    /**
+     * What decides a verdict besides the file and the host's own options, for a ScanCache's
+     * context: the protections() in force, and the environment that shapes loading (every
+     * LD_ variable and GLIBC_TUNABLES, which the loader reads) or that passes into a child.
+     */
+    QByteArray cacheContext() const;
 
     /** The cores this process may run on (its CPU affinity), at least 1. */
     static int defaultJobs();

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QVector>
 
 namespace LumoPluginHost {
 
@@ -16,14 +17,21 @@ namespace LumoPluginHost {
  * for each file its verdict (ScanVerdict), keyed by the file's path, device, inode, size,
  * modification and status-change times. A verdict counts only while the file is unchanged:
  * any new write, replacement, rename over it or change of its status makes it be inspected
- * again. Give it to PluginScanner::setCache(), so that a second scan of unchanged files starts
+ * again. So do the libraries it may load from outside the system's folders (/usr, /lib...):
+ * every place in its run path's folders ($ORIGIN expanded) and in LD_LIBRARY_PATH where the
+ * loader would look for a library it needs, and those libraries' own, is kept with its
+ * identity, or as absent, and a verdict is forgotten when any of them changes, goes or
+ * appears. Give it to PluginScanner::setCache(), so that a second scan of unchanged files starts
  * no process, and a host that a plug-in brought down does not load that plug-in again until
  * its file changes.
  *
- * The cache file is not trusted blindly: one that is no regular file, that belongs to
- * another user, that others may write, or whose content is damaged (it carries its own
- * checksum) is ignored, and rewritten whole by save(). The context (a host's version, its
- * options) is part of the file: a cache written in another context is ignored too.
+ * The cache file is not trusted blindly: one that others may write, or whose content is
+ * damaged (it carries its own checksum) is ignored, and rewritten whole by save(). One that is
+ * a symbolic link, no regular file, or another user's is ignored and never written: save()
+ * fails (refusal() says why, for a host to refuse it before it starts). Nothing is read or
+ * written through a link. The context (a host's version, its options, and
+ * PluginScanner::cacheContext(): the environment that shapes loading and the protections in
+ * force) is part of the file: a cache written in another context is ignored too.
  * Anyone who can write the cache file as its owner can make the host trust a file it never
  * inspected; keep it in a folder of the host's own.
  */
@@ -50,7 +58,7 @@ public:
     void remember(const ScanVerdict &verdict);
 
     /**
-     * Writes the cache file whole, or not at all (QSaveFile), readable and writable by its
+     * Writes the cache file whole, or not at all (a new file renamed over it), readable and writable by its
      * owner only; a file that would not change (nothing remembered since load() read it
      * intact, nothing forgotten) is left as it is. It keeps every verdict remembered in this
      * run and those read by load() whose files are still unchanged; the others are
@@ -58,6 +66,12 @@ public:
      * failure.
      */
     bool save(QString *error) const;
+
+    /**
+     * Why file cannot be a cache, empty when it can (it does not exist, or it is a regular file
+     * of this user's): a symbolic link, no regular file, or another user's.
+     */
+    static QString refusal(const QString &file);
 
     /** How many verdicts the cache holds. */
     int size() const { return int(m_entries.size()); }
@@ -75,18 +89,32 @@ private:
         qint64 changed = 0;  // ns
         bool operator==(const Identity &other) const;
     };
+    // A place where the loader may find a library, and what was there (size -1: nothing).
+    struct Library
+    {
+        QString path;
+        Identity identity;
+    };
+    struct Seen
+    {
+        Identity identity;
+        QVector<Library> libraries;
+    };
     struct Entry
     {
         Identity identity;
+        QVector<Library> libraries;
         ScanVerdict verdict;
         bool fresh = false; // remembered in this run
     };
     static bool identify(const QString &file, Identity *identity);
+    static QVector<Library> librariesOf(const QString &file);
+    static bool unchanged(const QVector<Library> &libraries);
 
     QString m_file;
     QByteArray m_context;
     QHash<QString, Entry> m_entries;
-    QHash<QString, Identity> m_seen;
+    QHash<QString, Seen> m_seen;
     mutable bool m_changed = true; // the file differs from what load() read
 };
 

@@ -6,6 +6,7 @@
 
 #include "expected_entry.h"
 
+#include "as_nobody.h"
 #include "session_process.h"
 
 #include <QtTest>
@@ -565,11 +566,11 @@ void TestLumoHost::permissionDenied()
     QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                | QFileDevice::ReadOther | QFileDevice::ExeOther));
     QStringList arguments{"--json", file, folder};
-    if (getuid() == 0) {
-        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
-        program = "setpriv";
-    }
     SessionProcess host;
+    if (getuid() == 0) {
+        AsNobody::command(&program, &arguments);
+        host.setProcessEnvironment(AsNobody::environment());
+    }
     host.start(program, arguments);
     QVERIFY(host.waitForFinished(60000));
     QCOMPARE(host.exitCode(), 1);

@@ -5,6 +5,8 @@
 // file names that are no UTF-8, files that cannot be reached, and plug-in texts that try to
 // forge lines of the text report.
 
+#include "as_nobody.h"
+#include "peak_memory.h"
 #include "session_process.h"
 
 #include <QtTest>
@@ -23,6 +25,8 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <csignal>
+
 #include <unistd.h>
 
 namespace {
@@ -39,12 +43,14 @@ struct Run
     QByteArray err;
 };
 
-// Runs program; standard output into outputFile when one is named.
-Run run(const QString &program, const QStringList &arguments, const QString &outputFile = QString())
+// Runs program in environment; standard output into outputFile when one is named.
+Run run(const QString &program, const QStringList &arguments, const QString &outputFile = QString(),
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     SessionProcess process;
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Run result;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -61,13 +67,13 @@ Run runHost(const QStringList &arguments, const QString &outputFile = QString())
 }
 
 // As a user who may not pass closed folders: root passes them all.
-Run runHostAsNobody(const QStringList &arguments)
+Run runHostAsNobody(QStringList arguments)
 {
     if (getuid() != 0)
         return runHost(arguments);
-    return run(QStringLiteral("setpriv"),
-               QStringList { "--reuid=65534", "--regid=65534", "--clear-groups", QString::fromUtf8(hostProgram) }
-                   + arguments);
+    QString program = QString::fromUtf8(hostProgram);
+    AsNobody::command(&program, &arguments);
+    return run(program, arguments, QString(), AsNobody::environment());
 }
 
 QByteArray readFile(const QString &path)
@@ -109,10 +115,14 @@ private slots:
     void reportToFullDisk_data();
     void reportToFullDisk();
     void screenshotToFullDisk();
+    void jsonWithFullTemporaryFolder();
     void readerClosesEarly_data();
     void readerClosesEarly();
     void fileNamesByTheirBytes_data();
     void fileNamesByTheirBytes();
+    void standInsCostNoMemory();
+    void standInsLeaveNothing_data();
+    void standInsLeaveNothing();
     void reasons_data();
     void reasons();
     void forgedLinesEscaped_data();
@@ -124,6 +134,10 @@ private slots:
 private:
     // A 64 KB tmpfs filled to its last block; skips the test where it cannot be mounted.
     bool mountFullDisk();
+    // An empty 16 MB tmpfs, for a temporary folder on a file system of its own.
+    bool mountTemporaryFolder();
+    // A runtime folder of the test's own, as Qt wants it.
+    QString runtimeFolder();
 
     QTemporaryDir m_scratch { QDir::tempPath() + "/lumo-faults-XXXXXX" };
     QTemporaryDir m_mountPoint;
@@ -162,6 +176,23 @@ void TestLumoHostFaults::cleanupTestCase()
             ::closedir(dir);
         }
     }
+}
+
+QString TestLumoHostFaults::runtimeFolder()
+{
+    const QString folder = m_scratch.filePath("runtime");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+bool TestLumoHostFaults::mountTemporaryFolder()
+{
+    const QByteArray point = QFile::encodeName(m_mountPoint.path());
+    if (::mount("tmpfs", point.constData(), "tmpfs", 0, "size=16m,mode=1777") != 0)
+        return false;
+    m_mounted = true;
+    return true;
 }
 
 bool TestLumoHostFaults::mountFullDisk()
@@ -222,6 +253,25 @@ void TestLumoHostFaults::screenshotToFullDisk()
     // The old picture stays as it was, and nothing is left beside it.
     QCOMPARE(readFile(picture), old);
     QCOMPARE(QDir(m_mountPoint.path()).entryList(QDir::Files), QStringList({ "filler", "home.png" }));
+}
+
+// The JSON report's plug-ins wait in the temporary folder until whether all were fine is
+// written; a full one keeps them in memory, and the report is the same.
+void TestLumoHostFaults::jsonWithFullTemporaryFolder()
+{
+    if (!mountFullDisk())
+        QSKIP("cannot mount a tmpfs here (not root?)");
+    fill(m_mountPoint.path());
+    const QStringList arguments{"--json", QString::fromUtf8(modulePath),
+                                QString::fromUtf8(fixtureDir) + "/libforging_texts_plugin.so"};
+    const Run usual = runHost(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", m_mountPoint.path());
+    const Run full = run(QString::fromUtf8(hostProgram), arguments, QString(), environment);
+    QCOMPARE(full.exitCode, usual.exitCode);
+    QCOMPARE(full.err, usual.err);
+    QVERIFY(usual.out.contains("\"plugins\": ["));
+    QCOMPARE(full.out, usual.out);
 }
 
 void TestLumoHostFaults::readerClosesEarly_data()
@@ -321,6 +371,114 @@ void TestLumoHostFaults::fileNamesByTheirBytes()
         QCOMPARE(plugin.value(arguments.contains("--validate") ? "passed" : "ok").toBool(), true);
         QVERIFY(!found.first().toObject().contains("fileBytes") || files == 1);
     }
+}
+
+namespace {
+
+// What a folder holds, "." and ".." aside, of the names that match.
+QStringList entries(const QString &folder, const QString &match = QStringLiteral("*"))
+{
+    return QDir(folder).entryList({match}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Copies the module to folder/lib\377.so, with a hole of holeBytes after it; its name's bytes.
+QByteArray oddlyNamedModule(const QString &folder, qint64 holeBytes)
+{
+    const QByteArray name = QFile::encodeName(folder) + "/lib\377.so";
+    const QByteArray module = readFile(QString::fromUtf8(modulePath));
+    if (module.isEmpty() || !writeFile(name, module) || ::truncate(name.constData(), module.size() + holeBytes) != 0)
+        return QByteArray();
+    return name;
+}
+
+// The command that runs the host on the file whose name's bytes are name (the shell makes
+// the bytes, which QProcess's texts cannot).
+QStringList onFileNamed(const QByteArray &name, const QStringList &arguments)
+{
+    return QStringList{"-c", "f=$(printf \"$1\"); shift; exec \"$@\" \"$f\"", "sh",
+                       QString::fromLatin1(name).replace(QChar(0xff), "\\377"), QString::fromUtf8(hostProgram)}
+           + arguments;
+}
+
+} // namespace
+
+// A file whose name Qt cannot open, on another file system than the temporary folder, and
+// of a gigabyte mostly hole: its stand-in costs the host no memory and the disk no more
+// than the file's data.
+void TestLumoHostFaults::standInsCostNoMemory()
+{
+    if (!mountTemporaryFolder())
+        QSKIP("needs a tmpfs of its own (root)");
+    const QString folder = m_scratch.filePath("sparse");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray name = oddlyNamedModule(folder, qint64(1) << 30);
+    QVERIFY(!name.isEmpty());
+    const QStringList variables{"TMPDIR=" + m_mountPoint.path(), "XDG_RUNTIME_DIR=" + runtimeFolder()};
+    const long peak = peakMemory("/bin/sh", onFileNamed(name, {"--json"}), variables);
+    QVERIFY(peak > 0);
+    // Read into memory, the file alone would take a gigabyte.
+#if defined(__SANITIZE_ADDRESS__)
+    const long bound = 768 * 1024;
+#else
+    const long bound = 256 * 1024;
+#endif
+    QVERIFY2(peak < bound, qPrintable(QStringLiteral("%1 kB").arg(peak)));
+    QVERIFY(::unlink(name.constData()) == 0);
+    QCOMPARE(entries(m_mountPoint.path()), QStringList());
+}
+
+void TestLumoHostFaults::standInsLeaveNothing_data()
+{
+    QTest::addColumn<int>("signal"); // 0: none, the run ends by itself
+    QTest::addColumn<bool>("oddName"); // a file whose name needs a stand-in is among the files
+    QTest::newRow("no stand-in needed") << 0 << false;
+    QTest::newRow("a stand-in, the run done") << 0 << true;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT") << int(SIGINT) << true;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << true;
+}
+
+// The temporary folder is left as it was, however a run the host can see ends.
+void TestLumoHostFaults::standInsLeaveNothing()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, oddName);
+    if (!mountTemporaryFolder())
+        QSKIP("needs a tmpfs of its own (root)");
+    const QString folder = m_scratch.filePath("ended");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray name = oddlyNamedModule(folder, 0);
+    QVERIFY(!name.isEmpty());
+    const QStringList arguments{"--timeout", "60", QString::fromUtf8(fixtureDir) + "/libhang_in_get_widget_plugin.so"};
+    SessionProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", m_mountPoint.path());
+    // Else Qt makes its runtime folder in the temporary folder, to keep.
+    environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
+    host.setProcessEnvironment(environment);
+    if (oddName)
+        host.start("sh", onFileNamed(name, signal ? arguments : QStringList()));
+    else
+        host.start(QString::fromUtf8(hostProgram), {QString::fromUtf8(modulePath)});
+    QVERIFY(host.waitForStarted());
+    if (signal) {
+        // Once the stand-in is made and the hang runs.
+        QTRY_VERIFY_WITH_TIMEOUT(!entries(m_mountPoint.path(), "lumo-items-*").isEmpty(), 30000);
+        const QStringList made = entries(m_mountPoint.path(), "lumo-host-*");
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(entries(m_mountPoint.path() + "/" + made.first()), QStringList{"lib1.so"});
+        QCOMPARE(::kill(pid_t(host.processId()), signal), 0);
+    }
+    QVERIFY(host.waitForFinished(60000));
+    if (signal) {
+        QCOMPARE(host.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(host.exitCode(), signal);
+    } else {
+        QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
+    }
+    QVERIFY(::unlink(name.constData()) == 0);
+    // The stand-ins' folder is gone, and so are the children's scratch folders.
+    QCOMPARE(entries(m_mountPoint.path()), QStringList());
 }
 
 void TestLumoHostFaults::reasons_data()

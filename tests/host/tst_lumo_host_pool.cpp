@@ -11,11 +11,17 @@
 #include <QtTest>
 
 #include <QJsonArray>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPluginLoader>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,9 +36,19 @@ struct Run
     QByteArray err;
 };
 
-Run runHost(const QStringList &arguments)
+// Runs lumo-host with arguments, and variables (NAME=value, or NAME= for none) set in its environment.
+Run runHost(const QStringList &arguments, const QStringList &variables = QStringList())
 {
     SessionProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : variables) {
+        const int equals = variable.indexOf('=');
+        if (equals == variable.size() - 1)
+            environment.remove(variable.left(equals));
+        else
+            environment.insert(variable.left(equals), variable.mid(equals + 1));
+    }
+    process.setProcessEnvironment(environment);
     process.start(QString::fromUtf8(hostProgram), arguments);
     Run result;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
@@ -72,6 +88,8 @@ private slots:
     void failureBlamedOnItsFile_data();
     void failureBlamedOnItsFile();
     void earlierPluginChangesNoVerdict();
+    void failureKeepsTheMetaData_data();
+    void failureKeepsTheMetaData();
     void validatorInParallel();
     void hangInLoadCostsOneCheck_data();
     void hangInLoadCostsOneCheck();
@@ -82,6 +100,9 @@ private slots:
     void damagedCacheIgnored_data();
     void damagedCacheIgnored();
     void cacheWriteFailure();
+    void untrustedCacheRefused_data();
+    void untrustedCacheRefused();
+    void cacheForgetsWhatShapedLoading();
 
 private:
     // A copy of the module, as a file of its own.
@@ -161,6 +182,39 @@ void TestLumoHostPool::failureBlamedOnItsFile()
     const QJsonObject own = plugins(alone).first().toObject();
     QCOMPARE(own.value("reason").toString(), reason);
     QCOMPARE(reports.at(3).toObject(), own);
+}
+
+void TestLumoHostPool::failureKeepsTheMetaData_data()
+{
+    QTest::addColumn<QString>("misbehaviour");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("crash") << "crash_in_constructor" << "crashed";
+    QTest::newRow("exit") << "exit_in_title" << "exited";
+    QTest::newRow("hang") << "hang_in_get_widget" << "timed-out";
+    QTest::newRow("writes into the report") << "garbage_output" << "bad-report";
+}
+
+void TestLumoHostPool::failureKeepsTheMetaData()
+{
+    // The metadata was read from the file before any of its code ran: however the child
+    // ended, the report has it, as Qt reads it without loading the file. From the cache too.
+    QFETCH(QString, misbehaviour);
+    QFETCH(QString, reason);
+    const QString file = fixture(misbehaviour);
+    const QJsonObject expected = QPluginLoader(file).metaData();
+    QVERIFY(!expected.value("IID").toString().isEmpty());
+    QVERIFY(!expected.value("MetaData").toObject().value("Keys").toArray().isEmpty());
+    const QString cache = m_scratch.filePath("metadata-" + misbehaviour + ".cache");
+    for (const int processes : {1, 0}) {
+        const Run run = runHost({"--json", "--verbose", "--timeout", "1", "--cache", cache, file});
+        QCOMPARE(processesStarted(run), processes);
+        const QJsonObject report = plugins(run).first().toObject();
+        QCOMPARE(report.value("reason").toString(), reason);
+        const QJsonObject metaData = report.value("metadata").toObject();
+        QCOMPARE(metaData.value("IID"), expected.value("IID"));
+        QCOMPARE(metaData.value("className"), expected.value("className"));
+        QCOMPARE(metaData.value("keys"), expected.value("MetaData").toObject().value("Keys"));
+    }
 }
 
 void TestLumoHostPool::earlierPluginChangesNoVerdict()
@@ -362,6 +416,130 @@ void TestLumoHostPool::cacheWriteFailure()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("cannot write the cache"), run.err.constData());
     QCOMPARE(plugins(run).first().toObject().value("ok").toBool(), true);
+}
+
+void TestLumoHostPool::untrustedCacheRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("a link to a file") << "link" << "a symbolic link";
+    QTest::newRow("a link to nothing") << "dangling link" << "a symbolic link";
+    QTest::newRow("a folder") << "folder" << "not a regular file";
+    QTest::newRow("a pipe") << "pipe" << "not a regular file";
+    // A file that someone else planted where the host would write.
+    QTest::newRow("another user's file") << "other owner" << "another user owns it";
+}
+
+void TestLumoHostPool::untrustedCacheRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString cache = folder.filePath("reports.cache");
+    const QString target = folder.filePath("target");
+    const QByteArray targetBytes = "the file a link points at\n";
+    QFile targetFile(target);
+    QVERIFY(targetFile.open(QIODevice::WriteOnly));
+    QCOMPARE(targetFile.write(targetBytes), targetBytes.size());
+    targetFile.close();
+    const QByteArray name = QFile::encodeName(cache);
+    if (kind == "link") {
+        QVERIFY(QFile::link(target, cache));
+    } else if (kind == "dangling link") {
+        QVERIFY(QFile::link(folder.filePath("nothing"), cache));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkdir(cache));
+    } else if (kind == "pipe") {
+        QCOMPARE(mkfifo(name.constData(), 0600), 0);
+    } else {
+        if (geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        QVERIFY(QFile::copy(target, cache));
+        QCOMPARE(chown(name.constData(), 65534, 65534), 0);
+    }
+    struct stat before;
+    QCOMPARE(lstat(name.constData(), &before), 0);
+
+    const Run run = runHost({"--json", "--cache", cache, QString::fromUtf8(modulePath)});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith(QStringLiteral(LUMO_HOST_NAME ": --cache %1: %2").arg(cache, problem).toUtf8()),
+             run.err.constData());
+    QVERIFY2(run.out.isEmpty(), run.out.constData());
+    // Nothing written, through the link or in its place.
+    struct stat after;
+    QCOMPARE(lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QVERIFY(targetFile.open(QIODevice::ReadOnly));
+    QCOMPARE(targetFile.readAll(), targetBytes);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
+}
+
+void TestLumoHostPool::cacheForgetsWhatShapedLoading()
+{
+    // A plug-in that finds the GUI library through $ORIGIN, in a folder of its own without it.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString plugin = folder.filePath("libneeds_gui.so");
+    const QString library = folder.filePath("libLumoGui.so.1");
+    const QString guiLibrary = QStringLiteral(GUI_LIBRARY);
+    QFile fixtureFile(fixture("notifying_widget"));
+    QVERIFY(fixtureFile.open(QIODevice::ReadOnly));
+    QByteArray image = fixtureFile.readAll();
+    const QByteArray runPath = QFileInfo(guiLibrary).absolutePath().toUtf8() + '\0';
+    const int at = image.indexOf(runPath);
+    QVERIFY(at >= 0);
+    image.replace(at, runPath.size(), QByteArray("$ORIGIN").leftJustified(runPath.size(), '\0'));
+    QFile pluginFile(plugin);
+    QVERIFY(pluginFile.open(QIODevice::WriteOnly));
+    QCOMPARE(pluginFile.write(image), image.size());
+    pluginFile.close();
+
+    const QString cache = folder.filePath("reports.cache");
+    const QStringList arguments{"--json", "--verbose", "--cache", cache, plugin};
+    const QString found = "LD_LIBRARY_PATH=" + QFileInfo(guiLibrary).absolutePath();
+    auto copyLibrary = [&] {
+        QFile::remove(library);
+        return QFile::copy(guiLibrary, library);
+    };
+    struct Step
+    {
+        const char *what;
+        QStringList environment;
+        std::function<bool()> change;
+        const char *reason; // empty: fine
+        int processes;
+    };
+    const QVector<Step> steps{
+        {"not found", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 1},
+        {"not found, again", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 0},
+        {"found through LD_LIBRARY_PATH, as the hint says", {found}, [] { return true; }, "", 1},
+        {"found through it, again", {found}, [] { return true; }, "", 0},
+        {"LD_LIBRARY_PATH gone again", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 1},
+        {"another variable the loader reads", {"LD_LIBRARY_PATH=", "LD_BIND_NOT=1"}, [] { return true; },
+         "cannot-load", 1},
+        {"without the sandbox", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 1},
+        {"the library put beside it", {"LD_LIBRARY_PATH="}, copyLibrary, "", 1},
+        {"the library beside it, again", {"LD_LIBRARY_PATH="}, [] { return true; }, "", 0},
+        {"the library replaced", {"LD_LIBRARY_PATH="}, copyLibrary, "", 1},
+        {"the library gone", {"LD_LIBRARY_PATH="}, [&] { return QFile::remove(library); }, "cannot-load", 1},
+        {"the library gone, again", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 0},
+    };
+    for (const Step &step : steps) {
+        QVERIFY2(step.change(), step.what);
+        QStringList stepArguments = arguments;
+        if (QByteArray(step.what) == "without the sandbox")
+            stepArguments.prepend("--no-sandbox");
+        const Run run = runHost(stepArguments, step.environment);
+        const QJsonObject report = plugins(run).first().toObject();
+        QVERIFY2(report.value("ok").toBool() == (*step.reason == 0),
+                 qPrintable(QString("%1: %2").arg(step.what, QString::fromUtf8(run.err))));
+        QCOMPARE(report.value("reason").toString(), QString(step.reason));
+        QVERIFY2(processesStarted(run) == step.processes,
+                 qPrintable(QString("%1: %2 processes").arg(step.what).arg(processesStarted(run))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostPool)

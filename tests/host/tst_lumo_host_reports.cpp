@@ -12,6 +12,8 @@
 
 #include <child_engine_p.h>
 
+#include "as_nobody.h"
+#include "peak_memory.h"
 #include "session_process.h"
 
 #include <QtTest>
@@ -64,12 +66,12 @@ Run runHost(QStringList arguments, bool asNobody = false, const QStringList &env
     // The validator's texts are not translated: it takes no --lang.
     if (!arguments.contains(QStringLiteral("--validate")))
         arguments = QStringList{QStringLiteral("--lang"), QStringLiteral("C")} + arguments;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     if (asNobody && getuid() == 0) {
-        arguments = QStringList { "--reuid=65534", "--regid=65534", "--clear-groups", program } + arguments;
-        program = QStringLiteral("setpriv");
+        AsNobody::command(&program, &arguments);
+        variables = AsNobody::environment();
     }
     SessionProcess host;
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     for (const QString &variable : environment) {
         const QString name = variable.section(QLatin1Char('='), 0, 0);
         const QString value = variable.section(QLatin1Char('='), 1);
@@ -180,6 +182,9 @@ private slots:
     void sandboxInReports();
     void cacheKeysOnTheSandbox();
     void scratchFoldersRemoved();
+    void bigReports_data();
+    void bigReports();
+    void reportsWrittenAsTheyCome();
 
 private:
     struct ReasonRow
@@ -760,6 +765,71 @@ void TestLumoHostReports::scratchFoldersRemoved()
     QCOMPARE(runHost(QStringList{"--validate"} + files.mid(0, 1), false, environment).exitCode, 0);
     QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              QStringList());
+}
+
+// A compact notification of the fixture's, in the child's report, takes about this many
+// bytes besides its message.
+constexpr int notificationBytes = 45;
+
+void TestLumoHostReports::bigReports_data()
+{
+    QTest::addColumn<int>("notifications");
+    QTest::addColumn<int>("messageBytes");
+    QTest::addColumn<QString>("reason"); // empty: fine
+    const int bound = LumoPluginHost::ChildProtocol::MaxReportBytes;
+    QTest::newRow("16,000 notifications") << 16000 << 0 << "";
+    QTest::newRow("a report of nearly 4 MB") << bound / (notificationBytes + 200) * 9 / 10 << 200 << "";
+    QTest::newRow("a report over 4 MB") << bound / (notificationBytes + 200) * 12 / 10 << 200 << "bad-report";
+}
+
+// The child's report is read up to the bound the manual promises, whole.
+void TestLumoHostReports::bigReports()
+{
+    QFETCH(int, notifications);
+    QFETCH(int, messageBytes);
+    QFETCH(QString, reason);
+    const Run run = runHost({"--json", fixture("libmany_notifications_plugin.so")}, false,
+                            {QStringLiteral("LUMO_FIXTURE_NOTIFICATIONS=%1").arg(notifications),
+                             QStringLiteral("LUMO_FIXTURE_MESSAGE_BYTES=%1").arg(messageBytes)});
+    const QJsonObject report = onlyPlugin(run);
+    QCOMPARE(report.value("reason").toString(), reason);
+    if (!reason.isEmpty()) {
+        const QString error = report.value("error").toString();
+        QVERIFY2(error.contains("a report larger than 4 MB"), qPrintable(error));
+        return;
+    }
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray shown = report.value("notifications").toArray();
+    QCOMPARE(shown.size(), notifications);
+    QCOMPARE(shown.last().toObject().value("message").toString(),
+             QString::number(notifications - 1).leftJustified(messageBytes, '.'));
+}
+
+// Each report is written out once every earlier one is, not kept to the end: the host's
+// memory stays that of a few reports however many plug-ins report megabytes each.
+void TestLumoHostReports::reportsWrittenAsTheyCome()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory in quarantine");
+#endif
+    const QStringList variables{"LUMO_FIXTURE_NOTIFICATIONS=14000", "LUMO_FIXTURE_MESSAGE_BYTES=200"};
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const int files = 30;
+    for (int index = 0; index < files; ++index)
+        QVERIFY(QFile::copy(fixture("libmany_notifications_plugin.so"),
+                            folder.filePath(QStringLiteral("lib%1.so").arg(index))));
+    for (const QString &format : {QStringLiteral("--json"), QStringLiteral("--lang=C")}) {
+        const long one = peakMemory(hostProgram, {format, "--jobs", "2", folder.filePath("lib0.so")}, variables);
+        const long all = peakMemory(hostProgram, {format, "--jobs", "2", folder.path()}, variables);
+        QVERIFY(one > 0 && all > 0);
+        // Kept to the end, 29 more reports of 3.4 MB (and more as the host holds them) would add over 100 MB.
+        QVERIFY2(all - one < 30 * 1024, qPrintable(QStringLiteral("%1: %2 kB for one file, %3 kB for %4")
+                                                       .arg(format)
+                                                       .arg(one)
+                                                       .arg(all)
+                                                       .arg(files)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostReports)

@@ -99,9 +99,19 @@ void TestChildProtocol::decide_data()
         flood += step("GetTitle");
     flood.truncate(ChildProtocol::MaxProtocolBytes + 1);
     const QByteArray otherToken = ChildProtocol::newToken() + ' ';
+    // A report of the largest size promised, behind many steps.
+    const QByteArray largestReport(ChildProtocol::MaxReportBytes, 'r');
+    QByteArray manySteps;
+    for (int index = 0; index < 10000; ++index)
+        manySteps += step("GetTitle");
 
     QTest::newRow("a well-formed run") << run << How::Exit << 0 << Kind::Finished << "unload"
                                        << QByteArray("{\"ok\":true}") << "";
+    QTest::newRow("the largest report, after many steps")
+        << manySteps + result(largestReport) << How::Exit << 0 << Kind::Finished << "unload" << largestReport << "";
+    QTest::newRow("a report over the bound")
+        << step("load") + result(QByteArray(ChildProtocol::MaxReportBytes + (256 << 10), 'r')) << How::Exit << 0
+        << Kind::BadOutput << "load" << QByteArray() << "a report larger than 4 MB";
     QTest::newRow("an empty result") << t + "result \n"
                                      << How::Exit << 0 << Kind::Finished << "unload" << QByteArray() << "";
     QTest::newRow("a line without the token")
