@@ -71,7 +71,7 @@ struct Record
     qint32 value;
 };
 
-constexpr quint8 messageVersion = 1;
+constexpr quint8 messageVersion = 2;
 // The largest item message: file names, a check's name, the readable folders.
 constexpr int mostMessageBytes = 1 << 20;
 // Above the descriptors that a plug-in's own opening would take first.
@@ -221,8 +221,8 @@ struct Message
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out << messageVersion << token << payload << scratchBase << sandbox.enabled << sandbox.readable
-            << sandbox.memoryBytes << qint32(sandbox.processes) << sandbox.fileBytes << qint32(support.landlockAbi)
-            << support.seccomp;
+            << sandbox.memoryBytes << qint32(sandbox.processes) << sandbox.fileBytes << sandbox.tasksAtStart
+            << qint32(support.landlockAbi) << support.seccomp;
         return bytes;
     }
 
@@ -233,7 +233,7 @@ struct Message
         qint32 processes = 0;
         qint32 landlockAbi = 0;
         in >> version >> token >> payload >> scratchBase >> sandbox.enabled >> sandbox.readable >> sandbox.memoryBytes
-            >> processes >> sandbox.fileBytes >> landlockAbi >> support.seccomp;
+            >> processes >> sandbox.fileBytes >> sandbox.tasksAtStart >> landlockAbi >> support.seccomp;
         sandbox.processes = processes;
         support.landlockAbi = landlockAbi;
         return in.status() == QDataStream::Ok && version == messageVersion && !token.isEmpty();
@@ -443,6 +443,8 @@ public:
         , m_outcomes(items.size())
         , m_attempts(items.size(), 0)
         , m_support(Sandbox::probe())
+        // Once for the run rather than in each child, whose /proc walk cost it 2.8 ms.
+        , m_tasksAtStart(settings.processes > 0 ? Sandbox::childUserTasks() : -1)
     {
         for (int index = 0; index < items.size(); ++index)
             m_queue.push_back(index);
@@ -650,6 +652,7 @@ private:
         message.payload = m_items.at(item).payload;
         message.scratchBase = m_scratchBase;
         message.sandbox = m_engine.sandboxSettings(m_items.at(item).readable);
+        message.sandbox.tasksAtStart = m_tasksAtStart;
         message.support = m_support;
         QByteArray bytes = message.write();
         const int passed[3] = {protocol[1], status[1], errors[1]};
@@ -940,6 +943,7 @@ private:
     QVector<ChildProtocol::Outcome> m_outcomes;
     QVector<int> m_attempts;
     Sandbox::Support m_support;
+    qint64 m_tasksAtStart = -1;
     std::deque<int> m_queue;
     std::vector<Running> m_running;
     std::vector<pollfd> m_descriptors;

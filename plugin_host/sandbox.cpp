@@ -178,13 +178,8 @@ rlim_t tasksOf(uid_t uid)
     return tasks;
 }
 
-// The kernel never bounds the processes of the real uid 0, capabilities or not: a root
-// child runs under the overflow uid (65534, "nobody") as its real uid and keeps root as
-// its effective uid, so that its files and folders stay its own.
-bool leaveRealRoot()
+uid_t overflowUid()
 {
-    if (getuid() != 0)
-        return true;
     uid_t overflow = 65534;
     if (FILE *file = std::fopen("/proc/sys/kernel/overflowuid", "re")) {
         unsigned value = 0;
@@ -192,6 +187,22 @@ bool leaveRealRoot()
             overflow = uid_t(value);
         std::fclose(file);
     }
+    return overflow;
+}
+
+// The kernel never bounds the processes of the real uid 0, capabilities or not: a root
+// child runs under the overflow uid (65534, "nobody") as its real uid and keeps root as
+// its effective uid, so that its files and folders stay its own.
+uid_t childRealUid()
+{
+    return getuid() != 0 ? getuid() : overflowUid();
+}
+
+bool leaveRealRoot()
+{
+    if (getuid() != 0)
+        return true;
+    const uid_t overflow = overflowUid();
     return setresuid(overflow, uid_t(-1), uid_t(-1)) == 0 && getuid() == overflow;
 }
 
@@ -217,7 +228,7 @@ bool dropCapabilities()
     return syscall(SYS_capset, &header, data) == 0;
 }
 
-bool applyLimits(const Sandbox::Protections &in)
+bool applyLimits(const Sandbox::Protections &in, qint64 tasksAtStart)
 {
     if (in.processes > 0 && !leaveRealRoot())
         return false;
@@ -228,7 +239,8 @@ bool applyLimits(const Sandbox::Protections &in)
         return false;
     if (in.fileBytes > 0 && !lowerLimit(RLIMIT_FSIZE, rlim_t(in.fileBytes)))
         return false;
-    if (in.processes > 0 && !lowerLimit(RLIMIT_NPROC, tasksOf(getuid()) + rlim_t(in.processes)))
+    const rlim_t tasks = tasksAtStart >= 0 ? rlim_t(tasksAtStart) : tasksOf(getuid());
+    if (in.processes > 0 && !lowerLimit(RLIMIT_NPROC, tasks + rlim_t(in.processes)))
         return false;
     return lowerLimit(RLIMIT_CORE, 0);
 }
@@ -378,7 +390,7 @@ bool Sandbox::confine(const Settings &settings, const Support &support)
     const Protections in = protections(settings, support);
     if (in.environment && !scrubEnvironment(settings.scratch))
         return false;
-    if (!applyLimits(in))
+    if (!applyLimits(in, settings.tasksAtStart))
         return false;
     if (!in.enabled)
         return true;
@@ -391,6 +403,11 @@ bool Sandbox::confine(const Settings &settings, const Support &support)
     filter.allowPtrace = hasAddressSanitizer();
     filter.confineSignals = in.seccompSignals;
     return !in.seccomp || SeccompFilter::install(filter);
+}
+
+qint64 Sandbox::childUserTasks()
+{
+    return qint64(tasksOf(childRealUid()));
 }
 
 QStringList Sandbox::passedVariables()

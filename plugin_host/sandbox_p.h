@@ -50,8 +50,15 @@ public:
         QString scratch;         ///< the child's own folder, existing and empty: HOME, TMPDIR, the XDG folders
         QStringList readable;    ///< folders and files it may read besides the system's (the plug-in's, the skin roots, ...)
         qint64 memoryBytes = 0;  ///< its address space (RLIMIT_AS, RLIMIT_DATA), each process; 0 for no limit
-        int processes = 0;       ///< the processes and threads it may start beyond those its user runs now; 0 for no limit
+        int processes = 0;       ///< the processes and threads it may start beyond those its user runs (tasksAtStart); 0 for no limit
         qint64 fileBytes = 0;    ///< the largest file it may write (RLIMIT_FSIZE); 0 for no limit
+        /**
+         * The tasks its real uid ran when the caller counted them (childUserTasks()), the base
+         * of processes; -1: confine() counts them itself. A host counts once for a whole run:
+         * the children of one run share a real uid, so they share its budget however the base
+         * was counted, and counting /proc in every child costs it milliseconds.
+         */
+        qint64 tasksAtStart = -1;
     };
 
     /**
@@ -76,7 +83,8 @@ public:
         bool seccompSignals = false; ///< seccomp keeps signals inside (where Landlock cannot)
         qint64 memoryBytes = 0;      ///< RLIMIT_AS and RLIMIT_DATA, each process apart; 0 in a build with AddressSanitizer
         /**
-         * RLIMIT_NPROC above the tasks its real uid runs at the start. The kernel never bounds
+         * RLIMIT_NPROC above the tasks its real uid runs at the start (of the child, or of the
+         * host's run when Settings::tasksAtStart says how many). The kernel never bounds
          * the real uid 0, so a root child runs with the overflow uid (nobody) as its real uid,
          * root staying its effective uid, and seccomp keeps it from changing back. 0 for a
          * root child in a build with AddressSanitizer, whose leak checker needs the real uid.
@@ -112,6 +120,13 @@ public:
      * then exit with ConfinementFailedExitCode without running the plug-in.
      */
     static bool confine(const Settings &settings, const Support &support);
+
+    /**
+     * The tasks (threads) that a child's real uid runs now, as RLIMIT_NPROC counts them: this
+     * process's real uid, or the overflow uid when that is root (see Protections::processes).
+     * Reads every process's status in /proc: count once, before forking the children.
+     */
+    static qint64 childUserTasks();
 
     /** The names of the environment variables that pass into a child, and why, for the docs' test. */
     static QStringList passedVariables();
