@@ -33,7 +33,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +101,26 @@ QString savePage(const QImage &page, const QString &file, const QByteArray &form
     if (!out.commit())
         return out.errorString();
     return QString();
+}
+
+// Whether file is a regular file that does not begin as an ELF file: it holds no code that
+// could run, so the host's own inspector refuses it (its loader reads it and loads
+// nothing) rather than a child forked for it, which for a folder of many such files is most
+// of the run. Anything else, or whatever cannot be told here, goes to a child.
+bool surelyNoElf(const QString &file)
+{
+    const QByteArray name = FileName::encode(file);
+    struct stat status;
+    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    // Not blocking: a FIFO put in its place since the stat opens and reads as empty.
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    char magic[4] = {};
+    const ssize_t size = ::read(descriptor, magic, sizeof magic);
+    ::close(descriptor);
+    return size >= 0 && (size < ssize_t(sizeof magic) || std::memcmp(magic, "\x7f" "ELF", sizeof magic) != 0);
 }
 
 } // namespace
@@ -225,6 +247,7 @@ int InspectCommand::run() const
         int report;
         QString file;
         QString name;
+        int child; // its place among the children's reports, -1 when inspected here
     };
     QVector<Inspected> inspected;
     for (const QString &file : found.files) {
@@ -246,7 +269,7 @@ int InspectCommand::run() const
             reports << report;
             continue;
         }
-        inspected.append({int(reports.size()), file, name});
+        inspected.append({int(reports.size()), file, name, -1});
         reports << PluginReport();
     }
 
@@ -254,15 +277,17 @@ int InspectCommand::run() const
     QVector<PluginReport> outOfProcess;
     if (!m_options.inProcess) {
         QStringList names;
-        for (const Inspected &each : qAsConst(inspected))
+        for (Inspected &each : inspected) {
+            if (surelyNoElf(each.name))
+                continue;
+            each.child = int(names.size());
             names << each.name;
+        }
         outOfProcess = inspectOutOfProcess(names, &cacheProblem);
     }
-    for (int index = 0; index < inspected.size(); ++index) {
-        const Inspected &each = inspected.at(index);
-        qCDebug(lcHost, "inspecting %s %s", qPrintable(each.file),
-                m_options.inProcess ? "in this process" : "in a child process");
-        PluginReport report = m_options.inProcess ? inProcess.inspect(each.name) : outOfProcess.at(index);
+    for (const Inspected &each : qAsConst(inspected)) {
+        qCDebug(lcHost, "inspecting %s %s", qPrintable(each.file), each.child < 0 ? "in this process" : "in a child process");
+        PluginReport report = each.child < 0 ? inProcess.inspect(each.name) : outOfProcess.at(each.child);
         if (each.name != each.file) {
             report.file = each.file;
             report.error.replace(each.name, FileName::displayed(each.file));
