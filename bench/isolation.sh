@@ -7,12 +7,14 @@
 # files; the peak memory of all the host's processes together; --validate --level 3 serial
 # and in parallel; a second scan with --cache beside the first; 10,000 and 100,000 empty
 # files; instructions of one file over every process. The commands of a row run interleaved,
-# RUNS times each (the empty files EMPTY_RUNS times); a cell is the median, the lowest and
-# highest in brackets. Prints a Markdown section.
+# RUNS times each (the empty files EMPTY_RUNS times, memory apart MEMORY_RUNS times); a cell
+# is the median, the lowest and highest in brackets. Prints a Markdown section and, when
+# SUMMARY names a file, appends the headline ratios to it (key=value).
 #   bench/isolation.sh HOST MODULE SCRATCH [RUNS] [BASELINE_HOST]
 # BASELINE_HOST, when given, is another build's lumo-host (the pool of workers), measured beside.
 set -eu
-host="$1" module="$2" scratch="$3" runs="${4:-5}" baseline="${5:-}" empty_runs="${EMPTY_RUNS:-3}"
+host="$1" module="$2" scratch="$3" runs="${4:-5}" baseline="${5:-}"
+empty_runs="${EMPTY_RUNS:-3}" memory_runs="${MEMORY_RUNS:-3}"
 mkdir -p "$scratch"
 . "$(dirname "$0")/bench_common.sh"
 
@@ -27,36 +29,50 @@ echo "lumo-host out of process, a child per file forked by its fork server (\`--
 echo "$cores cores this process may use), with \`--jobs 1\` (one child at a time), and \`--in-process\`, on the"
 echo "same N copies of the module; the rows' commands interleaved, $runs runs each, the median with the lowest and"
 echo "highest in brackets.${baseline:+ \"Pool\" is the host of the tree before the engine (its pool of long-lived workers), in the same run.}"
-echo "Memory: the peaks of the summed resident sizes (RSS, a page shared by the server and its children counted in"
-echo "each) and of the summed proportional sizes (PSS, from /proc/PID/smaps_rollup: a shared page divided among"
-echo "those that map it) of all the host's processes, and in brackets the largest process, sampled every 10 ms"
-echo "(medians; a run of tens of milliseconds is sampled a few times only)."
+echo "Memory, in $memory_runs runs of its own (sampling slows what it samples: reading a process's smaps_rollup"
+echo "contends with its forks): the peaks of the summed resident sizes (RSS, a page shared by the server and its"
+echo "children counted in each) and of the summed proportional sizes (PSS, from /proc/PID/smaps_rollup: a shared"
+echo "page divided among those that map it) of all the host's processes, and in brackets the largest process,"
+echo "sampled every 10 ms (medians; a run of tens of milliseconds is sampled a few times only)."
 echo
 if [ -n "$baseline" ]; then
-    echo "| N | Fork server | --jobs 1 | Pool | --in-process | Server over in-process (goal) | Pool over in-process | Memory RSS / PSS: server, pool, in-process |"
-    echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
+    echo "| N | Fork server | --jobs 1 | Pool | --in-process | Server over in-process (goal) | Pool over in-process | Memory RSS / PSS: server, pool, in-process | Server's memory over in-process's, PSS (RSS) (goal) |"
+    echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 else
-    echo "| N | Fork server | --jobs 1 | --in-process | Server over in-process (goal) | Memory RSS / PSS: server, in-process |"
-    echo "|---:|---:|---:|---:|---:|---:|"
+    echo "| N | Fork server | --jobs 1 | --in-process | Server over in-process (goal) | Memory RSS / PSS: server, in-process | Server's memory over in-process's, PSS (RSS) (goal) |"
+    echo "|---:|---:|---:|---:|---:|---:|---:|"
 fi
 for n in 1 100 1000; do
     folder="$(copies "$n")"
-    : > "$scratch/server" ; : > "$scratch/serial" ; : > "$scratch/inproc" ; : > "$scratch/pool"
+    for file in server serial inproc pool mserver minproc mpool; do : > "$scratch/$file"; done
     run=0
     while [ "$run" -lt "$runs" ]; do
-        measure "$host" --json "$folder" >> "$scratch/server"
-        measure "$host" --json --in-process "$folder" >> "$scratch/inproc"
-        [ -z "$baseline" ] || measure "$baseline" --json "$folder" >> "$scratch/pool"
+        wall "$host" --json "$folder" >> "$scratch/server"
+        wall "$host" --json --in-process "$folder" >> "$scratch/inproc"
+        [ -z "$baseline" ] || wall "$baseline" --json "$folder" >> "$scratch/pool"
         wall "$host" --json --jobs 1 "$folder" >> "$scratch/serial"
+        run=$((run + 1))
+    done
+    run=0
+    while [ "$run" -lt "$memory_runs" ]; do
+        measure "$host" --json "$folder" >> "$scratch/mserver"
+        measure "$host" --json --in-process "$folder" >> "$scratch/minproc"
+        [ -z "$baseline" ] || measure "$baseline" --json "$folder" >> "$scratch/mpool"
         run=$((run + 1))
     done
     goal=1.0
     [ "$n" = 1 ] && goal=1.5
     server="$(value "$scratch/server" 1)" inproc="$(value "$scratch/inproc" 1)"
+    spss="$(value "$scratch/mserver" 3)" ipss="$(value "$scratch/minproc" 3)"
+    memratio="$(ratio "$spss" "$ipss" 1.0) ($(awk -v a="$(value "$scratch/mserver" 2)" -v b="$(value "$scratch/minproc" 2)" 'BEGIN {printf "%.2f", a / b}'))"
     if [ -n "$baseline" ]; then
-        echo "| $n | $(median "$scratch/server" 1 " s") | $(median "$scratch/serial" 1 " s") | $(median "$scratch/pool" 1 " s") | $(median "$scratch/inproc" 1 " s") | $(ratio "$server" "$inproc" "$goal") | $(awk -v a="$(value "$scratch/pool" 1)" -v b="$inproc" 'BEGIN {printf "%.2f", a / b}') | $(memory "$scratch/server"), $(memory "$scratch/pool"), $(memory "$scratch/inproc") |"
+        echo "| $n | $(median "$scratch/server" 1 " s") | $(median "$scratch/serial" 1 " s") | $(median "$scratch/pool" 1 " s") | $(median "$scratch/inproc" 1 " s") | $(ratio "$server" "$inproc" "$goal") | $(awk -v a="$(value "$scratch/pool" 1)" -v b="$inproc" 'BEGIN {printf "%.2f", a / b}') | $(memory "$scratch/mserver"), $(memory "$scratch/mpool"), $(memory "$scratch/minproc") | $memratio |"
     else
-        echo "| $n | $(median "$scratch/server" 1 " s") | $(median "$scratch/serial" 1 " s") | $(median "$scratch/inproc" 1 " s") | $(ratio "$server" "$inproc" "$goal") | $(memory "$scratch/server"), $(memory "$scratch/inproc") |"
+        echo "| $n | $(median "$scratch/server" 1 " s") | $(median "$scratch/serial" 1 " s") | $(median "$scratch/inproc" 1 " s") | $(ratio "$server" "$inproc" "$goal") | $(memory "$scratch/mserver"), $(memory "$scratch/minproc") | $memratio |"
+    fi
+    if [ -n "${SUMMARY:-}" ]; then
+        awk -v a="$server" -v b="$inproc" -v n="$n" 'BEGIN {printf "isolation.%s=%.2f\n", n, a / b}' >> "$SUMMARY"
+        [ "$n" != 1000 ] || echo "memory.1000=$memratio" >> "$SUMMARY"
     fi
     [ "$n" = 1000 ] || rm -rf "$folder"
 done
@@ -116,7 +132,7 @@ while [ "$run" -lt "$empty_runs" ]; do
     fi
     run=$((run + 1))
 done
-perfile() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a * 1000 / b}'; }
+perfile() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.4f", a * 1000 / b}'; }
 echo "| Empty files, \`--json\` ($empty_runs runs) | 10,000 | 100,000 | Per file at 100,000 over per file at 10,000 (goal) |"
 echo "|---|---:|---:|---:|"
 s="$(value "$scratch/e10" 1)" l="$(value "$scratch/e100" 1)"
@@ -125,6 +141,7 @@ if [ -n "$baseline" ]; then
     s="$(value "$scratch/pe10" 1)" l="$(value "$scratch/pe100" 1)"
     echo "| Pool | $(median "$scratch/pe10" 1 " s"), $(perfile "$s" 10000) ms a file | $(median "$scratch/pe100" 1 " s"), $(perfile "$l" 100000) ms a file | $(ratio "$(perfile "$l" 100000)" "$(perfile "$s" 10000)" 1.2) |"
 fi
+[ -z "${SUMMARY:-}" ] || echo "empty.ratio=$(ratio "$(perfile "$(value "$scratch/e100" 1)" 100000)" "$(perfile "$(value "$scratch/e10" 1)" 10000)" 1.2)" >> "$SUMMARY"
 echo
 rm -rf "$small" "$large"
 
