@@ -366,11 +366,16 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
     }
     // Everything the plug-in started, in its group or elsewhere, is gone before the verdict.
     ChildEngine::killChildren();
-    nftw(scratch.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
     if (child < 0)
         writeRecord(status, supervisorAbandoned.load() ? AbandonedRecord : FailedRecord, forkError);
     else
         writeRecord(status, supervisorAbandoned.load() ? AbandonedRecord : EndedRecord, waitStatus);
+    // The item is over for the host once this closes. Removing the scratch folder takes
+    // milliseconds on a journalling file system, so it comes after: the server waits for
+    // this supervisor before it exits, and the host for the server before it removes the
+    // run's folder.
+    close(status);
+    nftw(scratch.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
     _exit(0);
 }
 
