@@ -71,7 +71,7 @@ for n in 1 100 1000; do
         echo "| $n | $(median "$scratch/server" 1 " s") | $(median "$scratch/serial" 1 " s") | $(median "$scratch/inproc" 1 " s") | $(ratio "$server" "$inproc" "$goal") | $(memory "$scratch/mserver"), $(memory "$scratch/minproc") | $memratio |"
     fi
     if [ -n "${SUMMARY:-}" ]; then
-        awk -v a="$server" -v b="$inproc" -v n="$n" 'BEGIN {printf "isolation.%s=%.2f\n", n, a / b}' >> "$SUMMARY"
+        echo "isolation.$n=$(ratio "$server" "$inproc" "$goal")" >> "$SUMMARY"
         [ "$n" != 1000 ] || echo "memory.1000=$memratio" >> "$SUMMARY"
     fi
     [ "$n" = 1000 ] || rm -rf "$folder"
