@@ -9,7 +9,8 @@
 # files; instructions of one file over every process. The commands of a row run interleaved,
 # RUNS times each (the empty files EMPTY_RUNS times, memory apart MEMORY_RUNS times); a cell
 # is the median, the lowest and highest in brackets. Prints a Markdown section and, when
-# SUMMARY names a file, appends the headline ratios to it (key=value).
+# SUMMARY names a file, appends the headline ratios to it (key=value). HANG_PLUGIN, when it
+# names the test fixture that hangs in GetWidget, adds the memory of a run held at its widest.
 #   bench/isolation.sh HOST MODULE SCRATCH [RUNS] [BASELINE_HOST]
 # BASELINE_HOST, when given, is another build's lumo-host (the pool of workers), measured beside.
 set -eu
@@ -77,6 +78,37 @@ for n in 1 100 1000; do
     [ "$n" = 1000 ] || rm -rf "$folder"
 done
 echo
+
+# The memory of a run at its widest, held still: a child for each core, each hanging in the
+# plug-in's GetWidget (HANG_PLUGIN, the test fixture that does), all sampled at once, which
+# the sampler above cannot do with children that live a few milliseconds.
+if [ -n "${HANG_PLUGIN:-}" ] && [ -f "$HANG_PLUGIN" ]; then
+    hang="$scratch/hanging"
+    rm -rf "$hang"
+    mkdir -p "$hang"
+    index=0
+    while [ "$index" -lt "$cores" ]; do
+        cp "$HANG_PLUGIN" "$hang/libHang$index.so"
+        index=$((index + 1))
+    done
+    : > "$scratch/held"
+    run=0
+    while [ "$run" -lt "$memory_runs" ]; do
+        setsid "$host" --json --timeout 3 "$hang" > /dev/null 2>&1 &
+        leader=$!
+        sleep 1.5
+        for process in $(ps -eo pid=,sid= | awk -v sid="$leader" '$2 == sid {print $1}'); do
+            cat "/proc/$process/smaps_rollup" 2>/dev/null | awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} END {print r + 0, p + 0}'
+        done | awk '{r += $1; p += $2; n++} END {printf "%d %.0f %.0f\n", n, r / 1024, p / 1024}' >> "$scratch/held"
+        wait "$leader" || true
+        run=$((run + 1))
+    done
+    rm -rf "$hang"
+    echo "| $cores children at once, each hanging in the plug-in ($memory_runs runs, medians) | Processes | RSS summed | PSS summed |"
+    echo "|---|---:|---:|---:|"
+    echo "| All of the host's processes | $(value "$scratch/held" 1) | $(value "$scratch/held" 2) MB | $(value "$scratch/held" 3) MB |"
+    echo
+fi
 
 # A second scan of unchanged files, through the cache, beside the first.
 folder="$scratch/copies-1000"

@@ -274,7 +274,8 @@ load_goal=1.026
         rm -rf "$folder"
     done
     echo
-    SUMMARY="$summary" sh bench/isolation.sh "$host" "$module_file" "$scratch/isolation"
+    SUMMARY="$summary" HANG_PLUGIN="$build/tests/fixtures/libhang_in_get_widget_plugin.so" \
+        sh bench/isolation.sh "$host" "$module_file" "$scratch/isolation"
 } > "$top/section-$major.md"
 }
 
