@@ -448,7 +448,7 @@ public:
         , m_outcomes(items.size())
         , m_attempts(items.size(), 0)
         , m_support(Sandbox::probe())
-        // Once for the run rather than in each child, whose /proc walk cost it 2.8 ms.
+        // Once for the run rather than in each child, whose walk of /proc cost it milliseconds.
         , m_tasksAtStart(settings.processes > 0 ? Sandbox::childUserTasks() : -1)
     {
         for (int index = 0; index < items.size(); ++index)

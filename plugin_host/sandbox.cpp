@@ -61,10 +61,9 @@ const PassedVariable passedVariableTable[] = {
     {"LSAN_OPTIONS", false},
 };
 
-// The folders under the scratch folder, and the variables that name them.
-// All of them one folder in the scratch folder: a folder of its own for each cost every
-// child six more to make and remove, which on a journalling file system came to a tenth of
-// the CPU of a large scan, growing with the inodes freed just before. What a plug-in keeps
+// The one folder under the scratch folder, and the variables that name it. A folder for
+// each cost every child six more to make and remove, which on ext4 came to a seventh of the
+// CPU of a large scan, growing with the inodes freed just before; what a plug-in keeps
 // there is thrown away with the scratch folder either way.
 const char scratchHome[] = "home";
 const char *const scratchVariables[] = {"HOME",          "TMPDIR",         "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
