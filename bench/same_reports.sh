@@ -23,6 +23,10 @@ done
 for extra in debug_metadata extra_exports notifying notifying_widget no_ui no_widget forging_texts throwing distinct_answers; do
   [ -f "$fx/lib${extra}_plugin.so" ] && cp "$fx/lib${extra}_plugin.so" "$work/files/lib9${extra}_plugin.so"
 done
+# Files that are no ELF file at all, which the host refuses without a child.
+: > "$work/files/libempty.so"
+printf 'not an ELF file\n' > "$work/files/libtext.so"
+printf '\177EL' > "$work/files/libshort.so"
 cp "$module" "$work/files/lib$(printf '\377\376')odd.so"
 cp "$module" "$work/files/lib\"quote\\back é.so"
 run() { name="$1"; shift; "$host" --timeout 2 "$@" > "$out/$name.out" 2> "$out/$name.err"; echo $? > "$out/$name.rc"; }

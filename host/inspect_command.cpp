@@ -34,7 +34,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +102,26 @@ QString savePage(const QImage &page, const QString &file, const QByteArray &form
     if (!out.commit())
         return out.errorString();
     return QString();
+}
+
+// Whether file is a regular file that does not begin as an ELF file: it holds no code that
+// could run, so the host's own inspector refuses it (its loader reads it and loads
+// nothing) rather than a child forked for it, which for a folder of many such files is most
+// of the run. Anything else, or whatever cannot be told here, goes to a child.
+bool surelyNoElf(const QString &file)
+{
+    const QByteArray name = FileName::encode(file);
+    struct stat status;
+    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    // Not blocking: a FIFO put in its place since the stat opens and reads as empty.
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    char magic[4] = {};
+    const ssize_t size = ::read(descriptor, magic, sizeof magic);
+    ::close(descriptor);
+    return size >= 0 && (size < ssize_t(sizeof magic) || std::memcmp(magic, "\x7f" "ELF", sizeof magic) != 0);
 }
 
 } // namespace
@@ -290,6 +312,17 @@ int InspectCommand::run() const
             report.fail(access ? LumoPluginHost::Result::failure(Reason::CannotLoad,
                                                                  QStringLiteral("cannot load: no name that Qt can open"))
                                : access);
+            early.append({places++, report});
+            continue;
+        }
+        // A file that is surely no ELF file needs no child: the host's own inspector refuses
+        // it, loading nothing.
+        if (!m_options.inProcess && surelyNoElf(name)) {
+            PluginReport report = inProcess.inspect(name);
+            if (name != file) {
+                report.file = file;
+                report.error.replace(name, FileName::displayed(file));
+            }
             early.append({places++, report});
             continue;
         }

@@ -71,7 +71,7 @@ struct Record
     qint32 value;
 };
 
-constexpr quint8 messageVersion = 1;
+constexpr quint8 messageVersion = 2;
 // The largest item message: file names, a check's name, the readable folders.
 constexpr int mostMessageBytes = 1 << 20;
 // Above the descriptors that a plug-in's own opening would take first.
@@ -254,8 +254,8 @@ struct Message
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out << messageVersion << token << payload << scratchBase << sandbox.enabled << sandbox.readable
-            << sandbox.memoryBytes << qint32(sandbox.processes) << sandbox.fileBytes << qint32(support.landlockAbi)
-            << support.seccomp;
+            << sandbox.memoryBytes << qint32(sandbox.processes) << sandbox.fileBytes
+            << qint32(support.landlockAbi) << support.seccomp;
         return bytes;
     }
 
@@ -411,11 +411,16 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
     close(starts[0]);
     // Everything the plug-in started, in its group or elsewhere, is gone before the verdict.
     ChildEngine::killChildren();
-    nftw(scratch.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
     if (child < 0)
         writeRecord(status, supervisorAbandoned.load() ? AbandonedRecord : FailedRecord, forkError);
     else
         writeRecord(status, supervisorAbandoned.load() ? AbandonedRecord : EndedRecord, waitStatus);
+    // The item is over for the host once this closes. Removing the scratch folder takes
+    // milliseconds on a journalling file system, so it comes after: the server waits for
+    // this supervisor before it exits, and the host for the server before it removes the
+    // run's folder.
+    close(status);
+    nftw(scratch.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
     _exit(0);
 }
 

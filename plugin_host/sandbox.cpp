@@ -63,22 +63,13 @@ const PassedVariable passedVariableTable[] = {
     {"LSAN_OPTIONS", false},
 };
 
-// The folders under the scratch folder, and the variables that name them.
-struct ScratchFolder
-{
-    const char *variable;
-    const char *folder;
-};
-
-const ScratchFolder scratchFolders[] = {
-    {"HOME", "home"},
-    {"TMPDIR", "tmp"},
-    {"XDG_CONFIG_HOME", "config"},
-    {"XDG_CACHE_HOME", "cache"},
-    {"XDG_DATA_HOME", "data"},
-    {"XDG_STATE_HOME", "state"},
-    {"XDG_RUNTIME_DIR", "runtime"},
-};
+// The one folder under the scratch folder, and the variables that name it. A folder for
+// each cost every child six more to make and remove, which on ext4 came to a seventh of the
+// CPU of a large scan, growing with the inodes freed just before; what a plug-in keeps
+// there is thrown away with the scratch folder either way.
+const char scratchHome[] = "home";
+const char *const scratchVariables[] = {"HOME",          "TMPDIR",         "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                        "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"};
 
 const char *const programFolders[] = {"/usr", "/lib", "/lib64", "/lib32", "/libx32", "/bin", "/sbin", "/opt"};
 const char *const dataFolders[] = {"/etc", "/var/cache/fontconfig", "/var/lib", "/proc", "/sys"};
@@ -125,10 +116,11 @@ bool scrubEnvironment(const QString &scratch)
         if (setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1) != 0)
             return false;
     }
-    const std::string root = QFile::encodeName(scratch).toStdString();
-    for (const ScratchFolder &folder : scratchFolders) {
-        const std::string path = root + '/' + folder.folder;
-        if (!makeFolder(path) || setenv(folder.variable, path.c_str(), 1) != 0)
+    const std::string home = QFile::encodeName(scratch).toStdString() + '/' + scratchHome;
+    if (!makeFolder(home))
+        return false;
+    for (const char *variable : scratchVariables) {
+        if (setenv(variable, home.c_str(), 1) != 0)
             return false;
     }
     return true;

@@ -16,8 +16,8 @@ namespace LumoPluginHost {
 
 /**
  * The confinement of a child that runs a plug-in's code, with what the running kernel
- * offers: a scrubbed environment whose HOME, TMPDIR and XDG folders are the child's own
- * scratch folder; no capabilities and no new privileges; Landlock (writes only in the
+ * offers: a scrubbed environment whose HOME, TMPDIR and XDG folders are one folder in the
+ * child's own scratch folder; no capabilities and no new privileges; Landlock (writes only in the
  * scratch folder, reads only of the system's files and the folders named, no connecting to
  * socket files elsewhere, no TCP, no signals or abstract sockets outside the child's own
  * domain, each as far as the kernel's Landlock ABI goes); a seccomp filter (no ptrace or
@@ -66,7 +66,7 @@ public:
     struct Protections
     {
         bool enabled = false;        ///< false: --no-sandbox (the limits only)
-        bool environment = false;    ///< scrubbed (passedVariables()), HOME, TMPDIR and XDG folders in the scratch folder
+        bool environment = false;    ///< scrubbed (passedVariables()), HOME, TMPDIR and the XDG folders one folder in the scratch folder
         bool noNewPrivileges = false;
         bool noCapabilities = false; ///< every capability dropped, the bounding set too (also with --no-sandbox when processes are limited)
         int landlockAbi = 0;         ///< the Landlock ABI whose rights are in force; 0: no Landlock

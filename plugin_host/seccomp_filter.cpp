@@ -136,6 +136,10 @@ bool SeccompFilter::install(const Options &options)
     // Calls of another architecture (int 0x80, x32) would pass by the rules: refused too.
     if (seccomp_attr_set(context, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(EPERM)) != 0)
         return false;
+    // The rules as a binary tree rather than a list: loading a filter, the kernel runs it
+    // once for every system call number (its cache of calls always allowed), in every child.
+    // The same rules either way: a libseccomp without the attribute keeps the list.
+    seccomp_attr_set(context, SCMP_FLTATR_CTL_OPTIMIZE, 2);
     bool built = refuseAll(context, {SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev)});
     if (!options.allowPtrace)
         built = built && refuseAll(context, {SCMP_SYS(ptrace)});

@@ -274,7 +274,8 @@ load_goal=1.026
         rm -rf "$folder"
     done
     echo
-    sh bench/isolation.sh "$host" "$module_file" "$scratch/isolation"
+    SUMMARY="$summary" HANG_PLUGIN="$build/tests/fixtures/libhang_in_get_widget_plugin.so" \
+        sh bench/isolation.sh "$host" "$module_file" "$scratch/isolation"
 } > "$top/section-$major.md"
 }
 
@@ -302,6 +303,10 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.4f", a / b}'; }
     echo "| Host sequence, instructions | $(figure 5 sequence) | $(figure 6 sequence) |"
     echo "| Fill with 1,000 managers, instructions | $(figure 5 fill1000) | $(figure 6 fill1000) |"
     echo "| lumo-host on 100 copies, seconds (median of 3) | $(figure 5 host100) | $(figure 6 host100) |"
+    echo "| One file out of process over \`--in-process\` (goal <= 1.5) | $(figure 5 isolation.1) | $(figure 6 isolation.1) |"
+    echo "| 1,000 copies out of process over \`--in-process\` (goal <= 1.0) | $(figure 5 isolation.1000) | $(figure 6 isolation.1000) |"
+    echo "| 1,000 copies, peak memory of all processes over in-process, PSS (RSS) (goal <= 1.0) | $(figure 5 memory.1000) | $(figure 6 memory.1000) |"
+    echo "| Empty files, time per file at 100,000 over 10,000 (goal <= 1.2) | $(figure 5 empty.ratio) | $(figure 6 empty.ratio) |"
     echo
     echo "## Beside the code before (commit 7b60aeb, bench/before.txt)"
     echo

@@ -3,8 +3,8 @@
 
 // lumo-host's children at any --jobs: the reports at --jobs N equal those at --jobs 1, a
 // failure is blamed on the file that fails alone, an earlier plug-in changes no later
-// verdict, the validator's checks in parallel and a hang among them, and the cache of
-// reports (--cache).
+// verdict, the validator's checks in parallel and a hang among them, the cache of reports
+// (--cache), and files that are no ELF file, refused without a child.
 
 #include "session_process.h"
 
@@ -103,6 +103,8 @@ private slots:
     void untrustedCacheRefused_data();
     void untrustedCacheRefused();
     void cacheForgetsWhatShapedLoading();
+    void noElfFileStartsNoChild_data();
+    void noElfFileStartsNoChild();
 
 private:
     // A copy of the module, as a file of its own.
@@ -540,6 +542,37 @@ void TestLumoHostPool::cacheForgetsWhatShapedLoading()
         QVERIFY2(processesStarted(run) == step.processes,
                  qPrintable(QString("%1: %2 processes").arg(step.what).arg(processesStarted(run))));
     }
+}
+
+void TestLumoHostPool::noElfFileStartsNoChild_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("children");
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("text") << QByteArray("not a library\n") << 0;
+    QTest::newRow("the magic cut short") << QByteArray("\x7f" "EL") << 0;
+    // Whatever begins as an ELF file is inspected by a child, whose reader refuses it.
+    QTest::newRow("the magic alone") << QByteArray("\x7f" "ELF") << 1;
+    QTest::newRow("an ELF header cut") << QByteArray("\x7f" "ELF\x02\x01\x01") << 1;
+}
+
+void TestLumoHostPool::noElfFileStartsNoChild()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, children);
+    QFile file(m_scratch.filePath("libnoelf.so"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), qint64(content.size()));
+    file.close();
+    const QStringList files{file.fileName(), moduleCopy("libbesidenoelf.so")};
+    const Run run = runHost(QStringList{"--json", "--verbose"} + files);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(processesStarted(run), children + 1);
+    // Reported as the host's own inspector reports it in process.
+    const Run inProcess = runHost(QStringList{"--json", "--in-process"} + files);
+    QCOMPARE(plugins(run).at(0).toObject(), plugins(inProcess).at(0).toObject());
+    QCOMPARE(plugins(run).at(0).toObject().value("reason").toString(), QString("not-a-plugin"));
+    QVERIFY(plugins(run).at(1).toObject().value("ok").toBool());
 }
 
 QTEST_GUILESS_MAIN(TestLumoHostPool)
