@@ -27,10 +27,11 @@ namespace LumoPluginHost {
  * run() execs the server once, the caller's program with the caller's arguments, which calls
  * serve() before it builds any application. For each item the host sends the server, on a
  * socket of packets, the item's bytes, its token, its sandbox settings and the write ends of
- * the item's pipes (protocol, status, standard error or /dev/null). The server forks a supervisor for the item, which
- * adopts whatever the item starts (a subreaper), makes the item's scratch folder, forks the
- * child, says the child's pid on the status pipe, waits for it, kills and reaps everything it
- * left, says the child's wait status and closes the status pipe (the item's end for the host),
+ * the item's pipes (protocol, status, standard error or /dev/null). The server forks a
+ * supervisor for the item, which adopts whatever the item starts (a subreaper), makes the
+ * item's scratch folder, forks the child, says the child's pid on the status pipe, waits for
+ * it while answering each start of a process or thread that the child and its descendants
+ * make (Sandbox::waitAnswering()), kills and reaps everything it left, says the child's wait status and closes the status pipe (the item's end for the host),
  * then removes the scratch folder; the server waits for its supervisors before it exits, and
  * run() for the server before it returns. The child leads a process group of its own, dies with
  * its supervisor, holds no descriptor but its protocol and standard error, is confined by
