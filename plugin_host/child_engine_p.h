@@ -30,14 +30,15 @@ namespace LumoPluginHost {
  * the item's pipes (protocol, status, standard error or /dev/null). The server forks a
  * supervisor for the item, which adopts whatever the item starts (a subreaper), makes the
  * item's scratch folder, forks the child, says the child's pid on the status pipe, waits for
- * it while answering each start of a process or thread that the child and its descendants
- * make (Sandbox::waitAnswering()), kills and reaps everything it left, says the child's wait status and closes the status pipe (the item's end for the host),
- * then removes the scratch folder; the server waits for its supervisors before it exits, and
- * run() for the server before it returns. The child leads a process group of its own, dies with
- * its supervisor, holds no descriptor but its protocol and standard error, is confined by
- * Sandbox::confine(), builds its application with the caller's hook and runs the caller's
- * handler. A supervisor whose server or host dies, or that is sent SIGTERM, SIGINT or SIGHUP,
- * still kills and reaps all that its child started.
+ * it while answering each start of a process or thread that the child and its descendants make
+ * (Sandbox::waitAnswering()), kills and reaps everything it left, says the child's wait status
+ * and closes the status pipe (the item's end for the host), then removes the scratch folder;
+ * the server waits for its supervisors before it exits, and run() for the server before it
+ * returns. The child leads a process group of its own, dies with its supervisor, holds no
+ * descriptor but its protocol and standard error, is confined by Sandbox::confine(), builds
+ * its application with the caller's hook and runs the caller's handler. A supervisor whose
+ * server or host dies, or that is sent SIGTERM, SIGINT or SIGHUP, still kills and reaps all
+ * that its child started.
  *
  * The host reads each item's pipes, bounded as ChildProtocol says, stops a child that runs
  * out of time or floods its protocol, and decides with ChildProtocol::decide(). At most jobs
