@@ -302,6 +302,9 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
     // The plug-in's kill(0, ...) stays in its own group; it dies with its supervisor.
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Its own /proc files are its own again; the server's and the supervisor's stay out of
+    // reach (their memory, their descriptors), whatever Landlock the kernel has.
+    prctl(PR_SET_DUMPABLE, 1);
     if (getppid() != supervisor)
         _exit(127);
     struct sigaction byDefault = {};
@@ -399,18 +402,24 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
     close(errorsWrite);
     close(starts[1]);
     int waitStatus = 0;
+    int startListener = -1;
     if (child > 0) {
         // As the child does: whichever runs first, the group exists before anyone signals it.
         setpgid(child, child);
         writeRecord(status, ChildRecord, qint32(child));
         if (supervisorAbandoned.load())
             onSupervisorSignal(0);
-        waitStatus = Sandbox::waitAnswering(child, Sandbox::receiveStartListener(starts[0]), message.sandbox.processes);
+        startListener = Sandbox::receiveStartListener(starts[0]);
+        waitStatus = Sandbox::waitAnswering(child, startListener, message.sandbox.processes);
         ::kill(-child, SIGKILL);
     }
     close(starts[0]);
-    // Everything the plug-in started, in its group or elsewhere, is gone before the verdict.
+    // Everything the plug-in started, in its group or elsewhere, is gone before the verdict;
+    // meanwhile its starts wait unanswered, and the listener stays open, so that nothing it
+    // left can start more, nor take the starts to a listener of its own.
     ChildEngine::killChildren();
+    if (startListener >= 0)
+        close(startListener);
     if (child < 0)
         writeRecord(status, supervisorAbandoned.load() ? AbandonedRecord : FailedRecord, forkError);
     else
@@ -1146,6 +1155,9 @@ void ChildEngine::serve(const MakeApplication &makeApplication, const Handler &h
         std::fflush(stderr);
         _exit(1);
     }
+    // Neither the server nor its supervisors are a child's to open in /proc (their memory,
+    // their descriptors): what a kernel without Landlock leaves open to the same user.
+    prctl(PR_SET_DUMPABLE, 0);
     int type = 0;
     socklen_t length = sizeof type;
     if (getsockopt(STDIN_FILENO, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_SEQPACKET) {

@@ -349,11 +349,16 @@ bool Sandbox::confine(const Settings &settings, const Support &support, int *sta
 
 bool Sandbox::answerStart(int startListener, int limit, int *started)
 {
-    const bool allow = *started < limit;
-    if (!SeccompFilter::answerStart(startListener, allow))
-        return false;
-    *started += allow ? 1 : 0;
-    return true;
+    switch (SeccompFilter::answerStart(startListener, *started < limit)) {
+    case SeccompFilter::Answer::Allowed:
+        ++*started;
+        return true;
+    case SeccompFilter::Answer::Gone:
+        return true;
+    case SeccompFilter::Answer::Failed:
+        break;
+    }
+    return false;
 }
 
 bool Sandbox::sendStartListener(int socket, int descriptor)
@@ -409,7 +414,8 @@ int Sandbox::waitAnswering(pid_t child, int startListener, int limit)
     if (startListener >= 0)
         process = int(syscall(SYS_pidfd_open, child, 0));
 #endif
-    while (startListener >= 0) {
+    bool ended = false;
+    while (startListener >= 0 && !ended) {
         pollfd descriptors[2] = {{startListener, POLLIN, 0}, {process, POLLIN, 0}};
         // Without a process descriptor the child's end is looked for now and then.
         const int ready = poll(descriptors, process >= 0 ? 2 : 1, process >= 0 ? -1 : 5);
@@ -417,22 +423,17 @@ int Sandbox::waitAnswering(pid_t child, int startListener, int limit)
             break;
         if ((descriptors[0].revents & POLLIN) && !answerStart(startListener, limit, &started))
             break;
+        // No task that could start anything is left.
         if (descriptors[0].revents & (POLLHUP | POLLERR | POLLNVAL))
             break;
-        if (process >= 0 ? (descriptors[1].revents & POLLIN) != 0 : waitpid(child, &waitStatus, WNOHANG) == child) {
-            if (process < 0) {
-                close(startListener);
-                return waitStatus;
-            }
-            break;
+        ended = process >= 0 ? (descriptors[1].revents & POLLIN) != 0 : waitpid(child, &waitStatus, WNOHANG) == child;
+    }
+    if (!ended || process >= 0) {
+        while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
         }
     }
-    // A start that waits now fails (ENOSYS): what is left is killed anyway.
-    close(startListener);
     if (process >= 0)
         close(process);
-    while (waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
-    }
     return waitStatus;
 }
 

@@ -131,8 +131,9 @@ public:
     static int receiveStartListener(int socket);
     /**
      * In the supervisor: waits for child to end, answering meanwhile each start that it or
-     * its descendants make on startListener (none when -1), up to limit in all; then
-     * closes it, so that a start still waiting fails. The child's wait status.
+     * its descendants make on startListener (none when -1), up to limit in all. The
+     * child's wait status. The caller keeps startListener open until everything the child
+     * started is killed: closed before, it would let a plug-in install a listener of its own.
      */
     static int waitAnswering(pid_t child, int startListener, int limit);
 

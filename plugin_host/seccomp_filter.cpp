@@ -14,8 +14,11 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <seccomp.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -91,7 +94,13 @@ bool confineSignals(scmp_filter_ctx filter)
     bool built = refuseAllBut(filter, SCMP_SYS(kill), {intArgument(self), 0, intArgument(-self)});
     for (const int call : {SCMP_SYS(tkill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
         built = built && refuseAllBut(filter, call, {intArgument(self)});
-    return built && refuse(filter, SCMP_SYS(pidfd_send_signal), EPERM);
+    built = built && refuse(filter, SCMP_SYS(pidfd_send_signal), EPERM);
+    // A file's owner gets a signal when the file is ready (O_ASYNC): no owner but the child.
+    for (const int command : {F_SETOWN, F_SETOWN_EX})
+        built = built && refuse(filter, SCMP_SYS(fcntl), EPERM, {SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(command))});
+    for (const unsigned long request : {FIOSETOWN, SIOCSPGRP})
+        built = built && refuse(filter, SCMP_SYS(ioctl), EPERM, {SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(request))});
+    return built;
 }
 
 bool refuseSockets(scmp_filter_ctx filter)
@@ -150,7 +159,9 @@ bool SeccompFilter::install(const Options &options)
                 SCMP_SYS(fspick), SCMP_SYS(move_mount), SCMP_SYS(open_tree), SCMP_SYS(mount_setattr),
                 SCMP_SYS(pivot_root), SCMP_SYS(chroot), SCMP_SYS(unshare), SCMP_SYS(setns), SCMP_SYS(bpf),
                 SCMP_SYS(init_module), SCMP_SYS(finit_module), SCMP_SYS(delete_module), SCMP_SYS(kexec_load),
-                SCMP_SYS(kexec_file_load)});
+                SCMP_SYS(kexec_file_load),
+                // Another process's descriptors, which a pidfd of the same user would hand over.
+                SCMP_SYS(pidfd_getfd)});
     if (options.confineSignals)
         built = built && confineSignals(context);
     return built && seccomp_load(context) == 0;
@@ -162,34 +173,45 @@ int SeccompFilter::installStartCounter()
     if (!filter)
         return -1;
     scmp_filter_ctx context = filter.get();
+    // The first filter refuses other architectures' calls; this one would kill for them.
+    if (seccomp_attr_set(context, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ALLOW) != 0)
+        return -1;
     for (const int call : {SCMP_SYS(clone), SCMP_SYS(fork), SCMP_SYS(vfork)}) {
         if (seccomp_rule_add(context, SCMP_ACT_NOTIFY, call, 0) != 0)
             return -1;
     }
+    // A listener of the plug-in's own would take the starts from the supervisor's.
+    if (seccomp_rule_add(context, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(seccomp), 1,
+                         SCMP_A1(SCMP_CMP_MASKED_EQ, scmp_datum_t(SECCOMP_FILTER_FLAG_NEW_LISTENER),
+                                 scmp_datum_t(SECCOMP_FILTER_FLAG_NEW_LISTENER)))
+        != 0)
+        return -1;
     if (seccomp_load(context) != 0)
         return -1;
     return seccomp_notify_fd(context);
 }
 
-bool SeccompFilter::answerStart(int listener, bool allow)
+SeccompFilter::Answer SeccompFilter::answerStart(int listener, bool allow)
 {
     seccomp_notif *request = nullptr;
     seccomp_notif_resp *response = nullptr;
     if (seccomp_notify_alloc(&request, &response) != 0)
-        return false;
-    const bool received = seccomp_notify_receive(listener, request) == 0;
-    if (received) {
+        return Answer::Failed;
+    Answer answer = Answer::Gone;
+    // A start that a signal interrupted between the poll and here is gone (the kernel makes
+    // it again): nothing to answer, and nothing wrong with the listener.
+    if (seccomp_notify_receive(listener, request) == 0) {
         response->id = request->id;
         response->val = 0;
         // The call goes on as it was made: only whether it may is decided here, from a
         // count, never from its arguments, which the caller could change meanwhile.
         response->error = allow ? 0 : -EAGAIN;
         response->flags = allow ? SECCOMP_USER_NOTIF_FLAG_CONTINUE : 0;
-        // A start whose caller died meanwhile is answered to nobody: no failure of ours.
-        seccomp_notify_respond(listener, response);
+        // Refused, or answered to a caller that was interrupted meanwhile: not a start.
+        answer = seccomp_notify_respond(listener, response) == 0 && allow ? Answer::Allowed : Answer::Gone;
     }
     seccomp_notify_free(request, response);
-    return received;
+    return answer;
 }
 
 } // namespace LumoPluginHost

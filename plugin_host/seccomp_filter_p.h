@@ -37,11 +37,18 @@ public:
      */
     static int installStartCounter();
 
+    /** What answerStart() did. */
+    enum class Answer {
+        Allowed, ///< a start went on
+        Gone,    ///< a start was refused, or none was waiting any more (a signal interrupted it)
+        Failed,  ///< no memory to answer with
+    };
+
     /**
-     * Answers the start waiting on listener: it goes on, or fails with EAGAIN as fork does
-     * past its bound. False when none could be read (the processes it came from are gone).
+     * Answers the start waiting on listener, if one still is: it goes on, or fails with
+     * EAGAIN as fork does past its bound.
      */
-    static bool answerStart(int listener, bool allow);
+    static Answer answerStart(int listener, bool allow);
 };
 
 } // namespace LumoPluginHost

@@ -26,6 +26,8 @@
 #include <pthread.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
@@ -303,6 +305,28 @@ const std::map<QString, Attempt> &attempts()
             [](const Places &at) { return errnoOf(mount("none", at.scratch.constData(), "tmpfs", 0, nullptr) == 0); }},
         {QStringLiteral("clone3"),
             [](const Places &) { return errnoOf(syscall(SYS_clone3, nullptr, 0) == 0); }},
+        {QStringLiteral("a start listener of its own"),
+            [](const Places &) {
+                // A filter that lets everything through, with a listener that would take the
+                // starts from the supervisor's.
+                sock_filter allowAll = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+                sock_fprog program{1, &allowAll};
+                const long listener = syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER,
+                                              &program);
+                if (listener >= 0)
+                    close(int(listener));
+                return errnoOf(listener >= 0);
+            }},
+        {QStringLiteral("a file's owner signals the parent"),
+            [](const Places &) {
+                int pipe[2];
+                if (pipe2(pipe, O_CLOEXEC) != 0)
+                    return errno;
+                const int error = errnoOf(fcntl(pipe[0], F_SETOWN, getppid()) == 0);
+                close(pipe[0]);
+                close(pipe[1]);
+                return error;
+            }},
         {QStringLiteral("fork bomb"), [](const Places &) { return forkBomb(); }},
         {QStringLiteral("the leak checker"),
             [](const Places &) {
@@ -533,7 +557,9 @@ QByteArray SandboxTest::runConfined(int abi, bool enabled, const std::function<Q
             _exit(written ? 0 : 1);
         }
         close(starts[1]);
-        const int status = Sandbox::waitAnswering(child, Sandbox::receiveStartListener(starts[0]), confinement.processes);
+        const int listener = Sandbox::receiveStartListener(starts[0]);
+        const int status = Sandbox::waitAnswering(child, listener, confinement.processes);
+        close(listener);
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
     qunsetenv(secretVariable);
@@ -609,6 +635,9 @@ void SandboxTest::confinedChild_data()
     same("clone into a new namespace", EPERM);
     same("mount", EPERM);
     same("clone3", ENOSYS);
+    same("a start listener of its own", EPERM);
+    // Landlock's scope keeps the owner's signal from the parent; below, seccomp refuses the owner.
+    rows("a file's owner signals the parent", 0, 6, EPERM, EPERM);
     same("fork bomb", EAGAIN);
     same("the leak checker", 0);
     same("shared mapping over the memory limit", ENOMEM);
