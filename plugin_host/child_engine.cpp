@@ -5,6 +5,7 @@
 
 #include "child_engine_p.h"
 
+#include "descriptor_passing_p.h"
 #include "elf_file_p.h"
 
 #include "logging_p.h"
@@ -718,22 +719,7 @@ private:
         message.support = m_support;
         QByteArray bytes = message.write();
         const int passed[3] = {protocol[1], status[1], errors[1]};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof passed)] = {};
-        iovec vector{bytes.data(), size_t(bytes.size())};
-        msghdr header{};
-        header.msg_iov = &vector;
-        header.msg_iovlen = 1;
-        header.msg_control = control;
-        header.msg_controllen = sizeof control;
-        cmsghdr *rights = CMSG_FIRSTHDR(&header);
-        rights->cmsg_level = SOL_SOCKET;
-        rights->cmsg_type = SCM_RIGHTS;
-        rights->cmsg_len = CMSG_LEN(sizeof passed);
-        std::memcpy(CMSG_DATA(rights), passed, sizeof passed);
-        ssize_t sent;
-        do {
-            sent = sendmsg(m_socket, &header, MSG_NOSIGNAL);
-        } while (sent < 0 && errno == EINTR);
+        const ssize_t sent = DescriptorPassing::send(m_socket, bytes.constData(), size_t(bytes.size()), passed, 3);
         const int sendError = errno;
         // The token is the child's alone: no copy of it stays here longer than needed.
         bytes.fill('\0');
@@ -1186,34 +1172,13 @@ void ChildEngine::serve(const MakeApplication &makeApplication, const Handler &h
         while (waitpid(-1, nullptr, WNOHANG) > 0) {
         }
         int descriptors[3] = {-1, -1, -1};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof descriptors)] = {};
-        iovec vector{buffer, size_t(mostMessageBytes)};
-        msghdr header{};
-        header.msg_iov = &vector;
-        header.msg_iovlen = 1;
-        header.msg_control = control;
-        header.msg_controllen = sizeof control;
-        const ssize_t size = recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
+        bool whole = false;
+        const ssize_t size = DescriptorPassing::receive(socket, buffer, size_t(mostMessageBytes), descriptors, 3, &whole);
         if (size < 0 && errno == EINTR)
             continue;
         if (size <= 0)
             break;
-        int received = 0;
-        for (cmsghdr *part = CMSG_FIRSTHDR(&header); part; part = CMSG_NXTHDR(&header, part)) {
-            if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS)
-                continue;
-            const int count = int((part->cmsg_len - CMSG_LEN(0)) / sizeof(int));
-            for (int at = 0; at < count; ++at) {
-                int descriptor;
-                std::memcpy(&descriptor, CMSG_DATA(part) + at * sizeof(int), sizeof descriptor);
-                if (received < 3)
-                    descriptors[received] = descriptor;
-                else
-                    close(descriptor);
-                ++received;
-            }
-        }
-        if (received == 3 && !(header.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+        if (whole && descriptors[2] >= 0) {
             const pid_t supervisor = fork();
             if (supervisor == 0) {
                 close(socket);

@@ -6,6 +6,7 @@
 #include "sandbox_p.h"
 
 #include "child_engine_p.h"
+#include "descriptor_passing_p.h"
 #include "landlock_p.h"
 #include "seccomp_filter_p.h"
 
@@ -361,48 +362,22 @@ bool Sandbox::answerStart(int startListener, int limit, int *started)
     return false;
 }
 
-bool Sandbox::sendStartListener(int socket, int descriptor)
+bool Sandbox::sendStartListener(int socket, int startListener)
 {
-    char byte = 0;
-    iovec vector{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof descriptor)] = {};
-    msghdr header{};
-    header.msg_iov = &vector;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
-    cmsghdr *rights = CMSG_FIRSTHDR(&header);
-    rights->cmsg_level = SOL_SOCKET;
-    rights->cmsg_type = SCM_RIGHTS;
-    rights->cmsg_len = CMSG_LEN(sizeof descriptor);
-    std::memcpy(CMSG_DATA(rights), &descriptor, sizeof descriptor);
-    ssize_t sent;
-    do {
-        sent = sendmsg(socket, &header, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    return sent == 1;
+    const char byte = 0;
+    return DescriptorPassing::send(socket, &byte, 1, &startListener, 1) == 1;
 }
 
 int Sandbox::receiveStartListener(int socket)
 {
     char byte = 0;
-    iovec vector{&byte, 1};
-    int descriptor = -1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof descriptor)] = {};
-    msghdr header{};
-    header.msg_iov = &vector;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
+    int startListener = -1;
+    bool whole = false;
     ssize_t size;
     do {
-        size = recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
+        size = DescriptorPassing::receive(socket, &byte, 1, &startListener, 1, &whole);
     } while (size < 0 && errno == EINTR);
-    const cmsghdr *rights = size > 0 ? CMSG_FIRSTHDR(&header) : nullptr;
-    if (rights && rights->cmsg_level == SOL_SOCKET && rights->cmsg_type == SCM_RIGHTS
-        && rights->cmsg_len == CMSG_LEN(sizeof descriptor))
-        std::memcpy(&descriptor, CMSG_DATA(rights), sizeof descriptor);
-    return descriptor;
+    return startListener;
 }
 
 int Sandbox::waitAnswering(pid_t child, int startListener, int limit)
