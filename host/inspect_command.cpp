@@ -195,12 +195,11 @@ void InspectCommand::inspectOutOfProcess(const QStringList &files, const Reporte
 
     // A report holds only while what made it is the same: this host, its Qt, its options, the
     // environment that shapes loading and the protections in force.
-    const QByteArray context = QStringLiteral(LUMO_HOST_NAME " %1 Qt %2\n%3\n%4\n%5\n%6\n%7\n")
+    const QByteArray context = QStringLiteral(LUMO_HOST_NAME " %1 Qt %2\n%3\n%4\n%5\n%6\n")
                                    .arg(QStringLiteral(LUMO_HOST_VERSION), QString::fromLatin1(qVersion()),
                                         m_options.skinRoots.join(QLatin1Char('\n')),
                                         m_translationLocale, QString::number(m_options.timeoutSeconds),
-                                        QString::number(m_options.memoryLimitMb),
-                                        m_options.sandbox ? QStringLiteral("sandbox") : QStringLiteral("no sandbox"))
+                                        QString::number(m_options.memoryLimitMb))
                                    .toUtf8()
                                + scanner.cacheContext();
     LumoPluginHost::ScanCache cache(m_options.cache, context);

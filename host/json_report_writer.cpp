@@ -264,42 +264,6 @@ QByteArray JsonReportWriter::inspectionInDocument(const PluginReport &report)
     return out;
 }
 
-QByteArray JsonReportWriter::inspectionDocument(const QVector<PluginReport> &reports, const QStringList &skinRoots,
-                                                const QJsonValue &sandbox)
-{
-    bool allSucceeded = true;
-    for (const PluginReport &report : reports)
-        allSucceeded = allSucceeded && report.ok;
-    QByteArray before;
-    QByteArray after;
-    if (!inspectionFrame(allSucceeded, !reports.isEmpty(), skinRoots, sandbox, &before, &after)) {
-        QJsonArray roots;
-        for (const QString &root : skinRoots)
-            roots.append(QDir::cleanPath(QFileInfo(root).absoluteFilePath()));
-        QJsonArray plugins;
-        for (const PluginReport &report : reports)
-            plugins.append(inspection(report));
-        const QJsonObject whole{{"host", QJsonObject{{"name", LUMO_HOST_NAME},
-                                                    {"version", LUMO_HOST_VERSION},
-                                                    {"qtVersion", qVersion()},
-                                                    {"sandbox", sandbox},
-                                                    {"skinRoot", roots.isEmpty() ? QJsonValue() : roots.first()},
-                                                    {"skinRoots", roots}}},
-                                {"plugins", plugins},
-                                {"ok", allSucceeded}};
-        return QJsonDocument(whole).toJson(QJsonDocument::Indented);
-    }
-    QByteArray out = before;
-    out.reserve(before.size() + after.size() + reports.size() * 2048);
-    for (int index = 0; index < reports.size(); ++index) {
-        if (index > 0)
-            out += ",\n";
-        out += inspectionInDocument(reports.at(index));
-    }
-    out += after;
-    return out;
-}
-
 QJsonObject JsonReportWriter::check(const CheckResult &result)
 {
     return QJsonObject{{"name", result.name}, {"level", result.level}, {"passed", result.passed}, {"reason", result.reason}};

@@ -30,17 +30,12 @@ public:
      */
     static bool readInspection(const QJsonObject &json, const QString &file, PluginReport *report);
     /**
-     * The inspection's document: the host, every plug-in, and whether all were fine; sandbox
-     * is the host's "sandbox" (Sandbox::Protections::toJson(), null with --in-process).
-     */
-    static QByteArray inspectionDocument(const QVector<PluginReport> &reports, const QStringList &skinRoots,
-                                         const QJsonValue &sandbox);
-    /**
      * The inspection's document around its plug-ins, for reports written as they come: the
      * text before the first plug-in into before and after the last into after, for a run
      * whose plug-ins were all fine (ok) and that has any; between them each plug-in's
-     * inspectionInDocument(), separated by ",\n". False when Qt wrote the frame in a form not
-     * known here (then only inspectionDocument() writes the document).
+     * inspectionInDocument(), separated by ",\n". sandbox is the host's "sandbox"
+     * (Sandbox::Protections::toJson(), null with --in-process). False when Qt wrote the frame
+     * in a form not known here.
      */
     static bool inspectionFrame(bool ok, bool anyPlugins, const QStringList &skinRoots, const QJsonValue &sandbox,
                                 QByteArray *before, QByteArray *after);

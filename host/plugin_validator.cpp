@@ -113,11 +113,6 @@ CheckResult PluginValidator::resultOf(const Check &check, const ChildProtocol::O
     return result;
 }
 
-QVector<CheckResult> PluginValidator::validate(const QString &file, int level) const
-{
-    return validateAll(QStringList{file}, level, 1).value(0);
-}
-
 QByteArray PluginValidator::item(const QString &name, const QString &file)
 {
     return name.toLatin1() + '\0' + QFile::encodeName(file);

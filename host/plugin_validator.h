@@ -41,9 +41,6 @@ public:
     PluginValidator(QString program, QStringList childArguments, int timeoutMs, int memoryLimitMb, bool sandbox,
                     bool keepErrors);
 
-    /** Every check of level and below on file, one after another. */
-    QVector<CheckResult> validate(const QString &file, int level) const;
-
     /**
      * Every check of level and below on each of files, at most jobs children at once, each
      * check in a child of its own, in their order as far as the gates allow: a check starts

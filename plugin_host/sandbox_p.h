@@ -68,7 +68,7 @@ public:
         bool enabled = false;        ///< false: --no-sandbox (the limits only)
         bool environment = false;    ///< scrubbed (passedVariables()), HOME, TMPDIR and the XDG folders one folder in the scratch folder
         bool noNewPrivileges = false;
-        bool noCapabilities = false; ///< every capability dropped, the bounding set too (also with --no-sandbox when processes are limited)
+        bool noCapabilities = false; ///< every capability dropped, the bounding set too
         int landlockAbi = 0;         ///< the Landlock ABI whose rights are in force; 0: no Landlock
         bool landlockFiles = false;  ///< writes only in the scratch folder, reads only what it needs
         bool landlockSocketFiles = false; ///< no connecting to socket files outside the scratch folder (ABI 9)

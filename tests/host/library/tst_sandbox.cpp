@@ -392,15 +392,21 @@ Sandbox::Support supportCappedAt(int abi)
     return support;
 }
 
-Sandbox::Protections limitsInForce()
-{
-    return Sandbox::protections(Sandbox::Settings{true, {}, {}, memoryBytes, processes, fileBytes}, Sandbox::Support{0, true});
-}
-
-// No memory limit in a build with AddressSanitizer, and no process limit for root there.
+// No memory limit in a build with AddressSanitizer: known from the build, not from the code
+// under test, which could otherwise skip its own rows by dropping the limit.
 bool hasAddressSanitizer()
 {
-    return limitsInForce().memoryBytes == 0;
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
 }
 
 bool noCapabilities()
@@ -724,6 +730,8 @@ void SandboxTest::protectionsAreWhatIsApplied()
     });
     QVERIFY2(!result.isEmpty(), "the confined child reported nothing");
     const QJsonObject found = QJsonDocument::fromJson(result).object();
+    // Every protection that the child measures, none left out by a report it could not write.
+    QCOMPARE(found.size(), 7);
     for (auto key = found.begin(); key != found.end(); ++key) {
         QVERIFY2(expected.contains(key.key()), qPrintable(key.key()));
         QVERIFY2(key.value() == expected.value(key.key()), qPrintable(key.key()));
@@ -738,8 +746,7 @@ void SandboxTest::describesWhatIsInForce_data()
     QStringList limits;
     if (!hasAddressSanitizer())
         limits << QStringLiteral("1024 MB address space");
-    if (limitsInForce().processes > 0)
-        limits << QStringLiteral("64 processes");
+    limits << QStringLiteral("64 processes");
     limits << QStringLiteral("1 MB files");
     const QString inForce = QStringLiteral("limits: ") + limits.join(QStringLiteral(", "));
     QTest::newRow("ABI 9") << 9 << true
