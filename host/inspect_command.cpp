@@ -13,13 +13,13 @@
 #include "stand_in_names.h"
 #include "text_report_writer.h"
 
-#include <child_engine_p.h>
-#include <file_name_p.h>
+#include <plugin_host/child_engine_p.h>
+#include <plugin_host/file_name_p.h>
 
 #include <LumoPluginHost/plugin_file.h>
 #include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/scan_cache.h>
-#include <scan_outcome_p.h>
+#include <plugin_host/scan_outcome_p.h>
 
 #include <QApplication>
 #include <QFileInfo>

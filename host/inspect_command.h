@@ -8,7 +8,7 @@
 
 #include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/scan_verdict.h>
-#include <sandbox_p.h>
+#include <plugin_host/sandbox_p.h>
 
 #include <QStringList>
 #include <QVector>

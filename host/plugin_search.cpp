@@ -6,7 +6,7 @@
 #include "host_options.h"
 #include "text_report_writer.h"
 
-#include <file_name_p.h>
+#include <plugin_host/file_name_p.h>
 
 #include <QFile>
 #include <QTextStream>

@@ -6,8 +6,8 @@
 #include "checks/check_registry.h"
 #include "logging.h"
 
-#include <child_protocol_p.h>
-#include <scan_outcome_p.h>
+#include <plugin_host/child_protocol_p.h>
+#include <plugin_host/scan_outcome_p.h>
 
 #include <QCoreApplication>
 #include <QFile>

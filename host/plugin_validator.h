@@ -5,8 +5,8 @@
 
 #include "checks/check.h"
 
-#include <child_protocol_p.h>
-#include <child_engine_p.h>
+#include <plugin_host/child_protocol_p.h>
+#include <plugin_host/child_engine_p.h>
 
 #include <QByteArray>
 #include <QString>

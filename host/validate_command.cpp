@@ -11,8 +11,8 @@
 #include "report_output.h"
 #include "text_report_writer.h"
 
-#include <child_engine_p.h>
-#include <file_name_p.h>
+#include <plugin_host/child_engine_p.h>
+#include <plugin_host/file_name_p.h>
 
 #include <LumoPluginHost/plugin_file.h>
 

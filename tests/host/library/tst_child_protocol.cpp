@@ -4,9 +4,9 @@
 // The child protocol where the parent decides it: what a child wrote on its descriptor and
 // how its process ended, against the verdict. No plug-in, no process.
 
-#include <child_protocol_p.h>
-#include <sandbox_p.h>
-#include <scan_outcome_p.h>
+#include <plugin_host/child_protocol_p.h>
+#include <plugin_host/sandbox_p.h>
+#include <plugin_host/scan_outcome_p.h>
 
 #include <QtTest>
 
