@@ -61,6 +61,21 @@ LumoPluginHost::FoundPlugins search(const QStringList &paths, QStringList *searc
     return LumoPluginHost::PluginDiscovery::find(*searched, true);
 }
 
+// search() into *found; false, after saying on standard error what was searched, when it
+// found neither a file nor a folder problem.
+bool searchSome(const QStringList &paths, LumoPluginHost::FoundPlugins *found)
+{
+    QStringList searched;
+    *found = search(paths, &searched);
+    if (!found->files.isEmpty() || !found->problems.isEmpty())
+        return true;
+    QStringList folders;
+    for (const QString &folder : qAsConst(searched))
+        folders << TextReportWriter::escapeFileName(folder);
+    QTextStream(stderr) << LUMO_HOST_NAME ": no plug-in files in " << folders.join(QStringLiteral(", ")) << "\n";
+    return false;
+}
+
 // Why file cannot be opened, or success. A readable file passes on its stat alone; of any
 // other, PluginFile, which then reads nothing, says why.
 Result accessOf(const QString &file)
@@ -95,19 +110,14 @@ PluginSearch::Found PluginSearch::opened(const QString &file)
 
 bool PluginSearch::find(const QStringList &paths)
 {
-    QStringList searched;
-    const LumoPluginHost::FoundPlugins plugins = search(paths, &searched);
-    for (const LumoPluginHost::FolderProblem &problem : plugins.problems)
+    LumoPluginHost::FoundPlugins plugins;
+    if (!searchSome(paths, &plugins))
+        return false;
+    for (const LumoPluginHost::FolderProblem &problem : qAsConst(plugins.problems))
         m_found.append({problem.folder, QString(), problem.problem});
-    for (const QString &file : plugins.files)
+    for (const QString &file : qAsConst(plugins.files))
         m_found.append(opened(file));
-    if (!m_found.isEmpty())
-        return true;
-    QStringList folders;
-    for (const QString &folder : qAsConst(searched))
-        folders << TextReportWriter::escapeFileName(folder);
-    QTextStream(stderr) << LUMO_HOST_NAME ": no plug-in files in " << folders.join(QStringLiteral(", ")) << "\n";
-    return false;
+    return true;
 }
 
 } // namespace LumoHost
