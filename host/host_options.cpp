@@ -18,6 +18,7 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -139,129 +140,174 @@ HostOptions usage(const QString &message)
     return options;
 }
 
-} // namespace
-
-HostOptions HostOptions::parse(const QStringList &arguments)
+// An option that means something only beside another.
+struct Companion
 {
-    Parser p;
-    const QCommandLineParser &parser = p.parser;
-    if (!p.parser.parse(arguments))
-        return usage(parser.errorText());
+    QCommandLineOption Parser::*option;
+    QCommandLineOption Parser::*needs;
+};
 
+// An option that takes a whole number: the member it sets, the numbers it takes, and what its
+// usage error says it wants.
+struct WholeNumber
+{
+    QCommandLineOption Parser::*option;
+    int HostOptions::*value;
+    int lowest;
+    int highest;
+    QString wants;
+};
+
+// Two options that do not go together.
+struct Conflict
+{
+    QCommandLineOption Parser::*option;
+    QCommandLineOption Parser::*other;
+};
+
+QString name(const Parser &p, QCommandLineOption Parser::*option)
+{
+    return (p.*option).names().first();
+}
+
+// The options and flags that need no checking.
+HostOptions plainOptions(const Parser &p)
+{
+    const QCommandLineParser &parser = p.parser;
     HostOptions options;
-    // --help-all is the parser's own option; parse() leaves it to the caller.
-    if (parser.isSet(p.help) || parser.isSet(p.version) || parser.optionNames().contains(QStringLiteral("help-all"))) {
-        options.command = Command::Information;
-        return options;
-    }
     options.paths = parser.positionalArguments();
     options.json = parser.isSet(p.json);
     options.verbose = parser.isSet(p.verbose);
     // The host's own skin is always there to fall back on.
     options.skinRoots = parser.values(p.skinRoot);
-    options.skinRoots << defaultSkinRoot();
+    options.skinRoots << HostOptions::defaultSkinRoot();
     options.skinRoots.removeDuplicates();
     options.locale = parser.isSet(p.lang) ? parser.value(p.lang) : QLocale::system().name();
     options.show = parser.isSet(p.show);
     options.inProcess = parser.isSet(p.inProcess);
     options.screenshot = parser.value(p.screenshot);
     options.sandbox = !parser.isSet(p.noSandbox);
+    return options;
+}
 
-    // A fork server's children take their items from the parent, which gives what they need.
-    if (parser.isSet(p.inspectWorker) || parser.isSet(p.validateWorker)) {
-        options.command = parser.isSet(p.validateWorker) ? Command::ValidateWorker : Command::InspectWorker;
-        if (!options.paths.isEmpty())
-            return usage(QStringLiteral("a fork server takes no file"));
-        return options;
+// Reads each whole number into *options; the usage error of the first that is out of its range.
+QString wholeNumberProblem(const Parser &p, HostOptions *options)
+{
+    const WholeNumber wholeNumbers[] = {
+        {&Parser::quitAfter, &HostOptions::quitAfterMs, 0, INT_MAX, QStringLiteral("--quit-after wants milliseconds")},
+        {&Parser::timeout, &HostOptions::timeoutSeconds, 1, HostOptions::LongestTimeoutSeconds,
+         QStringLiteral("--timeout wants a number of seconds up to a day")},
+        {&Parser::memoryLimit, &HostOptions::memoryLimitMb, 0, INT_MAX,
+         QStringLiteral("--memory-limit wants a number of megabytes, 0 for none")},
+        {&Parser::level, &HostOptions::level, 1, PluginValidator::StrictestLevel,
+         QStringLiteral("--level is 1, 2 or %1").arg(PluginValidator::StrictestLevel)},
+        {&Parser::jobs, &HostOptions::jobs, 1, HostOptions::MostJobs,
+         QStringLiteral("--jobs wants a number of children from 1 to %1").arg(HostOptions::MostJobs)},
+    };
+    for (const WholeNumber &each : wholeNumbers) {
+        if (!p.parser.isSet(p.*each.option))
+            continue;
+        const QString text = p.parser.value(p.*each.option);
+        bool number = false;
+        options->*each.value = text.toInt(&number);
+        if (!number || options->*each.value < each.lowest || options->*each.value > each.highest)
+            return QStringLiteral("%1, not '%2'").arg(each.wants, text);
     }
-    options.command = parser.isSet(p.validate) ? Command::Validate : Command::Inspect;
+    return QString();
+}
 
-    for (const QString &root : parser.values(p.skinRoot)) {
-        if (!QFileInfo(root).isDir())
-            return usage(QStringLiteral("--skin-root %1 is no folder").arg(root));
-    }
-
-    if (parser.isSet(p.quitAfter)) {
-        if (!options.show)
-            return usage(QStringLiteral("--quit-after goes with --show"));
-        bool number = false;
-        options.quitAfterMs = parser.value(p.quitAfter).toInt(&number);
-        if (!number || options.quitAfterMs < 0)
-            return usage(QStringLiteral("--quit-after wants milliseconds, not '%1'").arg(parser.value(p.quitAfter)));
-    }
-    if (parser.isSet(p.timeout)) {
-        bool number = false;
-        options.timeoutSeconds = parser.value(p.timeout).toInt(&number);
-        if (!number || options.timeoutSeconds <= 0 || options.timeoutSeconds > LongestTimeoutSeconds)
-            return usage(QStringLiteral("--timeout wants a number of seconds up to a day, not '%1'").arg(parser.value(p.timeout)));
-    }
-    if (parser.isSet(p.memoryLimit)) {
-        bool number = false;
-        options.memoryLimitMb = parser.value(p.memoryLimit).toInt(&number);
-        if (!number || options.memoryLimitMb < 0)
-            return usage(QStringLiteral("--memory-limit wants a number of megabytes, 0 for none, not '%1'")
-                             .arg(parser.value(p.memoryLimit)));
-    }
+// The usage error of the first file given that cannot be written, or of the cache's file.
+QString fileProblem(const Parser &p, HostOptions *options)
+{
+    const QCommandLineParser &parser = p.parser;
     if (parser.isSet(p.screenshot)) {
-        options.imageFormat = QFileInfo(options.screenshot).suffix().toLower().toLatin1();
+        options->imageFormat = QFileInfo(options->screenshot).suffix().toLower().toLatin1();
         const QList<QByteArray> supported = QImageWriter::supportedImageFormats();
-        if (!supported.contains(options.imageFormat)) {
+        if (!supported.contains(options->imageFormat)) {
             QStringList formats;
             for (const QByteArray &format : supported)
                 formats << QString::fromLatin1(format);
-            return usage(QStringLiteral("cannot write %1: no image format for its suffix (supported: %2)")
-                             .arg(options.screenshot, formats.join(QStringLiteral(", "))));
+            return QStringLiteral("cannot write %1: no image format for its suffix (supported: %2)")
+                .arg(options->screenshot, formats.join(QStringLiteral(", ")));
         }
-        if (const QString problem = unwritable(options.screenshot); !problem.isEmpty())
-            return usage(QStringLiteral("cannot write %1: %2").arg(options.screenshot, problem));
-    }
-    if (parser.isSet(p.level)) {
-        bool number = false;
-        options.level = parser.value(p.level).toInt(&number);
-        if (!number || options.level < 1 || options.level > PluginValidator::StrictestLevel)
-            return usage(QStringLiteral("--level is 1, 2 or %1, not '%2'")
-                             .arg(PluginValidator::StrictestLevel)
-                             .arg(parser.value(p.level)));
-        if (options.command != Command::Validate)
-            return usage(QStringLiteral("--level goes with --validate"));
+        if (const QString problem = unwritable(options->screenshot); !problem.isEmpty())
+            return QStringLiteral("cannot write %1: %2").arg(options->screenshot, problem);
     }
     if (parser.isSet(p.junit)) {
-        if (options.command != Command::Validate)
-            return usage(QStringLiteral("--junit goes with --validate"));
-        options.junit = parser.value(p.junit);
-        if (const QString problem = unwritable(options.junit); !problem.isEmpty())
-            return usage(QStringLiteral("cannot write %1: %2").arg(options.junit, problem));
-    }
-    if (parser.isSet(p.jobs)) {
-        bool number = false;
-        options.jobs = parser.value(p.jobs).toInt(&number);
-        if (!number || options.jobs < 1 || options.jobs > MostJobs)
-            return usage(QStringLiteral("--jobs wants a number of children from 1 to %1, not '%2'")
-                             .arg(MostJobs)
-                             .arg(parser.value(p.jobs)));
+        options->junit = parser.value(p.junit);
+        if (const QString problem = unwritable(options->junit); !problem.isEmpty())
+            return QStringLiteral("cannot write %1: %2").arg(options->junit, problem);
     }
     if (parser.isSet(p.cache)) {
-        options.cache = parser.value(p.cache);
-        if (options.cache.isEmpty())
-            return usage(QStringLiteral("--cache wants a file"));
-        if (options.command == Command::Validate)
-            return usage(QStringLiteral("--cache does not go with --validate"));
-        if (const QString problem = LumoPluginHost::ScanCache::refusal(options.cache); !problem.isEmpty())
-            return usage(QStringLiteral("--cache %1: %2").arg(options.cache, problem));
+        options->cache = parser.value(p.cache);
+        if (options->cache.isEmpty())
+            return QStringLiteral("--cache wants a file");
+        if (options->command == HostOptions::Command::Validate)
+            return QStringLiteral("--cache does not go with --validate");
+        if (const QString problem = LumoPluginHost::ScanCache::refusal(options->cache); !problem.isEmpty())
+            return QStringLiteral("--cache %1: %2").arg(options->cache, problem);
     }
-    if (options.inProcess) {
-        for (const QCommandLineOption *other : {&p.jobs, &p.cache, &p.noSandbox}) {
-            if (parser.isSet(*other))
-                return usage(QStringLiteral("--%1 does not go with --in-process").arg(other->names().first()));
-        }
+    return QString();
+}
+
+// Checks what the command line gives and reads its values into *options; the usage error of
+// the first thing wrong, or empty.
+QString valueProblem(const Parser &p, HostOptions *options)
+{
+    const QCommandLineParser &parser = p.parser;
+    for (const QString &root : parser.values(p.skinRoot)) {
+        if (!QFileInfo(root).isDir())
+            return QStringLiteral("--skin-root %1 is no folder").arg(root);
     }
-    if (options.command == Command::Validate) {
-        for (const QCommandLineOption *other : {&p.screenshot, &p.show, &p.inProcess, &p.lang, &p.skinRoot}) {
-            if (parser.isSet(*other))
-                return usage(QStringLiteral("--%1 does not go with --validate").arg(other->names().first()));
-        }
+    const Companion companions[] = {
+        {&Parser::quitAfter, &Parser::show},
+        {&Parser::level, &Parser::validate},
+        {&Parser::junit, &Parser::validate},
+    };
+    for (const Companion &each : companions) {
+        if (parser.isSet(p.*each.option) && !parser.isSet(p.*each.needs))
+            return QStringLiteral("--%1 goes with --%2").arg(name(p, each.option), name(p, each.needs));
     }
-    return options;
+    if (const QString problem = wholeNumberProblem(p, options); !problem.isEmpty())
+        return problem;
+    if (const QString problem = fileProblem(p, options); !problem.isEmpty())
+        return problem;
+    const Conflict conflicts[] = {
+        {&Parser::jobs, &Parser::inProcess},       {&Parser::cache, &Parser::inProcess},
+        {&Parser::noSandbox, &Parser::inProcess},  {&Parser::screenshot, &Parser::validate},
+        {&Parser::show, &Parser::validate},        {&Parser::inProcess, &Parser::validate},
+        {&Parser::lang, &Parser::validate},        {&Parser::skinRoot, &Parser::validate},
+    };
+    for (const Conflict &each : conflicts) {
+        if (parser.isSet(p.*each.option) && parser.isSet(p.*each.other))
+            return QStringLiteral("--%1 does not go with --%2").arg(name(p, each.option), name(p, each.other));
+    }
+    return QString();
+}
+
+} // namespace
+
+HostOptions HostOptions::parse(const QStringList &arguments)
+{
+    Parser p;
+    if (!p.parser.parse(arguments))
+        return usage(p.parser.errorText());
+    // --help-all is the parser's own option; parse() leaves it to the caller.
+    if (p.parser.isSet(p.help) || p.parser.isSet(p.version)
+        || p.parser.optionNames().contains(QStringLiteral("help-all"))) {
+        HostOptions options;
+        options.command = Command::Information;
+        return options;
+    }
+    HostOptions options = plainOptions(p);
+    // A fork server's children take their items from the parent, which gives what they need.
+    if (p.parser.isSet(p.inspectWorker) || p.parser.isSet(p.validateWorker)) {
+        options.command = p.parser.isSet(p.validateWorker) ? Command::ValidateWorker : Command::InspectWorker;
+        return options.paths.isEmpty() ? options : usage(QStringLiteral("a fork server takes no file"));
+    }
+    options.command = p.parser.isSet(p.validate) ? Command::Validate : Command::Inspect;
+    const QString problem = valueProblem(p, &options);
+    return problem.isEmpty() ? options : usage(problem);
 }
 
 void HostOptions::showInformation(const QStringList &arguments)

@@ -3,23 +3,16 @@
 
 #include "inspect_command.h"
 
-#include "home_page_renderer.h"
 #include "json_report_writer.h"
 #include "logging.h"
-#include "plugin_inspector.h"
-#include "plugin_search.h"
-#include "report_output.h"
-#include "spilled_text.h"
-#include "stand_in_names.h"
 #include "text_report_writer.h"
 
-#include <child_engine_p.h>
-#include <file_name_p.h>
+#include <plugin_host/file_name_p.h>
+#include <plugin_host/scan_outcome_p.h>
 
 #include <LumoPluginHost/plugin_file.h>
 #include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/scan_cache.h>
-#include <scan_outcome_p.h>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -43,7 +36,6 @@
 namespace LumoHost {
 
 using LumoPluginHost::FileName;
-using LumoPluginHost::Reason;
 using LumoPluginHost::ScanVerdict;
 
 namespace {
@@ -124,6 +116,16 @@ bool surelyNoElf(const QString &file)
     return size >= 0 && (size < ssize_t(sizeof magic) || std::memcmp(magic, "\x7f" "ELF", sizeof magic) != 0);
 }
 
+// The report of a file inspected under a stand-in's name, given the file's own.
+PluginReport underFileName(PluginReport report, const PluginSearch::Found &found)
+{
+    if (found.name != found.file) {
+        report.file = found.file;
+        report.error = found.withFileName(report.error);
+    }
+    return report;
+}
+
 } // namespace
 
 InspectCommand::InspectCommand(const HostOptions &options)
@@ -177,19 +179,13 @@ PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
 void InspectCommand::inspectOutOfProcess(const QStringList &files, const Reported &reported,
                                          QString *cacheProblem) const
 {
-    QStringList arguments{QStringLiteral("--lang"), m_options.locale};
-    for (const QString &root : m_options.skinRoots)
-        arguments << QStringLiteral("--skin-root") << root;
-    if (m_options.verbose)
-        arguments << QStringLiteral("--verbose");
-    arguments << QStringLiteral("--inspect-worker");
-    LumoPluginHost::PluginScanner scanner(QCoreApplication::applicationFilePath(), arguments);
-    if (m_options.jobs > 0)
-        scanner.setJobs(m_options.jobs);
-    scanner.setTimeout(m_options.timeoutSeconds * 1000);
-    scanner.setMemoryLimit(qint64(m_options.memoryLimitMb) << 20);
-    scanner.setKeepErrors(lcHost().isDebugEnabled());
-    scanner.setSandbox(m_options.sandbox);
+    const LumoPluginHost::ChildEngine::Settings settings = childSettings();
+    LumoPluginHost::PluginScanner scanner(settings.program, settings.arguments);
+    scanner.setJobs(settings.jobs);
+    scanner.setTimeout(settings.timeoutMs);
+    scanner.setMemoryLimit(settings.memoryLimit);
+    scanner.setKeepErrors(settings.keepErrors);
+    scanner.setSandbox(settings.sandbox);
     scanner.setReadable(m_options.skinRoots);
     qCDebug(lcHost, "sandbox: %s", qPrintable(scanner.protections()));
 
@@ -223,12 +219,68 @@ void InspectCommand::inspectOutOfProcess(const QStringList &files, const Reporte
         *cacheProblem = QStringLiteral("cannot write it");
 }
 
-LumoPluginHost::Sandbox::Protections InspectCommand::protections() const
+LumoPluginHost::ChildEngine::Settings InspectCommand::childSettings() const
 {
+    // What the child's HostOptions::parse() reads back in serve().
+    QStringList arguments{QStringLiteral("--lang"), m_options.locale};
+    for (const QString &root : m_options.skinRoots)
+        arguments << QStringLiteral("--skin-root") << root;
+    if (m_options.verbose)
+        arguments << QStringLiteral("--verbose");
+    arguments << QStringLiteral("--inspect-worker");
     LumoPluginHost::ChildEngine::Settings settings;
+    settings.program = QCoreApplication::applicationFilePath();
+    settings.arguments = arguments;
+    settings.jobs = m_options.jobs > 0 ? m_options.jobs : LumoPluginHost::PluginScanner::defaultJobs();
+    settings.timeoutMs = m_options.timeoutSeconds * 1000;
     settings.memoryLimit = qint64(m_options.memoryLimitMb) << 20;
     settings.sandbox = m_options.sandbox;
-    return LumoPluginHost::ChildEngine(settings).protections();
+    settings.keepErrors = lcHost().isDebugEnabled();
+    return settings;
+}
+
+QVector<InspectCommand::Inspected> InspectCommand::sortOut(const QVector<PluginSearch::Found> &found,
+                                                           const PluginInspector &inProcess,
+                                                           InspectionReports &reports) const
+{
+    QVector<Inspected> inspected;
+    for (const PluginSearch::Found &each : found) {
+        if (!each.problem.isOk()) {
+            PluginReport report;
+            report.file = each.file;
+            report.fail(each.problem);
+            reports.addOwn(report);
+        } else if (!m_options.inProcess && surelyNoElf(each.name)) {
+            reports.addOwn(underFileName(inProcess.inspect(each.name), each));
+        } else {
+            inspected.append({reports.reserve(), each});
+        }
+    }
+    return inspected;
+}
+
+void InspectCommand::inspect(const QVector<Inspected> &inspected, const PluginInspector &inProcess,
+                             const QString &sandbox, InspectionReports &reports, QString *cacheProblem) const
+{
+    auto reported = [&](int index, const PluginReport &report) {
+        const Inspected &each = inspected.at(index);
+        if (!m_options.inProcess)
+            qCDebug(lcHost, "inspecting %s in a child process", qPrintable(each.found.file));
+        PluginReport named = underFileName(report, each.found);
+        named.sandbox = sandbox;
+        reports.write(each.place, named);
+    };
+    if (m_options.inProcess) {
+        for (int index = 0; index < inspected.size(); ++index) {
+            qCDebug(lcHost, "inspecting %s in this process", qPrintable(inspected.at(index).found.file));
+            reported(index, inProcess.inspect(inspected.at(index).found.name));
+        }
+        return;
+    }
+    QStringList names;
+    for (const Inspected &each : inspected)
+        names << each.found.name;
+    inspectOutOfProcess(names, reported, cacheProblem);
 }
 
 int InspectCommand::run() const
@@ -239,164 +291,36 @@ int InspectCommand::run() const
             return HostOptions::printUsageError(
                 QStringLiteral("--show needs a platform with windows, and '%1' has none").arg(platform));
     }
-
-    LumoPluginHost::FoundPlugins found;
-    if (!PluginSearch::findSome(m_options.paths, &found))
+    PluginSearch search;
+    if (!search.find(m_options.paths))
         return UsageError;
-    QTextStream err(stderr);
 
-    // Each report is written out as soon as every earlier one is: memory holds only those
-    // that wait for an earlier one (JSON's plug-ins wait in a temporary file, as whether all
-    // were fine comes before them).
-    bool allSucceeded = true;
-    QVector<HomePageTile> tiles;
-    ReportOutput out;
-    SpilledText plugins;
-    int written = 0;
-    auto write = [&](const PluginReport &report) {
-        allSucceeded = allSucceeded && report.ok;
-        const QString file = TextReportWriter::escapeFileName(report.file);
-        if (!report.ok)
-            err << LUMO_HOST_NAME ": " << file << ": " << TextReportWriter::escape(report.error) << "\n";
-        if (report.ok && !m_translationLocale.isEmpty() && report.translation.isEmpty())
-            err << LUMO_HOST_NAME ": " << file << ": no translation for " << m_options.locale
-                << ", showing the source texts\n";
-        err.flush();
-        if (report.ok)
-            tiles.append({report.entry.title, report.entry.description, report.resolvedImage1,
-                          int(report.notifications.size())});
-        if (!m_options.json)
-            out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
-        else
-            plugins.append((written > 0 ? ",\n" : "") + JsonReportWriter::inspectionInDocument(report));
-        ++written;
-    };
-    // A report the host words itself before any child starts, at the place of its file.
-    struct Placed
-    {
-        int place;
-        PluginReport report;
-    };
-    QVector<Placed> early;
-    int places = 0;
-    for (const LumoPluginHost::FolderProblem &problem : found.problems) {
-        PluginReport report;
-        report.file = problem.folder;
-        report.fail(problem.problem);
-        early.append({places++, report});
-    }
+    InspectionReports reports(m_options, m_translationLocale);
     const PluginInspector inProcess(m_options.skinRoots, m_translationLocale);
-    StandInNames standIns;
-    // Each file's place among the reports, and the name it is inspected under.
-    struct Inspected
-    {
-        int place;
-        QString file;
-        QString name;
-    };
-    QVector<Inspected> inspected;
-    for (const QString &file : found.files) {
-        // A file that cannot be read is reported here, on both majors, before any child
-        // starts; one whose name Qt cannot open is inspected under one that it can.
-        const bool readable = ::access(FileName::encode(file).constData(), R_OK) == 0;
-        const LumoPluginHost::Result access = readable && FileName::isQtNameable(file)
-                                                  ? LumoPluginHost::Result()
-                                                  : LumoPluginHost::PluginFile(file).access();
-        QString name = access ? file : QString();
-        if (access && !FileName::isQtNameable(file))
-            name = standIns.nameFor(file);
-        if (name.isEmpty()) {
-            PluginReport report;
-            report.file = file;
-            report.fail(access ? LumoPluginHost::Result::failure(Reason::CannotLoad,
-                                                                 QStringLiteral("cannot load: no name that Qt can open"))
-                               : access);
-            early.append({places++, report});
-            continue;
-        }
-        // A file that is surely no ELF file needs no child: the host's own inspector refuses
-        // it, loading nothing.
-        if (!m_options.inProcess && surelyNoElf(name)) {
-            PluginReport report = inProcess.inspect(name);
-            if (name != file) {
-                report.file = file;
-                report.error.replace(name, FileName::displayed(file));
-            }
-            early.append({places++, report});
-            continue;
-        }
-        inspected.append({places++, file, name});
-    }
-
-    const LumoPluginHost::Sandbox::Protections inForce = protections();
-    const QString sandbox = m_options.inProcess ? QStringLiteral("none (--in-process)") : inForce.describe();
-    int nextEarly = 0;
-    auto writeEarlyBefore = [&](int place) {
-        for (; nextEarly < early.size() && early.at(nextEarly).place < place; ++nextEarly)
-            write(early.at(nextEarly).report);
-    };
-    auto reported = [&](int index, PluginReport report) {
-        const Inspected &each = inspected.at(index);
-        if (!m_options.inProcess)
-            qCDebug(lcHost, "inspecting %s in a child process", qPrintable(each.file));
-        if (each.name != each.file) {
-            report.file = each.file;
-            report.error.replace(each.name, FileName::displayed(each.file));
-        }
-        report.sandbox = sandbox;
-        writeEarlyBefore(each.place);
-        write(report);
-    };
+    const QVector<Inspected> inspected = sortOut(search.found(), inProcess, reports);
+    const LumoPluginHost::Sandbox::Protections inForce = LumoPluginHost::ChildEngine(childSettings()).protections();
     QString cacheProblem;
-    if (m_options.inProcess) {
-        for (int index = 0; index < inspected.size(); ++index) {
-            qCDebug(lcHost, "inspecting %s in this process", qPrintable(inspected.at(index).file));
-            reported(index, inProcess.inspect(inspected.at(index).name));
-        }
-    } else {
-        QStringList names;
-        for (const Inspected &each : qAsConst(inspected))
-            names << each.name;
-        inspectOutOfProcess(names, reported, &cacheProblem);
-    }
-    writeEarlyBefore(places);
-
-    if (m_options.json) {
-        QByteArray before;
-        QByteArray after;
-        QString kept;
-        if (!JsonReportWriter::inspectionFrame(allSucceeded, written > 0, m_options.skinRoots,
-                                               m_options.inProcess ? QJsonValue() : QJsonValue(inForce.toJson()),
-                                               &before, &after)) {
-            err << LUMO_HOST_NAME ": cannot write the report: Qt wrote its frame in an unknown form\n";
-            allSucceeded = false;
-        } else {
-            out.write(before);
-            if (!plugins.writeTo(out, &kept)) {
-                err << LUMO_HOST_NAME ": cannot write the report: " << kept << "\n";
-                allSucceeded = false;
-            }
-            out.write(after);
-        }
-    }
-    err << out.problem();
+    inspect(inspected, inProcess, m_options.inProcess ? QStringLiteral("none (--in-process)") : inForce.describe(),
+            reports, &cacheProblem);
+    bool allSucceeded = reports.finish(m_options.inProcess ? QJsonValue() : QJsonValue(inForce.toJson()));
     if (!cacheProblem.isEmpty()) {
-        err << LUMO_HOST_NAME ": cannot write the cache " << TextReportWriter::escape(m_options.cache) << ": "
-            << cacheProblem << "\n";
+        QTextStream(stderr) << LUMO_HOST_NAME ": cannot write the cache " << TextReportWriter::escape(m_options.cache)
+                            << ": " << cacheProblem << "\n";
         allSucceeded = false;
     }
-    err.flush();
-    allSucceeded = allSucceeded && out.ok();
-
     if (m_options.screenshot.isEmpty() && !m_options.show)
         return allSucceeded ? AllSucceeded : SomeFailed;
+    return showPage(reports.tiles(), allSucceeded);
+}
 
+int InspectCommand::showPage(const QVector<HomePageTile> &tiles, bool allSucceeded) const
+{
     const QImage page = HomePageRenderer::render(tiles);
     if (!m_options.screenshot.isEmpty()) {
         const QString failure = savePage(page, m_options.screenshot, m_options.imageFormat);
         if (!failure.isEmpty()) {
-            err << LUMO_HOST_NAME ": cannot write the screenshot " << TextReportWriter::escape(m_options.screenshot)
-                << ": " << failure << "\n";
+            QTextStream(stderr) << LUMO_HOST_NAME ": cannot write the screenshot "
+                                << TextReportWriter::escape(m_options.screenshot) << ": " << failure << "\n";
             return SomeFailed;
         }
     }

@@ -3,12 +3,16 @@
 
 #pragma once
 
+#include "home_page_renderer.h"
 #include "host_options.h"
+#include "inspection_reports.h"
+#include "plugin_inspector.h"
 #include "plugin_report.h"
+#include "plugin_search.h"
 
 #include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/scan_verdict.h>
-#include <sandbox_p.h>
+#include <plugin_host/child_engine_p.h>
 
 #include <QStringList>
 #include <QVector>
@@ -39,16 +43,39 @@ public:
     [[noreturn]] static void serve(const LumoPluginHost::PluginScanner::MakeApplication &makeApplication);
 
 private:
+    /** A file that is inspected: its place among the reports, and what PluginSearch found of it. */
+    struct Inspected
+    {
+        int place;
+        PluginSearch::Found found;
+    };
     /** Hears the report of the file at index among those inspected. */
     using Reported = std::function<void(int index, PluginReport report)>;
+
+    /**
+     * The files of found to inspect; the host's own report, in reports, of each that no
+     * child need inspect: a folder or file that cannot be opened, and (out of process) one
+     * that is surely no ELF file, which inProcess refuses without loading anything.
+     */
+    QVector<Inspected> sortOut(const QVector<PluginSearch::Found> &found, const PluginInspector &inProcess,
+                               InspectionReports &reports) const;
+    /**
+     * Inspects each file, with inProcess or each in a child, and writes its report to reports,
+     * sandbox naming what was in force around it; *cacheProblem says why the cache could not
+     * be written.
+     */
+    void inspect(const QVector<Inspected> &inspected, const PluginInspector &inProcess, const QString &sandbox,
+                 InspectionReports &reports, QString *cacheProblem) const;
     /**
      * Each file in a child of its own (PluginScanner), through the cache when there is one;
      * each report to reported in the order of files, as soon as it and every earlier one are in.
      */
     void inspectOutOfProcess(const QStringList &files, const Reported &reported, QString *cacheProblem) const;
     PluginReport reportOf(const LumoPluginHost::ScanVerdict &verdict) const;
-    /** What is in force around each child with these options on this kernel. */
-    LumoPluginHost::Sandbox::Protections protections() const;
+    /** How each child is run: the fork server's command line, the jobs, the limits and the sandbox. */
+    LumoPluginHost::ChildEngine::Settings childSettings() const;
+    /** Draws the home page of tiles into --screenshot's file and shows it with --show; the exit status. */
+    int showPage(const QVector<HomePageTile> &tiles, bool allSucceeded) const;
 
     const HostOptions &m_options;
     QString m_translationLocale; // empty when the texts need no translation

@@ -5,7 +5,7 @@
 
 #include "indented_json_members.h"
 
-#include <file_name_p.h>
+#include <plugin_host/file_name_p.h>
 
 #include <QDir>
 #include <QFileInfo>

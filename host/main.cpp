@@ -12,7 +12,7 @@
 #include "plugin_validator.h"
 #include "validate_command.h"
 
-#include <child_engine_p.h>
+#include <plugin_host/child_engine_p.h>
 
 #include <QApplication>
 #include <QLocale>

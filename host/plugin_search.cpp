@@ -6,17 +6,21 @@
 #include "host_options.h"
 #include "text_report_writer.h"
 
-#include <file_name_p.h>
+#include <plugin_host/file_name_p.h>
+
+#include <LumoPluginHost/plugin_discovery.h>
+#include <LumoPluginHost/plugin_file.h>
 
 #include <QFile>
 #include <QTextStream>
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace LumoHost {
 
 using LumoPluginHost::FileName;
+using LumoPluginHost::Result;
 
 namespace {
 
@@ -44,9 +48,9 @@ QStringList byBytes(const QStringList &paths)
     return exact;
 }
 
-} // namespace
-
-LumoPluginHost::FoundPlugins PluginSearch::find(const QStringList &paths, QStringList *searched)
+// The files and folder problems in paths, or in the host's default folders; *searched
+// names what was searched.
+LumoPluginHost::FoundPlugins search(const QStringList &paths, QStringList *searched)
 {
     if (!paths.isEmpty()) {
         *searched = byBytes(paths);
@@ -57,10 +61,12 @@ LumoPluginHost::FoundPlugins PluginSearch::find(const QStringList &paths, QStrin
     return LumoPluginHost::PluginDiscovery::find(*searched, true);
 }
 
-bool PluginSearch::findSome(const QStringList &paths, LumoPluginHost::FoundPlugins *found)
+// search() into *found; false, after saying on standard error what was searched, when it
+// found neither a file nor a folder problem.
+bool searchSome(const QStringList &paths, LumoPluginHost::FoundPlugins *found)
 {
     QStringList searched;
-    *found = find(paths, &searched);
+    *found = search(paths, &searched);
     if (!found->files.isEmpty() || !found->problems.isEmpty())
         return true;
     QStringList folders;
@@ -68,6 +74,50 @@ bool PluginSearch::findSome(const QStringList &paths, LumoPluginHost::FoundPlugi
         folders << TextReportWriter::escapeFileName(folder);
     QTextStream(stderr) << LUMO_HOST_NAME ": no plug-in files in " << folders.join(QStringLiteral(", ")) << "\n";
     return false;
+}
+
+// Why file cannot be opened, or success. A readable file passes on its stat alone; of any
+// other, PluginFile, which then reads nothing, says why.
+Result accessOf(const QString &file)
+{
+    const QByteArray bytes = FileName::encode(file);
+    struct stat status;
+    if (::stat(bytes.constData(), &status) == 0 && S_ISREG(status.st_mode) && ::access(bytes.constData(), R_OK) == 0)
+        return Result();
+    return LumoPluginHost::PluginFile(file).access();
+}
+
+} // namespace
+
+QString PluginSearch::Found::withFileName(QString text) const
+{
+    if (name != file)
+        text.replace(name, FileName::displayed(file));
+    return text;
+}
+
+PluginSearch::Found PluginSearch::opened(const QString &file)
+{
+    Found found{file, QString(), accessOf(file)};
+    if (!found.problem.isOk())
+        return found;
+    found.name = FileName::isQtNameable(file) ? file : m_standIns.nameFor(file);
+    if (found.name.isEmpty())
+        found.problem = Result::failure(LumoPluginHost::Reason::CannotLoad,
+                                        QStringLiteral("cannot load: no name that Qt can open"));
+    return found;
+}
+
+bool PluginSearch::find(const QStringList &paths)
+{
+    LumoPluginHost::FoundPlugins plugins;
+    if (!searchSome(paths, &plugins))
+        return false;
+    for (const LumoPluginHost::FolderProblem &problem : qAsConst(plugins.problems))
+        m_found.append({problem.folder, QString(), problem.problem});
+    for (const QString &file : qAsConst(plugins.files))
+        m_found.append(opened(file));
+    return true;
 }
 
 } // namespace LumoHost

@@ -6,8 +6,8 @@
 #include "checks/check_registry.h"
 #include "logging.h"
 
-#include <child_protocol_p.h>
-#include <scan_outcome_p.h>
+#include <plugin_host/child_protocol_p.h>
+#include <plugin_host/scan_outcome_p.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -46,7 +46,7 @@ void PluginValidator::serve(const LumoPluginHost::ChildEngine::MakeApplication &
         QString check;
         QString file;
         if (readItem(item, &check, &file))
-            channel.sendResult(payload(runCheck(check, file)));
+            channel.sendResult(resultJson(runCheck(check, file)));
         // The verdict is out: what the plug-in leaves at exit is for the resource checks to
         // judge, not for this process's exit-time clean-ups (a leak checker's report, a
         // plug-in's static destructors).
@@ -77,7 +77,7 @@ CheckResult PluginValidator::runCheck(const QString &name, const QString &file)
     return result;
 }
 
-QByteArray PluginValidator::payload(const CheckResult &result)
+QByteArray PluginValidator::resultJson(const CheckResult &result)
 {
     return QJsonDocument(QJsonObject{{"passed", result.passed}, {"reason", result.reason.simplified()}})
         .toJson(QJsonDocument::Compact);

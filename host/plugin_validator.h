@@ -5,8 +5,8 @@
 
 #include "checks/check.h"
 
-#include <child_protocol_p.h>
-#include <child_engine_p.h>
+#include <plugin_host/child_protocol_p.h>
+#include <plugin_host/child_engine_p.h>
 
 #include <QByteArray>
 #include <QString>
@@ -61,8 +61,8 @@ public:
 
     /** The child's side: runs the check called name on file, in this process. */
     static CheckResult runCheck(const QString &name, const QString &file);
-    /** What the child hands its parent for result. */
-    static QByteArray payload(const CheckResult &result);
+    /** What the child hands its parent for result: whether it passed and why, as a JSON object. */
+    static QByteArray resultJson(const CheckResult &result);
 
     /**
      * The fork server's side (--validate-worker), before any application exists: each child

@@ -3,7 +3,7 @@
 
 #include "stand_in_names.h"
 
-#include <file_name_p.h>
+#include <plugin_host/file_name_p.h>
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "text_report_writer.h"
 
-#include <file_name_p.h>
+#include <plugin_host/file_name_p.h>
 
 #include <QCoreApplication>
 #include <QTextStream>

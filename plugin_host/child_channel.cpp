@@ -46,7 +46,7 @@ ChildChannel::ChildChannel(int descriptor, QByteArray token)
         std::memcpy(outOfMemoryLine, line.constData(), size_t(line.size()));
         outOfMemoryLength = size_t(line.size());
         outOfMemoryDescriptor = m_descriptor;
-        // Called by operator new when memory runs out (the runner's limit), before it throws.
+        // Called by operator new when memory runs out (under the engine's limit on the child), before it throws.
         std::set_new_handler(onOutOfMemory);
     }
 }

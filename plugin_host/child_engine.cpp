@@ -451,7 +451,9 @@ void preloadPlatform()
     dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
-struct Command
+// Strings kept for execve(), which takes them as an array of pointers that a null ends: the
+// fork server's argv and its environment.
+struct ExecStrings
 {
     std::vector<QByteArray> storage;
     std::vector<char *> pointers;
@@ -966,19 +968,19 @@ private:
             retry(item);
             return;
         }
-        ChildProtocol::Ending ending;
+        ChildProtocol::Termination termination;
         if (running.timedOut) {
-            ending.how = ChildProtocol::Ending::How::Timeout;
+            termination.how = ChildProtocol::Termination::How::Timeout;
         } else if (WIFSIGNALED(running.waitStatus)) {
-            ending.how = ChildProtocol::Ending::How::Signal;
-            ending.code = WTERMSIG(running.waitStatus);
+            termination.how = ChildProtocol::Termination::How::Signal;
+            termination.code = WTERMSIG(running.waitStatus);
         } else {
-            ending.code = WIFEXITED(running.waitStatus) ? WEXITSTATUS(running.waitStatus) : 0;
+            termination.code = WIFEXITED(running.waitStatus) ? WEXITSTATUS(running.waitStatus) : 0;
         }
         // A protocol that was stopped for too much is over the bound.
         if (running.overflow)
             running.protocolText.append(ChildProtocol::MaxProtocolBytes + 1 - running.protocolText.size(), '\n');
-        ChildProtocol::Outcome outcome = ChildProtocol::decide(running.token, running.protocolText, ending);
+        ChildProtocol::Outcome outcome = ChildProtocol::decide(running.token, running.protocolText, termination);
         outcome.errors = running.errorText;
         settle(item, outcome);
     }
@@ -997,8 +999,8 @@ private:
     std::vector<int> m_owners; // the index in m_running of each descriptor's item, -1 for the socket
     bool m_descriptorsChanged = true;
     std::vector<pid_t> m_lost;
-    Command m_argv;
-    Command m_environment;
+    ExecStrings m_argv;
+    ExecStrings m_environment;
     QString m_scratchBase;
     pid_t m_server = 0;
     int m_socket = -1;

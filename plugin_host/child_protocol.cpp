@@ -54,7 +54,7 @@ QByteArray ChildProtocol::newToken()
     return QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
 }
 
-ChildProtocol::Outcome ChildProtocol::decide(const QByteArray &token, const QByteArray &protocol, const Ending &ending)
+ChildProtocol::Outcome ChildProtocol::decide(const QByteArray &token, const QByteArray &protocol, const Termination &termination)
 {
     Outcome outcome;
     QString fault;
@@ -114,20 +114,20 @@ ChildProtocol::Outcome ChildProtocol::decide(const QByteArray &token, const QByt
         outcome.problem = QStringLiteral("more than %1 bytes of output").arg(MaxProtocolBytes);
     } else if (outOfMemory) {
         outcome.kind = Kind::OutOfMemory;
-    } else if (ending.how == Ending::How::Timeout) {
+    } else if (termination.how == Termination::How::Timeout) {
         outcome.kind = Kind::TimedOut;
-    } else if (ending.how == Ending::How::Signal) {
+    } else if (termination.how == Termination::How::Signal) {
         outcome.kind = Kind::Crashed;
-        outcome.signal = ending.code;
-        outcome.signalName = signalName(ending.code);
-    } else if (protocol.isEmpty() && ending.code == Sandbox::ConfinementFailedExitCode) {
+        outcome.signal = termination.code;
+        outcome.signalName = signalName(termination.code);
+    } else if (protocol.isEmpty() && termination.code == Sandbox::ConfinementFailedExitCode) {
         outcome.kind = Kind::NotConfined;
     } else if (!fault.isEmpty()) {
         outcome.kind = Kind::BadOutput;
         outcome.problem = fault;
-    } else if (!resultSeen || ending.code != 0) {
+    } else if (!resultSeen || termination.code != 0) {
         outcome.kind = Kind::Exited;
-        outcome.exitCode = ending.code;
+        outcome.exitCode = termination.code;
     } else {
         outcome.kind = Kind::Finished;
         outcome.result = QByteArray::fromBase64(encoded);

@@ -50,8 +50,8 @@ public:
         NotConfined, ///< the child could not be confined (Sandbox::ConfinementFailedExitCode before any step)
     };
 
-    /** How the process ended, as decide() takes it. */
-    struct Ending
+    /** How the child's process terminated, as decide() takes it. */
+    struct Termination
     {
         enum class How { Exit, Signal, Timeout };
         How how = How::Exit;
@@ -74,12 +74,12 @@ public:
     /**
      * The outcome of protocol (what the child wrote on its descriptor, at most
      * MaxProtocolBytes + 1 bytes of it) read with token, for a process that ended so. A
-     * protocol over the bound is BadOutput whatever the ending (the parent stopped the
-     * child); then a well-formed "oom" is OutOfMemory whatever the ending; otherwise a
+     * protocol over the bound is BadOutput whatever the termination (the parent stopped the
+     * child); then a well-formed "oom" is OutOfMemory whatever the termination; otherwise a
      * timeout or a signal comes first, then the protocol's faults, then the exit code. An
      * exit with Sandbox::ConfinementFailedExitCode before any line is NotConfined.
      */
-    static Outcome decide(const QByteArray &token, const QByteArray &protocol, const Ending &ending);
+    static Outcome decide(const QByteArray &token, const QByteArray &protocol, const Termination &termination);
 
     /** The signal's name and description: "SIGSEGV (Segmentation fault)". */
     static QString signalName(int number);

@@ -158,7 +158,7 @@ void PluginScanner::scan(const QStringList &files, const Verdicts &verdicts)
         if (verdict.ending == ScanVerdict::Ending::Reported) {
             Result result;
             QByteArray report;
-            if (ScanOutcome::readPayload(verdict.report, &result, &report)) {
+            if (ScanOutcome::decodeResult(verdict.report, &result, &report)) {
                 verdict.result = result;
                 verdict.report = report;
             } else {
@@ -186,7 +186,7 @@ void PluginScanner::serveWorker(const MakeApplication &makeApplication, const In
     ChildEngine::serve(makeApplication, [&inspect](const QByteArray &payload, const ChildChannel &channel) {
         QByteArray report;
         const Result result = inspect(QFile::decodeName(payload), channel.stepObserver(), &report);
-        channel.sendResult(ScanOutcome::payload(result, report));
+        channel.sendResult(ScanOutcome::encodeResult(result, report));
     });
 }
 

@@ -17,7 +17,7 @@ QString inStep(const QString &step)
     return step.isEmpty() ? QStringLiteral("before its first step") : QStringLiteral("in %1").arg(step);
 }
 
-constexpr quint8 payloadVersion = 1;
+constexpr quint8 resultVersion = 1;
 
 } // namespace
 
@@ -99,22 +99,22 @@ ScanVerdict ScanOutcome::verdict(const QString &file, const ChildProtocol::Outco
     return verdict;
 }
 
-QByteArray ScanOutcome::payload(const Result &result, const QByteArray &report)
+QByteArray ScanOutcome::encodeResult(const Result &result, const QByteArray &report)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << payloadVersion << result.reasonKey() << result.message() << report;
+    out << resultVersion << result.reasonKey() << result.message() << report;
     return bytes;
 }
 
-bool ScanOutcome::readPayload(const QByteArray &payload, Result *result, QByteArray *report)
+bool ScanOutcome::decodeResult(const QByteArray &bytes, Result *result, QByteArray *report)
 {
-    QDataStream in(payload);
+    QDataStream in(bytes);
     quint8 version = 0;
     QString key;
     QString message;
     in >> version >> key >> message >> *report;
-    if (in.status() != QDataStream::Ok || !in.atEnd() || version != payloadVersion)
+    if (in.status() != QDataStream::Ok || !in.atEnd() || version != resultVersion)
         return false;
     const Reason reason = reasonFromKey(key);
     if (reason == Reason::None && !key.isEmpty())

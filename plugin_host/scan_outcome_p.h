@@ -32,10 +32,10 @@ public:
     /** The verdict on file; a Finished outcome's result is the report, as it is. */
     static ScanVerdict verdict(const QString &file, const ChildProtocol::Outcome &outcome, int timeoutMs,
                                int memoryLimitMb);
-    /** What a child hands its parent for the host's result and report. */
-    static QByteArray payload(const Result &result, const QByteArray &report);
-    /** Reads payload into *result and *report; false when it is not one. */
-    static bool readPayload(const QByteArray &payload, Result *result, QByteArray *report);
+    /** What an inspecting child hands its parent, the host's result and report in a QDataStream. */
+    static QByteArray encodeResult(const Result &result, const QByteArray &report);
+    /** Reads what encodeResult() made into *result and *report; false when it is not that. */
+    static bool decodeResult(const QByteArray &bytes, Result *result, QByteArray *report);
 };
 
 } // namespace LumoPluginHost

@@ -10,7 +10,7 @@
 
 #include <LumoPluginHost/result.h>
 
-#include <child_engine_p.h>
+#include <plugin_host/child_engine_p.h>
 
 #include "as_nobody.h"
 #include "peak_memory.h"

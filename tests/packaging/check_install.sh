@@ -76,6 +76,14 @@ fi
 for file in "$prefix/$libdir"/libLumoGui* "$prefix/include/LumoGui"; do
     if [ -e "$file" ]; then fail "the GUI library's stand-in is installed as the real one: $file"; fi
 done
+# The host library's private headers stay in the build: none is installed, and no exported
+# target names the folder that reaches them, nor any folder outside the prefix.
+private="$(find "$prefix" -name '*_p.h')"
+[ -z "$private" ] || fail "private headers are installed: $private"
+if grep -n 'private_include\|PluginHostPrivate\|INTERFACE_INCLUDE_DIRECTORIES "/' \
+    "$prefix/$libdir/cmake/$sdk/${sdk}Targets.cmake"; then
+    fail "the exported targets name a private or outside folder"
+fi
 # The module links nothing outside the system's folders, so it needs no RUNPATH.
 if readelf -d "$prefix/$plugin_dir/libAlarmManagerUI.so" | grep -q 'R.*PATH'; then
     fail "the installed module has a library search path"

@@ -3,7 +3,7 @@
 
 // libFuzzer target: the host's reading of a plug-in file, over a file of the fuzzer's bytes.
 
-#include <elf_file_p.h>
+#include <plugin_host/elf_file_p.h>
 
 #include <LumoPluginHost/plugin_file.h>
 

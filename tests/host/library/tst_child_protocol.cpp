@@ -4,9 +4,9 @@
 // The child protocol where the parent decides it: what a child wrote on its descriptor and
 // how its process ended, against the verdict. No plug-in, no process.
 
-#include <child_protocol_p.h>
-#include <sandbox_p.h>
-#include <scan_outcome_p.h>
+#include <plugin_host/child_protocol_p.h>
+#include <plugin_host/sandbox_p.h>
+#include <plugin_host/scan_outcome_p.h>
 
 #include <QtTest>
 
@@ -16,8 +16,8 @@ using LumoPluginHost::ChildProtocol;
 using LumoPluginHost::Reason;
 using LumoPluginHost::Sandbox;
 using LumoPluginHost::ScanOutcome;
-using Ending = ChildProtocol::Ending;
-using How = ChildProtocol::Ending::How;
+using Termination = ChildProtocol::Termination;
+using How = ChildProtocol::Termination::How;
 using Kind = ChildProtocol::Kind;
 
 Q_DECLARE_METATYPE(How)
@@ -213,10 +213,10 @@ void TestChildProtocol::decide()
     QFETCH(QByteArray, payload);
     QFETCH(QString, problem);
 
-    Ending ending;
-    ending.how = how;
-    ending.code = code;
-    const ChildProtocol::Outcome outcome = ChildProtocol::decide(token, protocol, ending);
+    Termination termination;
+    termination.how = how;
+    termination.code = code;
+    const ChildProtocol::Outcome outcome = ChildProtocol::decide(token, protocol, termination);
     QVERIFY2(outcome.kind == kind, kindName(outcome.kind));
     QCOMPARE(outcome.step, step);
     QCOMPARE(outcome.result, payload);
@@ -234,8 +234,8 @@ void TestChildProtocol::decide()
 void TestChildProtocol::tokens()
 {
     // A run without a token, as a child started by someone else has, believes no line.
-    Ending ending;
-    QCOMPARE(ChildProtocol::decide(QByteArray(), " step load\n result e30=\n", ending).kind, Kind::BadOutput);
+    Termination termination;
+    QCOMPARE(ChildProtocol::decide(QByteArray(), " step load\n result e30=\n", termination).kind, Kind::BadOutput);
     // Each run's token is fresh, and long enough not to be guessed.
     const QByteArray one = ChildProtocol::newToken();
     QVERIFY(one.size() >= 32);

@@ -8,7 +8,7 @@
 
 #include "tiny_elf.h"
 
-#include <elf_file_p.h>
+#include <plugin_host/elf_file_p.h>
 
 #include <LumoPluginHost/plugin_file.h>
 

@@ -4,7 +4,7 @@
 // The sandbox around a child: a child forked here is confined as the engine confines one,
 // then tries what a hostile plug-in would, and reports the errno it met through a pipe.
 
-#include "sandbox_p.h"
+#include <plugin_host/sandbox_p.h>
 
 #include <QDir>
 #include <QFile>

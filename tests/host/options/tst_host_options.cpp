@@ -212,6 +212,11 @@ void TestHostOptions::usageErrors_data()
                                         << "--level is 1, 2 or 3, not '4'";
     QTest::newRow("level zero") << QStringList{"--validate", "--level", "0", module} << "--level is 1, 2 or 3, not '0'";
     QTest::newRow("--level without --validate") << QStringList{"--level", "2", module} << "--level goes with --validate";
+    // An option out of its place is told before what is wrong with its value.
+    QTest::newRow("--level out of range without --validate") << QStringList{"--level", "4", module}
+                                                             << "--level goes with --validate";
+    QTest::newRow("--quit-after not a number without --show") << QStringList{"--quit-after", "soon", module}
+                                                              << "--quit-after goes with --show";
     for (const char *option : {"--show", "--in-process"})
         QTest::newRow(option) << QStringList{"--validate", option, module}
                               << QStringLiteral("%1 does not go with --validate").arg(option);

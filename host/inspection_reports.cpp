@@ -1,0 +1,87 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+#include "inspection_reports.h"
+
+#include "json_report_writer.h"
+#include "text_report_writer.h"
+
+#include <cstdio>
+
+namespace LumoHost {
+
+InspectionReports::InspectionReports(const HostOptions &options, QString translationLocale)
+    : m_options(options)
+    , m_translationLocale(std::move(translationLocale))
+    , m_err(stderr)
+{
+}
+
+void InspectionReports::addOwn(PluginReport report)
+{
+    m_own.append({m_places++, std::move(report)});
+}
+
+int InspectionReports::reserve()
+{
+    return m_places++;
+}
+
+void InspectionReports::write(int place, const PluginReport &report)
+{
+    writeOwnBefore(place);
+    writeNow(report);
+}
+
+void InspectionReports::writeOwnBefore(int place)
+{
+    for (; m_nextOwn < m_own.size() && m_own.at(m_nextOwn).place < place; ++m_nextOwn)
+        writeNow(m_own.at(m_nextOwn).report);
+}
+
+void InspectionReports::writeNow(const PluginReport &report)
+{
+    m_allSucceeded = m_allSucceeded && report.ok;
+    const QString file = TextReportWriter::escapeFileName(report.file);
+    if (!report.ok)
+        m_err << LUMO_HOST_NAME ": " << file << ": " << TextReportWriter::escape(report.error) << "\n";
+    if (report.ok && !m_translationLocale.isEmpty() && report.translation.isEmpty())
+        m_err << LUMO_HOST_NAME ": " << file << ": no translation for " << m_options.locale
+              << ", showing the source texts\n";
+    m_err.flush();
+    if (report.ok)
+        m_tiles.append({report.entry.title, report.entry.description, report.resolvedImage1,
+                        int(report.notifications.size())});
+    if (!m_options.json)
+        m_out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
+    else
+        m_plugins.append((m_written > 0 ? ",\n" : "") + JsonReportWriter::inspectionInDocument(report));
+    ++m_written;
+}
+
+bool InspectionReports::finish(const QJsonValue &sandbox)
+{
+    writeOwnBefore(m_places);
+    if (m_options.json) {
+        QByteArray before;
+        QByteArray after;
+        QString kept;
+        if (!JsonReportWriter::inspectionFrame(m_allSucceeded, m_written > 0, m_options.skinRoots, sandbox, &before,
+                                               &after)) {
+            m_err << LUMO_HOST_NAME ": cannot write the report: Qt wrote its frame in an unknown form\n";
+            m_allSucceeded = false;
+        } else {
+            m_out.write(before);
+            if (!m_plugins.writeTo(m_out, &kept)) {
+                m_err << LUMO_HOST_NAME ": cannot write the report: " << kept << "\n";
+                m_allSucceeded = false;
+            }
+            m_out.write(after);
+        }
+    }
+    m_err << m_out.problem();
+    m_err.flush();
+    return m_allSucceeded && m_out.ok();
+}
+
+} // namespace LumoHost
