@@ -164,7 +164,7 @@ QString TextReportWriter::validation(const PluginValidation &validation)
     for (const CheckResult &result : validation.checks) {
         passed += result.passed ? 1 : 0;
         out << "  " << (result.passed ? "PASS" : "FAIL") << "  " << result.name.leftJustified(28) << " "
-            << escape(result.reason) << "\n";
+            << escape(result.finding) << "\n";
     }
     out << "  " << passed << " of " << validation.checks.size() << " checks passed\n\n";
     return text;

@@ -85,7 +85,7 @@ int ValidateCommand::run() const
         validation.checks = checks.at(index);
         validation.sandbox = inForce.describe();
         for (CheckResult &check : validation.checks)
-            check.reason.replace(names.at(index), LumoPluginHost::FileName::displayed(validation.file));
+            check.finding.replace(names.at(index), LumoPluginHost::FileName::displayed(validation.file));
     }
     for (const PluginValidation &validation : qAsConst(validations)) {
         if (!validation.problem.isOk()) {
