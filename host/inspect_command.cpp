@@ -157,6 +157,7 @@ PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
         // without running any of its code.
         PluginInspector::readMetaData(LumoPluginHost::PluginFile(verdict.file), report);
         report.fail(verdict.result);
+        report.step = verdict.step;
         return report;
     }
     const QJsonDocument document = QJsonDocument::fromJson(verdict.report);
@@ -250,6 +251,7 @@ int InspectCommand::run() const
     // were fine comes before them).
     bool allSucceeded = true;
     QVector<HomePageTile> tiles;
+    QStringList failures; // each report's reason key, empty for a fine one
     ReportOutput out;
     SpilledText plugins;
     int written = 0;
@@ -265,6 +267,10 @@ int InspectCommand::run() const
         if (report.ok)
             tiles.append({report.entry.title, report.entry.description, report.resolvedImage1,
                           int(report.notifications.size())});
+        else
+            tiles.append(HomePageTile::failed(QFileInfo(file).fileName(), LumoPluginHost::reasonKey(report.reason),
+                                              report.step));
+        failures << (report.ok ? QString() : LumoPluginHost::reasonKey(report.reason));
         if (!m_options.json)
             out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
         else
@@ -360,6 +366,8 @@ int InspectCommand::run() const
         inspectOutOfProcess(names, reported, &cacheProblem);
     }
     writeEarlyBefore(places);
+    if (!m_options.json)
+        out.write(TextReportWriter::summary(failures));
 
     if (m_options.json) {
         QByteArray before;
