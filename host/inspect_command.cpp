@@ -124,6 +124,15 @@ bool surelyNoElf(const QString &file)
     return size >= 0 && (size < ssize_t(sizeof magic) || std::memcmp(magic, "\x7f" "ELF", sizeof magic) != 0);
 }
 
+// An entry's tile, or a failed file's.
+HomePageTile tileOf(const PluginReport &report)
+{
+    if (!report.ok)
+        return HomePageTile::failed(TextReportWriter::escapeFileName(QFileInfo(report.file).fileName()),
+                                    LumoPluginHost::reasonKey(report.reason), report.step);
+    return {report.entry.title, report.entry.description, report.resolvedImage1, int(report.notifications.size())};
+}
+
 } // namespace
 
 InspectCommand::InspectCommand(const HostOptions &options)
@@ -264,13 +273,8 @@ int InspectCommand::run() const
             err << LUMO_HOST_NAME ": " << file << ": no translation for " << m_options.locale
                 << ", showing the source texts\n";
         err.flush();
-        if (report.ok)
-            tiles.append({report.entry.title, report.entry.description, report.resolvedImage1,
-                          int(report.notifications.size())});
-        else
-            tiles.append(HomePageTile::failed(QFileInfo(file).fileName(), LumoPluginHost::reasonKey(report.reason),
-                                              report.step));
-        failures << (report.ok ? QString() : LumoPluginHost::reasonKey(report.reason));
+        tiles.append(tileOf(report));
+        failures << LumoPluginHost::reasonKey(report.reason);
         if (!m_options.json)
             out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
         else

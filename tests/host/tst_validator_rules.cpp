@@ -284,6 +284,36 @@ QString reasonKeyOf(const QString &reason)
     return QStringLiteral("failed");
 }
 
+// Only the escape character occurs in the JUnit rows' texts.
+QString escaped(QString text)
+{
+    return text.replace(QChar(0x1b), QStringLiteral("\\u001b"));
+}
+
+// A case the JUnit report must hold: name, and the failure's type and message (null for a pass).
+struct JUnitCase
+{
+    QString name;
+    QString type;
+    QString message;
+};
+
+// The cases of validation, a plug-in of the JSON report, in its order.
+QVector<JUnitCase> junitCases(const QJsonObject &validation)
+{
+    QVector<JUnitCase> expected;
+    for (const QJsonValue &value : validation.value("checks").toArray()) {
+        const QJsonObject check = value.toObject();
+        const bool passed = check.value("passed").toBool();
+        const QString reason = check.value("reason").toString();
+        expected.append({check.value("name").toString(), passed ? QString() : reasonKeyOf(reason),
+                         passed ? QString() : escaped(reason)});
+    }
+    if (expected.isEmpty())
+        expected.append({"load", validation.value("reason").toString(), escaped(validation.value("error").toString())});
+    return expected;
+}
+
 } // namespace
 
 // The JUnit report of a plug-in that fails: one test case a check, in the JSON report's
@@ -305,8 +335,6 @@ void TestValidatorRules::junitReport()
         plugin = QString::fromUtf8(fixtureDir) + '/' + plugin;
     }
     file.replace(QLatin1Char('@'), m_dir.path());
-    // Only the escape character occurs in these rows' texts.
-    auto escaped = [](QString text) { return text.replace(QChar(0x1b), QStringLiteral("\\u001b")); };
 
     SessionProcess host;
     host.start(QString::fromUtf8(hostProgram), {"--validate", "--json", "--junit", file, plugin});
@@ -318,25 +346,9 @@ void TestValidatorRules::junitReport()
         return;
     const QJsonObject validation = QJsonDocument::fromJson(host.readAllStandardOutput())
                                        .object().value("plugins").toArray().first().toObject();
-    // The cases the report must hold: name, and the failure's type and message (null for a pass).
-    struct Case
-    {
-        QString name;
-        QString type;
-        QString message;
-    };
-    QVector<Case> expected;
-    for (const QJsonValue &value : validation.value("checks").toArray()) {
-        const QJsonObject check = value.toObject();
-        const bool passed = check.value("passed").toBool();
-        const QString reason = check.value("reason").toString();
-        expected.append({check.value("name").toString(), passed ? QString() : reasonKeyOf(reason),
-                         passed ? QString() : escaped(reason)});
-    }
-    if (expected.isEmpty())
-        expected.append({"load", validation.value("reason").toString(), escaped(validation.value("error").toString())});
+    const QVector<JUnitCase> expected = junitCases(validation);
     int expectedFailures = 0;
-    for (const Case &expectedCase : qAsConst(expected))
+    for (const JUnitCase &expectedCase : expected)
         expectedFailures += expectedCase.type.isEmpty() ? 0 : 1;
     QVERIFY(expectedFailures > 0);
 
@@ -374,7 +386,7 @@ void TestValidatorRules::junitReport()
             caseTimes += time;
             ++cases;
         } else if (at == "testsuites/testsuite/testcase/failure") {
-            const Case &failedCase = expected[cases - 1];
+            const JUnitCase &failedCase = expected[cases - 1];
             QVERIFY2(!failedCase.type.isEmpty(), qPrintable(failedCase.name));
             QCOMPARE(attributes.value("type").toString(), failedCase.type);
             QCOMPARE(attributes.value("message").toString(), failedCase.message);
