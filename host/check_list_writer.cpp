@@ -35,8 +35,9 @@ QString CheckListWriter::text()
     QTextStream out(&text);
     out << QStringLiteral("Check").leftJustified(nameWidth) << "  Level  Gate  Summary\n";
     for (const Check *check : CheckRegistry::all()) {
-        out << QString::fromLatin1(check->name).leftJustified(nameWidth) << "  " << QString::number(check->level).leftJustified(5)
-            << "  " << (check->flow == Check::Gate ? "gate" : "    ") << "  " << check->summary << "\n";
+        out << QString::fromLatin1(check->name).leftJustified(nameWidth) << "  "
+            << QString::number(check->level).leftJustified(5) << "  " << (check->flow == Check::Gate ? "gate" : "    ")
+            << "  " << check->summary << "\n";
     }
     return text;
 }
