@@ -19,12 +19,57 @@ const QColor titleColor(0x11, 0x18, 0x27);
 const QColor descriptionColor(0x4B, 0x55, 0x63);
 const QColor missingImageColor(0xC8, 0xCC, 0xD4);
 const QColor badgeColor(0xC0, 0x26, 0x2D);
+const QColor failedTileColor(0xE4, 0xE6, 0xEA);
+const QColor failedBorderColor(0xA8, 0xAE, 0xB8);
+const QColor failedTextColor(0x6B, 0x72, 0x80);
+
+void drawFailureMark(QPainter &painter, const QRect &image)
+{
+    const QRectF circle = QRectF(image).adjusted(14, 14, -14, -14);
+    painter.setPen(QPen(failedBorderColor, 6, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle);
+    const qreal inset = circle.width() * 0.3;
+    const QRectF cross = circle.adjusted(inset, inset, -inset, -inset);
+    painter.drawLine(cross.topLeft(), cross.bottomRight());
+    painter.drawLine(cross.topRight(), cross.bottomLeft());
+}
+
 } // namespace
 
-QSize HomePageRenderer::pageSize(int tiles)
+HomePageTile HomePageTile::failed(const QString &fileName, const QString &reasonKey, const QString &step)
 {
-    const int columns = qBound(1, tiles, Columns);
-    const int rows = qMax(1, (tiles + Columns - 1) / Columns);
+    HomePageTile tile;
+    tile.title = fileName;
+    tile.description = step.isEmpty() ? reasonKey
+                                      : QCoreApplication::translate("LumoHost::HomePageRenderer", "%1 in %2")
+                                            .arg(reasonKey, step);
+    tile.isFailure = true;
+    return tile;
+}
+
+QVector<int> HomePageRenderer::places(const QVector<HomePageTile> &tiles)
+{
+    QVector<int> places(tiles.size());
+    int next = 0;
+    for (int index = 0; index < tiles.size(); ++index) {
+        if (!tiles.at(index).isFailure)
+            places[index] = next++;
+    }
+    // The failures start a row of their own, apart from the entries.
+    if (next % Columns != 0)
+        next += Columns - next % Columns;
+    for (int index = 0; index < tiles.size(); ++index) {
+        if (tiles.at(index).isFailure)
+            places[index] = next++;
+    }
+    return places;
+}
+
+QSize HomePageRenderer::pageSize(int places)
+{
+    const int columns = qBound(1, places, Columns);
+    const int rows = qMax(1, (places + Columns - 1) / Columns);
     return QSize(Margin + columns * (TileWidth + Margin),
                  HeaderHeight + Margin + rows * (TileHeight + Margin));
 }
@@ -64,7 +109,11 @@ QRect HomePageRenderer::badgeRect(int index)
 
 QImage HomePageRenderer::render(const QVector<HomePageTile> &tiles)
 {
-    QImage page(pageSize(tiles.size()), QImage::Format_ARGB32_Premultiplied);
+    const QVector<int> placed = places(tiles);
+    int used = 0;
+    for (const int place : placed)
+        used = qMax(used, place + 1);
+    QImage page(pageSize(used), QImage::Format_ARGB32_Premultiplied);
     page.fill(pageColor);
     QPainter painter(&page);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -80,17 +129,20 @@ QImage HomePageRenderer::render(const QVector<HomePageTile> &tiles)
                      Qt::AlignVCenter | Qt::AlignLeft,
                      QCoreApplication::translate("LumoHost::HomePageRenderer", "Home"));
 
-    for (int index = 0; index < tiles.size(); ++index) {
-        const HomePageTile &tile = tiles[index];
+    for (int at = 0; at < tiles.size(); ++at) {
+        const HomePageTile &tile = tiles[at];
+        const int index = placed.at(at);
         QPainterPath outline;
         outline.addRoundedRect(QRectF(tileRect(index)).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        painter.fillPath(outline, tileColor);
-        painter.setPen(borderColor);
+        painter.fillPath(outline, tile.isFailure ? failedTileColor : tileColor);
+        painter.setPen(tile.isFailure ? QPen(failedBorderColor, 1.5, Qt::DashLine) : QPen(borderColor));
         painter.drawPath(outline);
 
         // An entry without an image in the skin has no file name to open.
         const QImage image = tile.imageFile.isEmpty() ? QImage() : QImage(tile.imageFile);
-        if (!image.isNull()) {
+        if (tile.isFailure) {
+            drawFailureMark(painter, imageRect(index));
+        } else if (!image.isNull()) {
             painter.drawImage(imageRect(index), image);
         } else {
             painter.setPen(QPen(missingImageColor, 2, Qt::DashLine));
@@ -111,18 +163,20 @@ QImage HomePageRenderer::render(const QVector<HomePageTile> &tiles)
         }
 
         QFont titleFont = painter.font();
-        titleFont.setPixelSize(18);
+        // A file's name is longer than an entry's title.
+        titleFont.setPixelSize(tile.isFailure ? 15 : 18);
         titleFont.setBold(true);
         painter.setFont(titleFont);
-        painter.setPen(titleColor);
+        painter.setPen(tile.isFailure ? failedTextColor : titleColor);
         painter.drawText(titleRect(index), Qt::AlignCenter | Qt::TextSingleLine,
-                         painter.fontMetrics().elidedText(tile.title, Qt::ElideRight, titleRect(index).width()));
+                         painter.fontMetrics().elidedText(tile.title, tile.isFailure ? Qt::ElideMiddle : Qt::ElideRight,
+                                                          titleRect(index).width()));
 
         QFont descriptionFont = painter.font();
         descriptionFont.setPixelSize(14);
         descriptionFont.setBold(false);
         painter.setFont(descriptionFont);
-        painter.setPen(descriptionColor);
+        painter.setPen(tile.isFailure ? failedTextColor : descriptionColor);
         painter.drawText(descriptionRect(index), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                          tile.description);
     }

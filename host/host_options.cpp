@@ -74,6 +74,10 @@ struct Parser
                              QStringLiteral("With --validate, the strictness LEVEL: 1 (default) the file, the object and the "
                                             "lifecycle; 2 also hostile hosts; 3 also resources and translations."),
                              QStringLiteral("LEVEL")};
+    QCommandLineOption list{QStringLiteral("list"),
+                            QStringLiteral("With --validate, list the checks (name, level, gate, summary) instead of "
+                                           "running them; with --json as a JSON array.")};
+    QCommandLineOption roff{QStringLiteral("roff"), QStringLiteral("With --list, list the checks for the manual page.")};
     QCommandLineOption junit{QStringLiteral("junit"),
                              QStringLiteral("With --validate, also write the results to FILE as JUnit XML."),
                              QStringLiteral("FILE")};
@@ -108,8 +112,10 @@ struct Parser
                                      QStringLiteral("[PLUGIN_FILE_OR_DIR ...]"));
         inspectWorker.setFlags(QCommandLineOption::HiddenFromHelp);
         validateWorker.setFlags(QCommandLineOption::HiddenFromHelp);
+        roff.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOptions({json, lang, screenshot, show, quitAfter, skinRoot, timeout, memoryLimit, inProcess, verbose,
                            validate, level});
+        parser.addOptions({list, roff});
         parser.addOption(junit);
         parser.addOptions({jobs, cache, noSandbox, inspectWorker, validateWorker});
     }
@@ -129,6 +135,29 @@ QString unwritable(const QString &file)
         return QStringLiteral("no folder %1").arg(folder.filePath());
     if (access(QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK) != 0)
         return QStringLiteral("the folder %1 is not writable").arg(folder.filePath());
+    return QString();
+}
+
+// What is wrong with --list and --roff on this command line; empty when nothing. Makes
+// options a list of the checks when it asks for one.
+QString listProblem(const Parser &p, HostOptions &options)
+{
+    const QCommandLineParser &parser = p.parser;
+    if (parser.isSet(p.roff) && !parser.isSet(p.list))
+        return QStringLiteral("--roff goes with --list");
+    if (!parser.isSet(p.list))
+        return QString();
+    if (options.command != HostOptions::Command::Validate)
+        return QStringLiteral("--list goes with --validate");
+    if (!options.paths.isEmpty())
+        return QStringLiteral("--list takes no file");
+    for (const QCommandLineOption *other : {&p.level, &p.junit, &p.jobs, &p.timeout, &p.memoryLimit, &p.noSandbox,
+                                            &p.screenshot, &p.show, &p.inProcess, &p.lang, &p.skinRoot, &p.cache}) {
+        if (parser.isSet(*other))
+            return QStringLiteral("--%1 does not go with --list").arg(other->names().first());
+    }
+    options.command = HostOptions::Command::ListChecks;
+    options.roff = parser.isSet(p.roff);
     return QString();
 }
 
@@ -306,6 +335,10 @@ HostOptions HostOptions::parse(const QStringList &arguments)
         return options.paths.isEmpty() ? options : usage(QStringLiteral("a fork server takes no file"));
     }
     options.command = p.parser.isSet(p.validate) ? Command::Validate : Command::Inspect;
+    if (const QString problem = listProblem(p, options); !problem.isEmpty())
+        return usage(problem);
+    if (options.command == Command::ListChecks)
+        return options;
     const QString problem = valueProblem(p, &options);
     return problem.isEmpty() ? options : usage(problem);
 }

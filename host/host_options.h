@@ -22,6 +22,7 @@ struct HostOptions
     enum class Command {
         Inspect,       ///< report the plug-ins (and draw their home page)
         Validate,      ///< --validate
+        ListChecks,    ///< --validate --list: the validator's checks, with --json as JSON
         InspectWorker, ///< the hidden --inspect-worker: a fork server's child, inspecting the file its parent sent
         ValidateWorker, ///< the hidden --validate-worker: a fork server's child, running the check its parent sent
         Information,   ///< --help, --help-all or --version: see showInformation()
@@ -50,6 +51,7 @@ struct HostOptions
     bool verbose = false;   ///< --verbose
     int level = 1;          ///< --level, with --validate
     QString junit;          ///< --junit FILE, with --validate, or empty
+    bool roff = false;      ///< the hidden --roff, with --list: the checks as the manual page lists them
     int jobs = 0;           ///< --jobs: the children at once; 0 for the cores this process may use
     QString cache;          ///< --cache FILE, or empty
     bool sandbox = true;    ///< false with --no-sandbox

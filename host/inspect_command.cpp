@@ -159,6 +159,7 @@ PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
         // without running any of its code.
         PluginInspector::readMetaData(LumoPluginHost::PluginFile(verdict.file), report);
         report.fail(verdict.result);
+        report.step = verdict.step;
         return report;
     }
     const QJsonDocument document = QJsonDocument::fromJson(verdict.report);

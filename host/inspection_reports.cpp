@@ -6,9 +6,24 @@
 #include "json_report_writer.h"
 #include "text_report_writer.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 
 namespace LumoHost {
+
+namespace {
+
+// An entry's tile, or a failed file's.
+HomePageTile tileOf(const PluginReport &report)
+{
+    if (!report.ok)
+        return HomePageTile::failed(TextReportWriter::escapeFileName(QFileInfo(report.file).fileName()),
+                                    LumoPluginHost::reasonKey(report.reason), report.step);
+    return {report.entry.title, report.entry.description, report.resolvedImage1, int(report.notifications.size())};
+}
+
+} // namespace
 
 InspectionReports::InspectionReports(const HostOptions &options, QString translationLocale)
     : m_options(options)
@@ -49,9 +64,8 @@ void InspectionReports::writeNow(const PluginReport &report)
         m_err << LUMO_HOST_NAME ": " << file << ": no translation for " << m_options.locale
               << ", showing the source texts\n";
     m_err.flush();
-    if (report.ok)
-        m_tiles.append({report.entry.title, report.entry.description, report.resolvedImage1,
-                        int(report.notifications.size())});
+    m_tiles.append(tileOf(report));
+    m_failures << LumoPluginHost::reasonKey(report.reason);
     if (!m_options.json)
         m_out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
     else
@@ -62,6 +76,8 @@ void InspectionReports::writeNow(const PluginReport &report)
 bool InspectionReports::finish(const QJsonValue &sandbox)
 {
     writeOwnBefore(m_places);
+    if (!m_options.json)
+        m_out.write(TextReportWriter::summary(m_failures));
     if (m_options.json) {
         QByteArray before;
         QByteArray after;

@@ -11,6 +11,7 @@
 
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 #include <QVector>
 
@@ -62,6 +63,7 @@ private:
     ReportOutput m_out;
     SpilledText m_plugins;
     QVector<HomePageTile> m_tiles;
+    QStringList m_failures; // each report's reason key, empty for a fine one
     QVector<Own> m_own;
     int m_nextOwn = 0;
     int m_places = 0;

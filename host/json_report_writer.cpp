@@ -266,7 +266,7 @@ QByteArray JsonReportWriter::inspectionInDocument(const PluginReport &report)
 
 QJsonObject JsonReportWriter::check(const CheckResult &result)
 {
-    return QJsonObject{{"name", result.name}, {"level", result.level}, {"passed", result.passed}, {"reason", result.reason}};
+    return QJsonObject{{"name", result.name}, {"level", result.level}, {"passed", result.passed}, {"reason", result.finding}};
 }
 
 QJsonObject JsonReportWriter::validation(const PluginValidation &validation)

@@ -27,6 +27,11 @@ void writeFailure(QXmlStreamWriter &xml, const QString &type, const QString &mes
     xml.writeEndElement();
 }
 
+int cases(const PluginValidation &validation)
+{
+    return validation.problem.isOk() ? int(validation.checks.size()) : 1;
+}
+
 int failures(const PluginValidation &validation)
 {
     if (!validation.problem.isOk())
@@ -35,6 +40,67 @@ int failures(const PluginValidation &validation)
     for (const CheckResult &check : validation.checks)
         failed += check.passed ? 0 : 1;
     return failed;
+}
+
+qint64 checkingTime(const PluginValidation &validation)
+{
+    qint64 milliseconds = 0;
+    for (const CheckResult &check : validation.checks)
+        milliseconds += check.milliseconds;
+    return milliseconds;
+}
+
+// JUnit's times are in seconds.
+QString seconds(qint64 milliseconds)
+{
+    return QString::number(double(milliseconds) / 1000, 'f', 3);
+}
+
+void writeProperty(QXmlStreamWriter &xml, const QString &name, const QString &value)
+{
+    xml.writeStartElement(QStringLiteral("property"));
+    xml.writeAttribute(QStringLiteral("name"), name);
+    xml.writeAttribute(QStringLiteral("value"), value);
+    xml.writeEndElement();
+}
+
+// The file's path as each case's class, so that two plug-ins of one name in two folders
+// give cases of their own.
+void writeSuite(QXmlStreamWriter &xml, const PluginValidation &validation)
+{
+    const QString file = TextReportWriter::escapeFileName(validation.file);
+    xml.writeStartElement(QStringLiteral("testsuite"));
+    xml.writeAttribute(QStringLiteral("name"), file);
+    xml.writeAttribute(QStringLiteral("tests"), QString::number(cases(validation)));
+    xml.writeAttribute(QStringLiteral("failures"), QString::number(failures(validation)));
+    xml.writeAttribute(QStringLiteral("errors"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("skipped"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("time"), seconds(checkingTime(validation)));
+    xml.writeStartElement(QStringLiteral("properties"));
+    writeProperty(xml, QStringLiteral("level"), QString::number(validation.level));
+    if (!validation.sandbox.isEmpty())
+        writeProperty(xml, QStringLiteral("sandbox"), validation.sandbox);
+    xml.writeEndElement();
+    if (!validation.problem.isOk()) {
+        xml.writeStartElement(QStringLiteral("testcase"));
+        xml.writeAttribute(QStringLiteral("name"), QStringLiteral("load"));
+        xml.writeAttribute(QStringLiteral("classname"), file);
+        xml.writeAttribute(QStringLiteral("time"), seconds(0));
+        writeFailure(xml, validation.problem.reasonKey(), validation.problem.message());
+        xml.writeEndElement();
+    }
+    for (const CheckResult &check : validation.checks) {
+        xml.writeStartElement(QStringLiteral("testcase"));
+        xml.writeAttribute(QStringLiteral("name"), check.name);
+        xml.writeAttribute(QStringLiteral("classname"), file);
+        xml.writeAttribute(QStringLiteral("time"), seconds(check.milliseconds));
+        if (check.passed)
+            xml.writeTextElement(QStringLiteral("system-out"), TextReportWriter::escape(check.finding));
+        else
+            writeFailure(xml, check.reasonKey, check.finding);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
 }
 
 } // namespace
@@ -47,55 +113,19 @@ QByteArray JUnitReportWriter::validationDocument(const QVector<PluginValidation>
     xml.writeStartDocument();
     int tests = 0;
     int failed = 0;
+    qint64 milliseconds = 0;
     for (const PluginValidation &validation : validations) {
-        tests += validation.problem.isOk() ? validation.checks.size() : 1;
+        tests += cases(validation);
         failed += failures(validation);
+        milliseconds += checkingTime(validation);
     }
     xml.writeStartElement(QStringLiteral("testsuites"));
     xml.writeAttribute(QStringLiteral("name"), QStringLiteral(LUMO_HOST_NAME " --validate"));
     xml.writeAttribute(QStringLiteral("tests"), QString::number(tests));
     xml.writeAttribute(QStringLiteral("failures"), QString::number(failed));
-    for (const PluginValidation &validation : validations) {
-        const QString file = TextReportWriter::escapeFileName(validation.file);
-        const QString suite = TextReportWriter::escapeFileName(QFileInfo(validation.file).fileName());
-        xml.writeStartElement(QStringLiteral("testsuite"));
-        xml.writeAttribute(QStringLiteral("name"), file);
-        xml.writeAttribute(QStringLiteral("tests"),
-                           QString::number(validation.problem.isOk() ? validation.checks.size() : 1));
-        xml.writeAttribute(QStringLiteral("failures"), QString::number(failures(validation)));
-        xml.writeAttribute(QStringLiteral("errors"), QStringLiteral("0"));
-        xml.writeAttribute(QStringLiteral("skipped"), QStringLiteral("0"));
-        xml.writeStartElement(QStringLiteral("properties"));
-        xml.writeStartElement(QStringLiteral("property"));
-        xml.writeAttribute(QStringLiteral("name"), QStringLiteral("level"));
-        xml.writeAttribute(QStringLiteral("value"), QString::number(validation.level));
-        xml.writeEndElement();
-        if (!validation.sandbox.isEmpty()) {
-            xml.writeStartElement(QStringLiteral("property"));
-            xml.writeAttribute(QStringLiteral("name"), QStringLiteral("sandbox"));
-            xml.writeAttribute(QStringLiteral("value"), validation.sandbox);
-            xml.writeEndElement();
-        }
-        xml.writeEndElement();
-        if (!validation.problem.isOk()) {
-            xml.writeStartElement(QStringLiteral("testcase"));
-            xml.writeAttribute(QStringLiteral("name"), QStringLiteral("load"));
-            xml.writeAttribute(QStringLiteral("classname"), suite);
-            writeFailure(xml, validation.problem.reasonKey(), validation.problem.message());
-            xml.writeEndElement();
-        }
-        for (const CheckResult &check : validation.checks) {
-            xml.writeStartElement(QStringLiteral("testcase"));
-            xml.writeAttribute(QStringLiteral("name"), check.name);
-            xml.writeAttribute(QStringLiteral("classname"), suite);
-            if (check.passed)
-                xml.writeTextElement(QStringLiteral("system-out"), TextReportWriter::escape(check.reason));
-            else
-                writeFailure(xml, check.name, check.reason);
-            xml.writeEndElement();
-        }
-        xml.writeEndElement();
-    }
+    xml.writeAttribute(QStringLiteral("time"), seconds(milliseconds));
+    for (const PluginValidation &validation : validations)
+        writeSuite(xml, validation);
     xml.writeEndElement();
     xml.writeEndDocument();
     return document;

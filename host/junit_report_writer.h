@@ -13,10 +13,12 @@ namespace LumoHost {
 
 /**
  * The validation as JUnit XML, which CI servers read: one test suite a plug-in file, one
- * test case a check, a failed check's name as the failure's type and its reason as the
- * failure's message. A file that could not be checked is one test case, "load", failed
- * with the reason key and message of what stopped it. Each suite's properties are the
- * level and, for a file that was checked, the sandbox its checks ran in.
+ * test case a check, each case's class the file's path and its time how long the check's
+ * process ran (a suite's time, its checks' together); a failure's type is its reason key
+ * (CheckResult::reasonKey: "failed", "not-run", "crashed", ...) and its message what the
+ * check found. A file that could not be checked is one test case, "load", failed with the
+ * reason key and message of what stopped it. Each suite's properties are the level and, for
+ * a file that was checked, the sandbox its checks ran in.
  */
 class JUnitReportWriter
 {

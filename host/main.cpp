@@ -6,10 +6,12 @@
 // each keeps the contract. Each plug-in runs in child processes of its own, so that no
 // plug-in can take the report down.
 
+#include "check_list_writer.h"
 #include "host_options.h"
 #include "inspect_command.h"
 #include "platform_start.h"
 #include "plugin_validator.h"
+#include "report_output.h"
 #include "validate_command.h"
 
 #include <plugin_host/child_engine_p.h>
@@ -74,6 +76,15 @@ int main(int argc, char **argv)
         return HostOptions::printUsageError(options.usageError);
     case HostOptions::Command::Information:
         HostOptions::showInformation(QCoreApplication::arguments());
+    case HostOptions::Command::ListChecks: {
+        ReportOutput out;
+        if (options.roff)
+            out.write(CheckListWriter::roff());
+        else
+            out.write(options.json ? CheckListWriter::json() : CheckListWriter::text().toUtf8());
+        QTextStream(stderr) << out.problem();
+        return out.ok() ? AllSucceeded : SomeFailed;
+    }
     case HostOptions::Command::InspectWorker:
     case HostOptions::Command::ValidateWorker:
     case HostOptions::Command::Validate:

@@ -20,6 +20,8 @@ struct PluginReport
     /** Why it failed (the JSON report's "reason" is its key); None when ok. */
     LumoPluginHost::Reason reason = LumoPluginHost::Reason::None;
     QString error;
+    /** The step a child that ended without a report was in ("CreateUI"); empty otherwise. */
+    QString step;
 
     /** Marks the report failed as failure says. */
     void fail(const LumoPluginHost::Result &failure)

@@ -4,12 +4,14 @@
 #include "plugin_validator.h"
 
 #include "checks/check_registry.h"
+#include "checks/check_steps.h"
 #include "logging.h"
 
 #include <plugin_host/child_protocol_p.h>
 #include <plugin_host/scan_outcome_p.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -37,6 +39,18 @@ PluginValidator::PluginValidator(QString program, QStringList childArguments, in
 {
 }
 
+const char *PluginValidator::levelSummary(int level)
+{
+    switch (level) {
+    case 1:
+        return "what every plug-in must pass";
+    case 2:
+        return "hostile hosts";
+    default:
+        return "resources and translations";
+    }
+}
+
 void PluginValidator::serve(const LumoPluginHost::ChildEngine::MakeApplication &makeApplication)
 {
     LumoPluginHost::ChildEngine::serve(makeApplication, [](const QByteArray &item, const LumoPluginHost::ChildChannel &channel) {
@@ -45,8 +59,12 @@ void PluginValidator::serve(const LumoPluginHost::ChildEngine::MakeApplication &
             QLoggingCategory::setFilterRules(QStringLiteral("lumo.host.debug=true\nlumo.pluginhost.debug=true"));
         QString check;
         QString file;
-        if (readItem(item, &check, &file))
-            channel.sendResult(resultJson(runCheck(check, file)));
+        if (readItem(item, &check, &file)) {
+            CheckSteps::setObserver(channel.stepObserver());
+            const CheckResult result = runCheck(check, file);
+            CheckSteps::setObserver({});
+            channel.sendResult(resultJson(result));
+        }
         // The verdict is out: what the plug-in leaves at exit is for the resource checks to
         // judge, not for this process's exit-time clean-ups (a leak checker's report, a
         // plug-in's static destructors).
@@ -68,9 +86,11 @@ CheckResult PluginValidator::runCheck(const QString &name, const QString &file)
     try {
         result = check->run(QFileInfo(file).absoluteFilePath());
     } catch (const std::exception &error) {
-        result = CheckResult::fail(QStringLiteral("the plug-in threw: %1").arg(QString::fromLocal8Bit(error.what())));
+        result = CheckResult::fail(QStringLiteral("the plug-in threw: %1").arg(QString::fromLocal8Bit(error.what())),
+                                   LumoPluginHost::reasonKey(LumoPluginHost::Reason::Threw));
     } catch (...) {
-        result = CheckResult::fail(QStringLiteral("the plug-in threw an exception"));
+        result = CheckResult::fail(QStringLiteral("the plug-in threw an exception"),
+                                   LumoPluginHost::reasonKey(LumoPluginHost::Reason::Threw));
     }
     result.name = name;
     result.level = check->level;
@@ -79,7 +99,9 @@ CheckResult PluginValidator::runCheck(const QString &name, const QString &file)
 
 QByteArray PluginValidator::resultJson(const CheckResult &result)
 {
-    return QJsonDocument(QJsonObject{{"passed", result.passed}, {"reason", result.reason.simplified()}})
+    return QJsonDocument(QJsonObject{{"passed", result.passed},
+                                     {"finding", result.finding.simplified()},
+                                     {"key", result.reasonKey}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -89,23 +111,28 @@ CheckResult PluginValidator::resultOf(const Check &check, const ChildProtocol::O
     if (!outcome.errors.isEmpty())
         qCDebug(lcHost, "the child for %s wrote: %s", check.name, outcome.errors.trimmed().constData());
 
+    // How the child ended, worded as for an inspection, with the step the check was in.
+    auto ended = [this](const ChildProtocol::Outcome &how, int memoryLimitMb) {
+        const LumoPluginHost::Result failure
+            = LumoPluginHost::ScanOutcome::failure(how, m_timeoutMs, memoryLimitMb, QStringLiteral("checking"));
+        return CheckResult::fail(failure.message(), failure.reasonKey());
+    };
     CheckResult result;
     if (outcome.kind != ChildProtocol::Kind::Finished) {
-        // How the child ended, worded as for an inspection.
-        const int memoryLimitMb = LumoPluginHost::ChildEngine::canLimitMemory() ? m_memoryLimitMb : 0;
-        result = CheckResult::fail(
-            LumoPluginHost::ScanOutcome::failure(outcome, m_timeoutMs, memoryLimitMb, QStringLiteral("checking")).message());
+        result = ended(outcome, LumoPluginHost::ChildEngine::canLimitMemory() ? m_memoryLimitMb : 0);
     } else {
         const QJsonObject json = QJsonDocument::fromJson(outcome.result).object();
-        if (json.value("passed").isBool() && json.value("reason").isString()) {
-            result.passed = json.value("passed").toBool();
-            result.reason = json.value("reason").toString();
+        const bool passed = json.value("passed").toBool();
+        if (json.value("passed").isBool() && json.value("finding").isString() && json.value("key").isString()
+            && json.value("key").toString().isEmpty() == passed) {
+            result.passed = passed;
+            result.finding = json.value("finding").toString();
+            result.reasonKey = json.value("key").toString();
         } else {
             ChildProtocol::Outcome unreadable = outcome;
             unreadable.kind = ChildProtocol::Kind::BadOutput;
             unreadable.problem = QStringLiteral("a result that is not a check's");
-            result = CheckResult::fail(
-                LumoPluginHost::ScanOutcome::failure(unreadable, m_timeoutMs, 0, QStringLiteral("checking")).message());
+            result = ended(unreadable, 0);
         }
     }
     result.name = name;
@@ -160,6 +187,7 @@ QVector<QVector<CheckResult>> PluginValidator::validateAll(const QStringList &fi
         bool stops = false; // a failed gate, or a check that timed out: the checks after it are not run
     };
     QVector<QVector<Ran>> ran(files.size(), QVector<Ran>(checks.size()));
+    QVector<QElapsedTimer> started;
 
     // Position by position, every file's check: the gates of all files first come early.
     QVector<ChildEngine::Item> items;
@@ -172,6 +200,7 @@ QVector<QVector<CheckResult>> PluginValidator::validateAll(const QStringList &fi
             pairs.append({file, position});
         }
     }
+    started.resize(items.size());
     auto schedule = [&](int index) {
         const int file = pairs.at(index).first;
         const int position = pairs.at(index).second;
@@ -182,15 +211,17 @@ QVector<QVector<CheckResult>> PluginValidator::validateAll(const QStringList &fi
                 return ChildEngine::Start::Never;
             waiting = waiting || (checks.at(before)->flow == Check::Gate && !earlier.ran);
         }
-        if (!waiting)
-            qCDebug(lcHost, "checking %s on %s in a child process", checks.at(position)->name,
-                    qPrintable(files.at(file)));
-        return waiting ? ChildEngine::Start::Later : ChildEngine::Start::Now;
+        if (waiting)
+            return ChildEngine::Start::Later;
+        qCDebug(lcHost, "checking %s on %s in a child process", checks.at(position)->name, qPrintable(files.at(file)));
+        started[index].start();
+        return ChildEngine::Start::Now;
     };
     auto settled = [&](int index, const ChildProtocol::Outcome &outcome) {
         const Check &check = *checks.at(pairs.at(index).second);
         Ran &each = ran[pairs.at(index).first][pairs.at(index).second];
         each.result = resultOf(check, outcome);
+        each.result.milliseconds = started.at(index).isValid() ? started.at(index).elapsed() : 0;
         each.ran = true;
         each.stops = !each.result.passed && (check.flow == Check::Gate || outcome.kind == ChildProtocol::Kind::TimedOut);
     };
@@ -204,7 +235,8 @@ QVector<QVector<CheckResult>> PluginValidator::validateAll(const QStringList &fi
         for (int position = 0; position < checks.size(); ++position) {
             const Ran &each = ran.at(file).at(position);
             if (!stopped.isEmpty() || !each.ran) {
-                CheckResult skipped = CheckResult::fail(stopped.isEmpty() ? QStringLiteral("not run") : stopped);
+                CheckResult skipped = CheckResult::fail(stopped.isEmpty() ? QStringLiteral("not run") : stopped,
+                                                        QLatin1String(CheckResult::NotRunKey));
                 skipped.name = QString::fromLatin1(checks.at(position)->name);
                 skipped.level = checks.at(position)->level;
                 results[file] << skipped;

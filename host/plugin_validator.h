@@ -32,6 +32,9 @@ public:
     /** The highest level. */
     static constexpr int StrictestLevel = 3;
 
+    /** What level (1 to StrictestLevel) adds, in a few words ("hostile hosts"). */
+    static const char *levelSummary(int level);
+
     /**
      * program is the children's fork server (this program, with --validate-worker),
      * childArguments going before; timeoutMs bounds each child, and memoryLimitMb its memory

@@ -6,7 +6,12 @@
 #include <plugin_host/file_name_p.h>
 
 #include <QCoreApplication>
+#include <QMap>
+#include <QPair>
 #include <QTextStream>
+#include <QVector>
+
+#include <algorithm>
 
 namespace LumoHost {
 
@@ -164,10 +169,37 @@ QString TextReportWriter::validation(const PluginValidation &validation)
     for (const CheckResult &result : validation.checks) {
         passed += result.passed ? 1 : 0;
         out << "  " << (result.passed ? "PASS" : "FAIL") << "  " << result.name.leftJustified(28) << " "
-            << escape(result.reason) << "\n";
+            << escape(result.finding) << "\n";
     }
     out << "  " << passed << " of " << validation.checks.size() << " checks passed\n\n";
     return text;
+}
+
+QString TextReportWriter::summary(const QStringList &reasonKeys)
+{
+    QMap<QString, int> byReason;
+    for (const QString &key : reasonKeys) {
+        if (!key.isEmpty())
+            ++byReason[key];
+    }
+    QVector<QPair<int, QString>> reasons;
+    int failed = 0;
+    for (auto each = byReason.cbegin(); each != byReason.cend(); ++each) {
+        reasons.append({-each.value(), each.key()});
+        failed += each.value();
+    }
+    // The most common first, then by key.
+    std::sort(reasons.begin(), reasons.end());
+    QStringList counted;
+    for (const QPair<int, QString> &reason : qAsConst(reasons))
+        counted << QStringLiteral("%1: %2").arg(reason.second).arg(-reason.first);
+    QString line = QCoreApplication::translate("LumoHost::TextReportWriter", "Plug-ins: %1, fine: %2, failed: %3")
+                       .arg(reasonKeys.size())
+                       .arg(reasonKeys.size() - failed)
+                       .arg(failed);
+    if (!counted.isEmpty())
+        line += QStringLiteral(" (%1)").arg(counted.join(QStringLiteral(", ")));
+    return line + QLatin1Char('\n');
 }
 
 } // namespace LumoHost

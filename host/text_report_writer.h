@@ -22,6 +22,12 @@ public:
     static QString inspection(const PluginReport &report);
     /** The table of one validated plug-in, with its summary line. */
     static QString validation(const PluginValidation &validation);
+    /**
+     * The inspection's last line, of every report's reason key (empty for a plug-in that was
+     * fine): how many plug-ins, how many fine, how many failed and why, the most common
+     * reason first ("Plug-ins: 3, fine: 1, failed: 2 (crashed: 1, no-ui: 1)").
+     */
+    static QString summary(const QStringList &reasonKeys);
 
     /**
      * text on one line: line breaks, tabs, other control characters (terminal escapes), line

@@ -61,7 +61,7 @@ QVector<PluginValidation> ValidateCommand::validate(const PluginValidator &valid
         validation.checks = checks.at(checked++);
         validation.sandbox = sandbox;
         for (CheckResult &check : validation.checks)
-            check.reason = found.at(index).withFileName(check.reason);
+            check.finding = found.at(index).withFileName(check.finding);
     }
     return validations;
 }

@@ -3,11 +3,15 @@
 
 #include <LumoPluginTestKit/loaded_plugin_file.h>
 
+#include <utility>
+
 namespace LumoPluginTestKit {
 
-LoadedPluginFile::LoadedPluginFile(const QString &file)
+LoadedPluginFile::LoadedPluginFile(const QString &file, LumoPluginHost::StepObserver onStep)
     : m_loader(file, LumoPluginHost::PluginLoader::Unloading::Allow)
+    , m_onStep(std::move(onStep))
 {
+    m_loader.setStepObserver(m_onStep);
     m_result = m_loader.load();
 }
 
@@ -39,8 +43,13 @@ LumoPluginHost::Result LoadedPluginFile::result() const
 bool LoadedPluginFile::unload()
 {
     // A host releases the plug-in object before it unloads it.
-    if (LumoPluginAPI::IClientUIPluginAPI *plugin = api())
+    if (LumoPluginAPI::IClientUIPluginAPI *plugin = api()) {
+        if (m_onStep)
+            m_onStep("Release");
         plugin->Release();
+    }
+    if (m_onStep && m_loader.isLoaded())
+        m_onStep("unload");
     return m_loader.unload();
 }
 

@@ -3,6 +3,7 @@
 
 #include "check_support.h"
 
+#include "check_steps.h"
 #include "gui_library_hint.h"
 
 #include <LumoPluginHost/plugin_file.h>
@@ -45,13 +46,13 @@ QString sequenceProblem(const HostSequenceResult &result, int managers)
 
 QString freshSequence(const QString &file, HostSequenceResult *out)
 {
-    LumoPluginTestKit::LoadedPluginFile plugin(file);
+    LumoPluginTestKit::LoadedPluginFile plugin(file, CheckSteps::observer());
     if (!plugin.api())
         return QStringLiteral("no client-UI plug-in object: %1").arg(plugin.result().message());
     RecordingManager settings("settings", "HostSettings");
     RecordingTarnManager main("main");
     RecordingDeviceFunctionManager device("device");
-    const HostSequenceResult result = RunHostSequence(plugin.api(), {&settings, &main, &device});
+    const HostSequenceResult result = RunHostSequence(plugin.api(), {&settings, &main, &device}, CheckSteps::observer());
     if (out)
         *out = result;
     return sequenceProblem(result, 3);
@@ -64,6 +65,7 @@ QString loadAsHost(const QString &file, QLibrary &library)
         return loadable.message();
     library.setFileName(file);
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    CheckSteps::enter("load");
     return library.load() ? QString()
                           : QStringLiteral("does not load: %1").arg(GuiLibraryHint::addTo(library.errorString()));
 }

@@ -4,6 +4,7 @@
 // The file: what a host reads of it without running any of its code, and whether it loads.
 
 #include "check_registry.h"
+#include "check_steps.h"
 #include "gui_library_hint.h"
 
 #include <LumoPluginHost/plugin_file.h>
@@ -20,7 +21,9 @@ namespace {
 
 using LumoPluginHost::PluginFile;
 
-const Check metadata{"file.metadata", 1, Check::Gate, [](const QString &file) {
+const Check metadata{"file.metadata", 1, Check::Gate,
+    "a plug-in of this host's Qt major version and no newer minor, its metadata readable without loading",
+    [](const QString &file) {
     const PluginFile plugin(file);
     // The other major version's metadata, which this Qt cannot read, still names its Qt.
     const int version = plugin.qtVersion();
@@ -31,13 +34,17 @@ const Check metadata{"file.metadata", 1, Check::Gate, [](const QString &file) {
     return CheckResult::pass(QStringLiteral("Qt %1.%2 plug-in metadata").arg(version >> 16).arg((version >> 8) & 0xff));
 }};
 
-const Check release{"file.release", 1, Check::Continue, [](const QString &file) {
+const Check release{"file.release", 1, Check::Continue,
+    "the metadata says a release build",
+    [](const QString &file) {
     return PluginFile(file).metaData().value("debug").toBool()
                ? CheckResult::fail(QStringLiteral("the metadata says debug build"))
                : CheckResult::pass(QStringLiteral("the metadata says release"));
 }};
 
-const Check iidAndKey{"file.iid-and-key", 1, Check::Continue, [](const QString &file) {
+const Check iidAndKey{"file.iid-and-key", 1, Check::Continue,
+    "an IID and exactly one key in the metadata",
+    [](const QString &file) {
     const PluginFile plugin(file);
     const QString iid = plugin.metaData().value("IID").toString();
     if (iid.isEmpty())
@@ -60,7 +67,9 @@ QString demangled(const QString &name)
     return readable;
 }
 
-const Check exports{"file.exports", 1, Check::Continue, [](const QString &file) {
+const Check exports{"file.exports", 1, Check::Continue,
+    "exactly Qt's two entry points exported",
+    [](const QString &file) {
     const QStringList functions = PluginFile(file).exportedFunctions();
     const QStringList entryPoints = PluginFile::entryPoints();
     if (functions == entryPoints)
@@ -95,15 +104,20 @@ const Check exports{"file.exports", 1, Check::Continue, [](const QString &file) 
 }};
 
 // From the program headers and the dynamic section's flags, never from text such as a soname.
-const Check hardening{"file.hardening", 1, Check::Continue, [](const QString &file) {
+const Check hardening{"file.hardening", 1, Check::Continue,
+    "RELRO, immediate binding, no executable stack",
+    [](const QString &file) {
     const QString problem = PluginFile(file).hardeningProblem();
     return problem.isEmpty() ? CheckResult::pass(QStringLiteral("RELRO, immediate binding, no executable stack"))
                              : CheckResult::fail(problem);
 }};
 
-const Check symbols{"file.symbols", 1, Check::Continue, [](const QString &file) {
+const Check symbols{"file.symbols", 1, Check::Continue,
+    "every symbol resolved at load",
+    [](const QString &file) {
     QLibrary library(file);
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    CheckSteps::enter("load");
     return library.load() ? CheckResult::pass(QStringLiteral("every symbol resolves at load"))
                           : CheckResult::fail(
                                 QStringLiteral("does not load: %1").arg(GuiLibraryHint::addTo(library.errorString())));

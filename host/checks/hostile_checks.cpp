@@ -5,6 +5,7 @@
 // that call back.
 
 #include "check_registry.h"
+#include "check_steps.h"
 #include "check_support.h"
 
 #include <LumoPluginTestKit/loaded_plugin_file.h>
@@ -26,6 +27,7 @@ enum class Thrower { GetName, Getter };
 // empty. asked says whether the plug-in called the throwing operation at all.
 QString throwingRound(InstanceFunction instance, Thrower thrower, bool &asked)
 {
+    CheckSteps::enter("qt_plugin_instance");
     QObject *root = instance();
     auto *api = qobject_cast<IClientUIPluginAPI *>(root);
     if (!api)
@@ -37,29 +39,39 @@ QString throwingRound(InstanceFunction instance, Thrower thrower, bool &asked)
         main.onGetter = [](int) { throw LumoPluginTestKit::HostError(); };
     bool reached = false;
     try {
+        CheckSteps::enter("AddResourceManager");
         api->AddResourceManager(&main);
+        CheckSteps::enter("CreateUI");
         api->CreateUI();
-        if (LumoPluginAPI::IAbstractUI *ui = api->GetUI())
+        CheckSteps::enter("GetUI");
+        if (LumoPluginAPI::IAbstractUI *ui = api->GetUI()) {
+            CheckSteps::enter("GetWidget");
             ui->GetWidget();
+        }
     } catch (const LumoPluginTestKit::HostError &) {
         reached = true;
     }
     asked = thrower == Thrower::GetName ? main.nameCalls > 0 : !main.getterCalls.empty();
     const QString what = thrower == Thrower::GetName ? QStringLiteral("GetName") : QStringLiteral("a getter");
     QString problem;
+    CheckSteps::enter("Release");
     api->Release();
     RecordingManager late("late", "Late");
     if (asked && !reached)
         problem = QStringLiteral("the HostError that %1 threw did not reach the host").arg(what);
-    else if (api->GetUI())
+    else if (CheckSteps::enter("GetUI"), api->GetUI())
         problem = QStringLiteral("GetUI gave a UI object after Release, once %1 threw").arg(what);
-    else if (api->AddResourceManager(&late))
+    else if (CheckSteps::enter("AddResourceManager"), api->AddResourceManager(&late))
         problem = QStringLiteral("AddResourceManager took a manager after Release, once %1 threw").arg(what);
+    CheckSteps::enter("delete");
     delete root;
     return problem;
 }
 
-const Check throwingManagers{"hostile.throwing-managers", 2, Check::Continue, [](const QString &file) {
+const Check throwingManagers{"hostile.throwing-managers", 2, Check::Continue,
+    "what a manager's GetName and a getter throw reaches the host, Release still works, and the heap stays flat "
+    "over rounds of it",
+    [](const QString &file) {
     QLibrary library;
     if (const QString problem = loadAsHost(file, library); !problem.isEmpty())
         return CheckResult::fail(problem);
@@ -90,38 +102,51 @@ const Check throwingManagers{"hostile.throwing-managers", 2, Check::Continue, []
                                  .arg(rounds));
 }};
 
-const Check oddManagers{"hostile.odd-managers", 2, Check::Continue, [](const QString &file) {
-    const LumoPluginTestKit::LoadedPluginFile plugin(file);
+const Check oddManagers{"hostile.odd-managers", 2, Check::Continue,
+    "null, impostors and the same manager twice",
+    [](const QString &file) {
+    const LumoPluginTestKit::LoadedPluginFile plugin(file, CheckSteps::observer());
     if (!plugin.api())
         return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
     RecordingManager impostor("impostor", "TarnPluginManager");
     RecordingManager deviceImpostor("device impostor", "DeviceFunction");
     RecordingTarnManager main("main");
+    CheckSteps::enter("AddResourceManager");
     plugin.api()->AddResourceManager(nullptr);
     plugin.api()->AddResourceManager(&impostor);
     plugin.api()->AddResourceManager(&deviceImpostor);
     plugin.api()->AddResourceManager(&main);
     const bool repeatedTaken = plugin.api()->AddResourceManager(&main);
+    CheckSteps::enter("CreateUI");
     plugin.api()->CreateUI();
-    if (LumoPluginAPI::IAbstractUI *ui = plugin.api()->GetUI())
+    CheckSteps::enter("GetUI");
+    if (LumoPluginAPI::IAbstractUI *ui = plugin.api()->GetUI()) {
+        CheckSteps::enter("GetWidget");
         ui->GetWidget();
+    }
+    CheckSteps::enter("Release");
     plugin.api()->Release();
     return repeatedTaken ? CheckResult::fail(QStringLiteral("AddResourceManager took the same manager twice"))
                          : CheckResult::pass(QStringLiteral("null, impostors and a repeated manager handled"));
 }};
 
-const Check callbacks{"hostile.callbacks", 2, Check::Continue, [](const QString &file) {
+const Check callbacks{"hostile.callbacks", 2, Check::Continue,
+    "host objects that call back during the fill, Release among them",
+    [](const QString &file) {
     for (int variant = 0; variant < 3; ++variant) {
-        const LumoPluginTestKit::LoadedPluginFile plugin(file);
+        const LumoPluginTestKit::LoadedPluginFile plugin(file, CheckSteps::observer());
         IClientUIPluginAPI *api = plugin.api();
         if (!api)
             return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
         RecordingManager earlier("earlier", "Earlier");
         RecordingTarnManager main("main");
         RecordingManager extra("extra", "Extra");
+        CheckSteps::enter("AddResourceManager");
         api->AddResourceManager(&earlier);
         api->AddResourceManager(&main);
+        CheckSteps::enter("CreateUI");
         api->CreateUI();
+        CheckSteps::enter("GetUI");
         LumoPluginAPI::IAbstractUI *ui = api->GetUI();
         if (!ui)
             return CheckResult::fail(QStringLiteral("no UI object"));
@@ -138,11 +163,14 @@ const Check callbacks{"hostile.callbacks", 2, Check::Continue, [](const QString 
                 api->Release();
                 released = true;
             };
+        CheckSteps::enter("GetWidget");
         ui->GetWidget();
         if (variant == 2 && callsAfterRelease > 0)
             return CheckResult::fail(QStringLiteral("the plug-in called the host's managers after Release"));
-        if (variant != 2)
+        if (variant != 2) {
+            CheckSteps::enter("Release");
             api->Release();
+        }
     }
     return CheckResult::pass(QStringLiteral("host objects that call back during the fill"));
 }};

@@ -4,6 +4,7 @@
 // The host's whole lifecycle, as the suite's hosts drive it.
 
 #include "check_registry.h"
+#include "check_steps.h"
 #include "check_support.h"
 
 #include <LumoPluginTestKit/loaded_plugin_file.h>
@@ -14,7 +15,10 @@ namespace {
 
 using LumoPluginAPI::IClientUIPluginAPI;
 
-const Check sequence{"lifecycle.sequence", 1, Check::Continue, [](const QString &file) {
+const Check sequence{"lifecycle.sequence", 1, Check::Continue,
+    "the host's whole sequence: GetUI null before CreateUI, GetWidget stable, FindWidget by the widget's own "
+    "name, every descriptor value read twice alike, AddResourceManager false after Release",
+    [](const QString &file) {
     LumoPluginTestKit::HostSequenceResult result;
     const QString problem = freshSequence(file, &result);
     return problem.isEmpty()
@@ -22,7 +26,9 @@ const Check sequence{"lifecycle.sequence", 1, Check::Continue, [](const QString 
                : CheckResult::fail(problem);
 }};
 
-const Check twice{"lifecycle.twice", 1, Check::Continue, [](const QString &file) {
+const Check twice{"lifecycle.twice", 1, Check::Continue,
+    "the whole sequence twice over, a fresh object each time",
+    [](const QString &file) {
     QString problem = freshSequence(file);
     if (problem.isEmpty())
         problem = freshSequence(file);
@@ -30,16 +36,23 @@ const Check twice{"lifecycle.twice", 1, Check::Continue, [](const QString &file)
                              : CheckResult::fail(problem);
 }};
 
-const Check findWidgetNames{"lifecycle.find-widget-names", 1, Check::Continue, [](const QString &file) {
-    const LumoPluginTestKit::LoadedPluginFile plugin(file);
+const Check findWidgetNames{"lifecycle.find-widget-names", 1, Check::Continue,
+    "FindWidget refuses other names",
+    [](const QString &file) {
+    const LumoPluginTestKit::LoadedPluginFile plugin(file, CheckSteps::observer());
     IClientUIPluginAPI *api = plugin.api();
     if (!api)
         return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
+    CheckSteps::enter("CreateUI");
     api->CreateUI();
+    CheckSteps::enter("GetUI");
     LumoPluginAPI::IAbstractUI *ui = api->GetUI();
+    CheckSteps::enter("GetWidget");
     if (!ui || !ui->GetWidget())
         return CheckResult::fail(QStringLiteral("no UI object or widget"));
+    CheckSteps::enter("GetWidgetName");
     const std::string name = ui->GetWidget()->GetWidgetName();
+    CheckSteps::enter("FindWidget");
     for (const std::string &other : {name + " ", std::string(), name + "x"}) {
         if (ui->FindWidget(other))
             return CheckResult::fail(QStringLiteral("FindWidget(\"%1\") found a widget").arg(QString::fromStdString(other)));

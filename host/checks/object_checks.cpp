@@ -4,6 +4,7 @@
 // The plug-in object: made, converted to the contract, and its answers.
 
 #include "check_registry.h"
+#include "check_steps.h"
 #include "check_support.h"
 
 #include <LumoPluginTestKit/loaded_plugin_file.h>
@@ -18,8 +19,10 @@ namespace {
 using LumoPluginAPI::IClientUIPluginAPI;
 using LumoPluginHost::Reason;
 
-const Check converts{"object.converts", 1, Check::Gate, [](const QString &file) {
-    const LumoPluginTestKit::LoadedPluginFile plugin(file);
+const Check converts{"object.converts", 1, Check::Gate,
+    "the root object converts by the contract's identity string",
+    [](const QString &file) {
+    const LumoPluginTestKit::LoadedPluginFile plugin(file, CheckSteps::observer());
     if (plugin.api())
         return CheckResult::pass(QStringLiteral("the root object converts by " LUMO_CLIENT_UI_PLUGIN_IID));
     if (plugin.result().reason() == Reason::OtherPluginKind)
@@ -27,13 +30,16 @@ const Check converts{"object.converts", 1, Check::Gate, [](const QString &file) 
     return CheckResult::fail(QStringLiteral("no root object: %1").arg(plugin.result().message()));
 }};
 
-const Check instance{"object.instance", 1, Check::Continue, [](const QString &file) {
+const Check instance{"object.instance", 1, Check::Continue,
+    "one object until deleted, a fresh one after",
+    [](const QString &file) {
     QLibrary library;
     if (const QString problem = loadAsHost(file, library); !problem.isEmpty())
         return CheckResult::fail(problem);
     auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
     if (!instance)
         return CheckResult::fail(QStringLiteral("no qt_plugin_instance"));
+    CheckSteps::enter("qt_plugin_instance");
     QPointer<QObject> first = instance();
     if (!first || instance() != first)
         return CheckResult::fail(QStringLiteral("qt_plugin_instance gave another object on its second call"));
@@ -41,29 +47,45 @@ const Check instance{"object.instance", 1, Check::Continue, [](const QString &fi
     auto *api = qobject_cast<IClientUIPluginAPI *>(first.data());
     if (!api)
         return CheckResult::fail(QStringLiteral("the object is no client-UI plug-in"));
+    CheckSteps::enter("AddResourceManager");
     api->AddResourceManager(&manager);
+    CheckSteps::enter("Release");
     api->Release();
+    CheckSteps::enter("delete");
     delete first.data();
+    CheckSteps::enter("qt_plugin_instance");
     QObject *fresh = instance();
     auto *freshApi = qobject_cast<IClientUIPluginAPI *>(fresh);
     if (!freshApi)
         return CheckResult::fail(QStringLiteral("no object after the first one was deleted"));
+    CheckSteps::enter("AddResourceManager");
     const bool empty = freshApi->AddResourceManager(&manager);
+    CheckSteps::enter("Release");
     freshApi->Release();
+    CheckSteps::enter("delete");
     delete fresh;
     return empty ? CheckResult::pass(QStringLiteral("one object until deleted, a fresh one after"))
                  : CheckResult::fail(QStringLiteral("the object made after a deletion still held the old one's managers"));
 }};
 
-const Check stableAnswers{"object.stable-answers", 1, Check::Continue, [](const QString &file) {
-    const LumoPluginTestKit::LoadedPluginFile plugin(file);
+const Check stableAnswers{"object.stable-answers", 1, Check::Continue,
+    "a name, and the same answers at every call",
+    [](const QString &file) {
+    const LumoPluginTestKit::LoadedPluginFile plugin(file, CheckSteps::observer());
     IClientUIPluginAPI *api = plugin.api();
     if (!api)
         return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
+    CheckSteps::enter("GetPluginName");
     const std::string name = api->GetPluginName();
+    CheckSteps::enter("GetRightName");
     const std::string right = api->GetRightName();
-    const bool a = api->HostHookA(), b = api->HostHookB();
+    CheckSteps::enter("HostHookA");
+    const bool a = api->HostHookA();
+    CheckSteps::enter("HostHookB");
+    const bool b = api->HostHookB();
+    CheckSteps::enter("HostHookC");
     api->HostHookC();
+    CheckSteps::enter("GetPluginName");
     if (name.empty())
         return CheckResult::fail(QStringLiteral("GetPluginName gave an empty name"));
     if (api->GetPluginName() != name || api->GetRightName() != right || api->HostHookA() != a || api->HostHookB() != b)

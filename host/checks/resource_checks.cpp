@@ -4,6 +4,7 @@
 // Resources: what stays mapped after an unload, and how the heap grows.
 
 #include "check_registry.h"
+#include "check_steps.h"
 #include "check_support.h"
 
 #include <LumoPluginTestKit/loaded_plugin_file.h>
@@ -17,16 +18,19 @@ namespace {
 using LumoPluginAPI::IClientUIPluginAPI;
 using LumoPluginTestKit::RecordingTarnManager;
 
-const Check reload{"resources.reload", 3, Check::Continue, [](const QString &file) {
+const Check reload{"resources.reload", 3, Check::Continue,
+    "real reload cycles with the unload hint cleared: the file, found by device and inode, stays mapped in none, "
+    "and the heap grows by no more than 512 bytes a cycle",
+    [](const QString &file) {
     const int cycles = 40;
     std::vector<std::size_t> heap;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         {
-            LumoPluginTestKit::LoadedPluginFile plugin(file);
+            LumoPluginTestKit::LoadedPluginFile plugin(file, CheckSteps::observer());
             if (!plugin.api())
                 return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
             RecordingTarnManager main("main");
-            LumoPluginTestKit::RunHostSequence(plugin.api(), {&main});
+            LumoPluginTestKit::RunHostSequence(plugin.api(), {&main}, CheckSteps::observer());
             if (!plugin.unload())
                 return CheckResult::fail(QStringLiteral("Qt did not unload it"));
         }
@@ -46,7 +50,9 @@ const Check reload{"resources.reload", 3, Check::Continue, [](const QString &fil
                                        .arg(heap.size()));
 }};
 
-const Check sequenceHeap{"resources.sequence-heap", 3, Check::Continue, [](const QString &file) {
+const Check sequenceHeap{"resources.sequence-heap", 3, Check::Continue,
+    "no heap growth, by the same measure, from a host sequence followed by Release",
+    [](const QString &file) {
     QLibrary library;
     if (const QString problem = loadAsHost(file, library); !problem.isEmpty())
         return CheckResult::fail(problem);
@@ -58,11 +64,13 @@ const Check sequenceHeap{"resources.sequence-heap", 3, Check::Continue, [](const
     const int rounds = 60;
     std::vector<std::size_t> heap;
     for (int round = 0; round < rounds; ++round) {
+        CheckSteps::enter("qt_plugin_instance");
         QObject *root = instance();
         auto *api = qobject_cast<IClientUIPluginAPI *>(root);
         if (!api)
             return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
-        LumoPluginTestKit::RunHostSequence(api, {&main});
+        LumoPluginTestKit::RunHostSequence(api, {&main}, CheckSteps::observer());
+        CheckSteps::enter("delete");
         delete root;
         if (round >= warmUpRounds)
             heap.push_back(heapInUse());

@@ -17,7 +17,9 @@ namespace LumoHost {
 
 namespace {
 
-const Check shipped{"translations.shipped", 3, Check::Continue, [](const QString &file) {
+const Check shipped{"translations.shipped", 3, Check::Continue,
+    "each .qm named after the plug-in's key changes the entry's texts",
+    [](const QString &file) {
     const QString key = LumoPluginHost::PluginFile(file).key();
     const QDir dir(LumoPluginHost::PluginTranslations::folder(file));
     const QStringList qmFiles = dir.entryList({key + QStringLiteral("_*.qm")}, QDir::Files);

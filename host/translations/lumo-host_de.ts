@@ -7,6 +7,10 @@
         <source>Home</source>
         <translation>Startseite</translation>
     </message>
+    <message>
+        <source>%1 in %2</source>
+        <translation>%1 in %2</translation>
+    </message>
 </context>
 <context>
     <name>LumoHost::InspectCommand</name>
@@ -17,6 +21,10 @@
 </context>
 <context>
     <name>LumoHost::TextReportWriter</name>
+    <message>
+        <source>Plug-ins: %1, fine: %2, failed: %3</source>
+        <translation>Plug-ins: %1, in Ordnung: %2, fehlgeschlagen: %3</translation>
+    </message>
     <message>
         <source>yes</source>
         <translation>ja</translation>

@@ -36,9 +36,11 @@ struct HostSequenceResult
 /**
  * Drives api through the host's sequence: GetUI, AddResourceManager for each manager,
  * CreateUI, GetUI, GetWidget twice, FindWidget, the descriptor values twice, Release,
- * and one more AddResourceManager. The managers must outlive the call.
+ * and one more AddResourceManager. The managers must outlive the call. onStep, when given,
+ * hears the name of each operation before it is called.
  */
 HostSequenceResult RunHostSequence(LumoPluginAPI::IClientUIPluginAPI *api,
-                                   const std::vector<LumoPluginAPI::IAbstractResourceManager *> &managers);
+                                   const std::vector<LumoPluginAPI::IAbstractResourceManager *> &managers,
+                                   const LumoPluginHost::StepObserver &onStep = {});
 
 } // namespace LumoPluginTestKit

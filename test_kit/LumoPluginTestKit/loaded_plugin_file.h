@@ -18,8 +18,11 @@ namespace LumoPluginTestKit {
 class LoadedPluginFile
 {
 public:
-    /** Loads file and makes its plug-in object; api() is null when that failed. */
-    explicit LoadedPluginFile(const QString &file);
+    /**
+     * Loads file and makes its plug-in object; api() is null when that failed. onStep, when
+     * given, hears each stage of loading, and "Release" and "unload" later.
+     */
+    explicit LoadedPluginFile(const QString &file, LumoPluginHost::StepObserver onStep = {});
     /** Releases the plug-in object, if it still lives, and unloads. */
     ~LoadedPluginFile();
 
@@ -39,6 +42,7 @@ public:
 
 private:
     LumoPluginHost::PluginLoader m_loader;
+    LumoPluginHost::StepObserver m_onStep;
     LumoPluginHost::Result m_result;
 };
 

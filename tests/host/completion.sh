@@ -22,6 +22,9 @@ fail() { echo "completion: $*" >&2; exit 1; }
 [ "$(complete_line --ju)" = --junit ] || fail "--ju gave: $(complete_line --ju)"
 [ "$(complete_line --skin-r)" = --skin-root ] || fail "--skin-r gave: $(complete_line --skin-r)"
 [ "$(complete_line --no-s)" = --no-sandbox ] || fail "--no-s gave: $(complete_line --no-s)"
+[ "$(complete_line --validate --li)" = --list ] || fail "--li gave: $(complete_line --validate --li)"
+# The manual page's hidden option is the build's, not a user's.
+[ -z "$(complete_line --validate --list --rof)" ] || fail "--rof gave: $(complete_line --validate --list --rof)"
 offered=$(complete_line --)
 for option in $("$host" --help-all | sed -n 's/^  \(-[^ ,<]*, \)\{0,1\}\(--[^ <]*\).*/\2/p'); do
     printf '%s\n' "$offered" | grep -qx -- "$option" || fail "$option is not offered"

@@ -175,6 +175,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void notificationBadgeDrawn();
+    void failedFilesDrawnApart();
     void jsonAsQtWritesIt();
     void notificationsFromThreads_data();
     void notificationsFromThreads();
@@ -595,6 +596,45 @@ void TestLumoHostReports::notificationBadgeDrawn()
     QVERIFY2(qRed(centre) > 150 && qGreen(centre) < 80, qPrintable(QString::number(centre, 16)));
     QVERIFY(pixelsDarkerThan(page, badge.adjusted(7, 7, -7, -7), 250) < badge.width() * badge.height() / 2);
     QCOMPARE(darkest(page, HomePageRenderer::badgeRect(1)), 255);
+}
+
+// A file that failed has a tile too, from a row of its own after the entries: grey, with a
+// grey mark and texts lighter than an entry's; the text report ends with the count of
+// plug-ins, the fine ones and the failed ones by reason.
+void TestLumoHostReports::failedFilesDrawnApart()
+{
+    const QString png = m_scratch.filePath("failed.png");
+    const QStringList files{fixture("libabort_in_create_ui_plugin.so"), modulePath, fixture("libno_ui_plugin.so"),
+                            m_scratch.filePath("no-such-plugin.so")};
+    const Run run = runHost(QStringList{"--screenshot", png} + files);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.endsWith("\n\nPlug-ins: 4, fine: 1, failed: 3 (crashed: 1, missing: 1, no-ui: 1)\n"),
+             run.out.right(200).constData());
+
+    const QImage page = QImage(png).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(page.size(), HomePageRenderer::pageSize(2 * HomePageRenderer::Columns));
+    auto inside = [](int place) {
+        const QRect tile = HomePageRenderer::tileRect(place);
+        return QPoint(tile.left() + 6, tile.center().y());
+    };
+    QCOMPARE(page.pixel(inside(0)), qRgb(255, 255, 255));
+    // The rest of the entries' row stays empty.
+    for (int place = 1; place < HomePageRenderer::Columns; ++place)
+        QCOMPARE(page.pixel(inside(place)), page.pixel(2, page.height() - 2));
+    const int entryTitle = darkest(page, HomePageRenderer::titleRect(0));
+    for (int place = HomePageRenderer::Columns; place < 2 * HomePageRenderer::Columns; ++place) {
+        const QRgb tile = page.pixel(inside(place));
+        QVERIFY2(qGray(tile) > 200 && qGray(tile) < 245 && qAbs(qRed(tile) - qBlue(tile)) < 16,
+                 qPrintable(QString::number(tile, 16)));
+        const QRect image = HomePageRenderer::imageRect(place);
+        QVERIFY(pixelsDarkerThan(page, image, 200) > 200);
+        QVERIFY(darkest(page, image) > 100);
+        const QRect title = HomePageRenderer::titleRect(place);
+        QVERIFY(pixelsDarkerThan(page, title, 180) > 20);
+        QVERIFY2(darkest(page, title) > entryTitle + 30,
+                 qPrintable(QStringLiteral("%1, %2").arg(darkest(page, title)).arg(entryTitle)));
+        QVERIFY(pixelsDarkerThan(page, HomePageRenderer::descriptionRect(place), 180) > 10);
+    }
 }
 
 void TestLumoHostReports::jsonAsQtWritesIt()

@@ -131,6 +131,9 @@ private slots:
     void junitReport_data();
     void junitReport();
     void exportsNamedAFew();
+    void failuresNameTheStep_data();
+    void failuresNameTheStep();
+    void listIsWhatRuns();
 
 private:
     QTemporaryDir m_dir;
@@ -265,12 +268,59 @@ void TestValidatorRules::junitReport_data()
     QTest::newRow("a reason with a control character") << "@/lib\x1bmissing_function_plugin.so"
                                                        << "@/control.xml" << 1 << "";
     QTest::newRow("a file that cannot be checked") << "@/no-such-plugin.so" << "@/missing.xml" << 1 << "";
+    QTest::newRow("checks that crash") << "libabort_in_create_ui_plugin.so" << "@/crashed.xml" << 1 << "";
 }
 
+namespace {
+
+// A failed check's reason key, as its reason starts: the keys of a check that did not run
+// and of a check's process that a signal ended; any other failure is the check's own verdict.
+QString reasonKeyOf(const QString &reason)
+{
+    if (reason.startsWith(QLatin1String("not run")))
+        return QStringLiteral("not-run");
+    if (reason.startsWith(QLatin1String("crashed with ")))
+        return QStringLiteral("crashed");
+    return QStringLiteral("failed");
+}
+
+// Only the escape character occurs in the JUnit rows' texts.
+QString escaped(QString text)
+{
+    return text.replace(QChar(0x1b), QStringLiteral("\\u001b"));
+}
+
+// A case the JUnit report must hold: name, and the failure's type and message (null for a pass).
+struct JUnitCase
+{
+    QString name;
+    QString type;
+    QString message;
+};
+
+// The cases of validation, a plug-in of the JSON report, in its order.
+QVector<JUnitCase> junitCases(const QJsonObject &validation)
+{
+    QVector<JUnitCase> expected;
+    for (const QJsonValue &value : validation.value("checks").toArray()) {
+        const QJsonObject check = value.toObject();
+        const bool passed = check.value("passed").toBool();
+        const QString reason = check.value("reason").toString();
+        expected.append({check.value("name").toString(), passed ? QString() : reasonKeyOf(reason),
+                         passed ? QString() : escaped(reason)});
+    }
+    if (expected.isEmpty())
+        expected.append({"load", validation.value("reason").toString(), escaped(validation.value("error").toString())});
+    return expected;
+}
+
+} // namespace
+
 // The JUnit report of a plug-in that fails: one test case a check, in the JSON report's
-// order, each failure with the check's name as its type and its reason as its message, or
-// one "load" case for a file that cannot be checked, its failure typed by the reason; texts
-// escaped as the text report escapes them. A report that cannot be written fails the run.
+// order, each classed by the file's path and timed (the suite's time their sum), each
+// failure with its reason key as its type and its reason as its message, or one "load"
+// case for a file that cannot be checked, its failure typed by the reason; texts escaped as
+// the text report escapes them. A report that cannot be written fails the run.
 void TestValidatorRules::junitReport()
 {
     QFETCH(QString, plugin);
@@ -285,8 +335,6 @@ void TestValidatorRules::junitReport()
         plugin = QString::fromUtf8(fixtureDir) + '/' + plugin;
     }
     file.replace(QLatin1Char('@'), m_dir.path());
-    // Only the escape character occurs in these rows' texts.
-    auto escaped = [](QString text) { return text.replace(QChar(0x1b), QStringLiteral("\\u001b")); };
 
     SessionProcess host;
     host.start(QString::fromUtf8(hostProgram), {"--validate", "--json", "--junit", file, plugin});
@@ -298,24 +346,9 @@ void TestValidatorRules::junitReport()
         return;
     const QJsonObject validation = QJsonDocument::fromJson(host.readAllStandardOutput())
                                        .object().value("plugins").toArray().first().toObject();
-    // The cases the report must hold: name, and the failure's type and message (null for a pass).
-    struct Case
-    {
-        QString name;
-        QString type;
-        QString message;
-    };
-    QVector<Case> expected;
-    for (const QJsonValue &value : validation.value("checks").toArray()) {
-        const QJsonObject check = value.toObject();
-        const bool passed = check.value("passed").toBool();
-        expected.append({check.value("name").toString(), passed ? QString() : check.value("name").toString(),
-                         passed ? QString() : escaped(check.value("reason").toString())});
-    }
-    if (expected.isEmpty())
-        expected.append({"load", validation.value("reason").toString(), escaped(validation.value("error").toString())});
+    const QVector<JUnitCase> expected = junitCases(validation);
     int expectedFailures = 0;
-    for (const Case &expectedCase : qAsConst(expected))
+    for (const JUnitCase &expectedCase : expected)
         expectedFailures += expectedCase.type.isEmpty() ? 0 : 1;
     QVERIFY(expectedFailures > 0);
 
@@ -326,6 +359,8 @@ void TestValidatorRules::junitReport()
     int cases = 0;
     int failures = 0;
     int failed = 0; // failures that the cases so far hold
+    double suiteTime = -1;
+    double caseTimes = 0;
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::EndElement) {
             path.removeLast();
@@ -336,16 +371,22 @@ void TestValidatorRules::junitReport()
         path << xml.name().toString();
         const QXmlStreamAttributes attributes = xml.attributes();
         const QString at = path.join('/');
+        bool timed = false;
+        const double time = attributes.value("time").toDouble(&timed);
         if (at == "testsuites" || at == "testsuites/testsuite") {
             QCOMPARE(attributes.value("tests").toInt(), expected.size());
             failures = attributes.value("failures").toInt();
+            QVERIFY2(timed && time >= 0, qPrintable(at));
+            suiteTime = time;
         } else if (at == "testsuites/testsuite/testcase") {
             QVERIFY(cases < expected.size());
             QCOMPARE(attributes.value("name").toString(), expected[cases].name);
-            QCOMPARE(attributes.value("classname").toString(), escaped(QFileInfo(plugin).fileName()));
+            QCOMPARE(attributes.value("classname").toString(), escaped(QFileInfo(plugin).absoluteFilePath()));
+            QVERIFY2(timed && time >= 0, qPrintable(expected[cases].name));
+            caseTimes += time;
             ++cases;
         } else if (at == "testsuites/testsuite/testcase/failure") {
-            const Case &failedCase = expected[cases - 1];
+            const JUnitCase &failedCase = expected[cases - 1];
             QVERIFY2(!failedCase.type.isEmpty(), qPrintable(failedCase.name));
             QCOMPARE(attributes.value("type").toString(), failedCase.type);
             QCOMPARE(attributes.value("message").toString(), failedCase.message);
@@ -358,6 +399,8 @@ void TestValidatorRules::junitReport()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(cases, expected.size());
+    // Each case's time is rounded to the millisecond.
+    QVERIFY2(qAbs(suiteTime - caseTimes) <= 0.001 * cases, qPrintable(QStringLiteral("%1, %2").arg(suiteTime).arg(caseTimes)));
     // Every failure expected is there, and the suite counts them.
     QCOMPARE(failed, expectedFailures);
     QCOMPARE(failures, expectedFailures);
@@ -389,4 +432,86 @@ void TestValidatorRules::exportsNamedAFew()
 }
 
 QTEST_GUILESS_MAIN(TestValidatorRules)
+// A check whose process a plug-in ends names the step the plug-in was in, whichever way the
+// check reached it: through the loader, the host's sequence, or its own calls.
+void TestValidatorRules::failuresNameTheStep_data()
+{
+    QTest::addColumn<QString>("file"); // under the fixtures' folder
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("reason");
+
+    const QString abort = QStringLiteral("crashed with SIGABRT (Aborted) in CreateUI");
+    QTest::newRow("loading") << "libcrash_in_constructor_plugin.so" << "object.converts"
+                             << "crashed with SIGSEGV (Segmentation fault) in qt_plugin_instance";
+    QTest::newRow("the host's sequence") << "libabort_in_create_ui_plugin.so" << "lifecycle.sequence" << abort;
+    QTest::newRow("a check's own calls") << "libabort_in_create_ui_plugin.so" << "lifecycle.find-widget-names" << abort;
+    QTest::newRow("a hostile host") << "libabort_in_create_ui_plugin.so" << "hostile.throwing-managers" << abort;
+    QTest::newRow("reload cycles") << "libabort_in_create_ui_plugin.so" << "resources.reload" << abort;
+    QTest::newRow("an exit in the entry") << "libexit_in_title_plugin.so" << "lifecycle.sequence"
+                                          << "the plug-in ended the process with exit code 3 in GetTitle";
+}
+
+void TestValidatorRules::failuresNameTheStep()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, check);
+    QFETCH(QString, reason);
+    bool seen = false;
+    for (const QJsonValue &value : validatedChecks(QString::fromUtf8(fixtureDir) + '/' + file)) {
+        const QJsonObject result = value.toObject();
+        if (result.value("name").toString() != check)
+            continue;
+        seen = true;
+        QVERIFY(!result.value("passed").toBool());
+        QCOMPARE(result.value("reason").toString(), reason);
+    }
+    QVERIFY2(seen, qPrintable(check));
+}
+
+// --validate --list names the checks that a validation runs, in its order and at their
+// levels, each with what it checks, as text, as JSON and in the manual page.
+void TestValidatorRules::listIsWhatRuns()
+{
+    SessionProcess json;
+    json.start(QString::fromUtf8(hostProgram), {"--validate", "--list", "--json"});
+    QVERIFY(json.waitForFinished(60000));
+    QCOMPARE(json.exitCode(), 0);
+    const QJsonArray listed = QJsonDocument::fromJson(json.readAllStandardOutput()).array();
+    const QJsonArray ran = validatedChecks(QStringLiteral(MODULE_FILE));
+    QCOMPARE(listed.size(), ran.size());
+
+    SessionProcess text;
+    text.start(QString::fromUtf8(hostProgram), {"--validate", "--list"});
+    QVERIFY(text.waitForFinished(60000));
+    QCOMPARE(text.exitCode(), 0);
+    const QStringList rows = QString::fromUtf8(text.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(1);
+    QCOMPARE(rows.size(), listed.size());
+
+    QFile manual(QStringLiteral(MANUAL_PAGE));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(manual.readAll());
+    QVERIFY(!page.contains("@LUMO_HOST_CHECKS@"));
+
+    int gates = 0;
+    for (int index = 0; index < listed.size(); ++index) {
+        const QJsonObject check = listed.at(index).toObject();
+        const QString name = check.value("name").toString();
+        QCOMPARE(name, ran.at(index).toObject().value("name").toString());
+        QCOMPARE(check.value("level").toInt(), ran.at(index).toObject().value("level").toInt());
+        const QString summary = check.value("summary").toString();
+        QVERIFY2(summary.size() > 10, qPrintable(name));
+        gates += check.value("gate").toBool() ? 1 : 0;
+
+        const QStringList columns = rows.at(index).split(' ', Qt::SkipEmptyParts);
+        QCOMPARE(columns.value(0), name);
+        QCOMPARE(columns.value(1).toInt(), check.value("level").toInt());
+        QCOMPARE(columns.value(2) == QLatin1String("gate"), check.value("gate").toBool());
+        QVERIFY2(rows.at(index).endsWith("  " + summary), qPrintable(rows.at(index)));
+
+        QVERIFY2(page.contains(".B " + QString(name).replace('-', "\\-") + '\n'), qPrintable(name));
+    }
+    // A file that is no plug-in, and a plug-in that gives no object, stop the checks.
+    QVERIFY(gates >= 2);
+}
+
 #include "tst_validator_rules.moc"

@@ -108,6 +108,15 @@ void TestHostOptions::options_data()
                                             o.junit = "/dev/null";
                                             o.paths = QStringList{module};
                                         });
+    QTest::newRow("list the checks") << QStringList{"--validate", "--list", "--json"} << Change([](HostOptions &o) {
+        o.command = Command::ListChecks;
+        o.json = true;
+    });
+    QTest::newRow("list the checks for the manual page") << QStringList{"--list", "--roff", "--validate"}
+                                                         << Change([](HostOptions &o) {
+                                                                o.command = Command::ListChecks;
+                                                                o.roff = true;
+                                                            });
     QTest::newRow("help") << QStringList{"--help"} << Change([](HostOptions &o) { o.command = Command::Information; });
     QTest::newRow("help-all") << QStringList{"--help-all"}
                               << Change([](HostOptions &o) { o.command = Command::Information; });
@@ -165,6 +174,7 @@ void TestHostOptions::options()
     QCOMPARE(parsed.level, expected.level);
     QCOMPARE(parsed.jobs, expected.jobs);
     QCOMPARE(parsed.sandbox, expected.sandbox);
+    QCOMPARE(parsed.roff, expected.roff);
 }
 
 void TestHostOptions::usageErrors_data()
@@ -186,6 +196,11 @@ void TestHostOptions::usageErrors_data()
                                              << "cannot write /nonexistent/home.png: no folder /nonexistent";
     QTest::newRow("screenshot under a file") << QStringList{"--screenshot", "/dev/null/home.png", module}
                                              << "cannot write /dev/null/home.png: no folder /dev/null";
+    QTest::newRow("--list without --validate") << QStringList{"--list"} << "--list goes with --validate";
+    QTest::newRow("--list with a file") << QStringList{"--validate", "--list", module} << "--list takes no file";
+    QTest::newRow("--list with a level") << QStringList{"--validate", "--list", "--level", "2"}
+                                         << "--level does not go with --list";
+    QTest::newRow("--roff without --list") << QStringList{"--validate", "--roff"} << "--roff goes with --list";
     QTest::newRow("--junit without --validate") << QStringList{"--junit", "report.xml", module}
                                                 << "--junit goes with --validate";
     QTest::newRow("junit in no folder") << QStringList{"--validate", "--junit", "/nonexistent/report.xml", module}
