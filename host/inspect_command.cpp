@@ -3,6 +3,7 @@
 
 #include "inspect_command.h"
 
+#include "child_report.h"
 #include "home_page_renderer.h"
 #include "json_report_writer.h"
 #include "logging.h"
@@ -143,8 +144,8 @@ void InspectCommand::serve(const LumoPluginHost::PluginScanner::MakeApplication 
             const InspectCommand command(options);
             const PluginInspector inspector(options.skinRoots, command.m_translationLocale, onStep);
             const PluginReport report = inspector.inspect(file);
-            *out = QJsonDocument(JsonReportWriter::inspection(report)).toJson(QJsonDocument::Compact);
-            return report.ok ? LumoPluginHost::Result() : LumoPluginHost::Result::failure(report.reason, report.error);
+            *out = ChildReport::write(report);
+            return report.result;
         });
 }
 
@@ -159,8 +160,8 @@ PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
         report.fail(verdict.result);
         return report;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(verdict.report);
-    if (!document.isObject() || !JsonReportWriter::readInspection(document.object(), report.file, &report)) {
+    report.result = verdict.result;
+    if (!ChildReport::read(verdict.report, m_options.json, &report)) {
         report = PluginReport();
         report.file = QFileInfo(verdict.file).absoluteFilePath();
         PluginInspector::readMetaData(LumoPluginHost::PluginFile(verdict.file), report);
@@ -254,17 +255,17 @@ int InspectCommand::run() const
     SpilledText plugins;
     int written = 0;
     auto write = [&](const PluginReport &report) {
-        allSucceeded = allSucceeded && report.ok;
+        allSucceeded = allSucceeded && report.ok();
         const QString file = TextReportWriter::escapeFileName(report.file);
-        if (!report.ok)
-            err << LUMO_HOST_NAME ": " << file << ": " << TextReportWriter::escape(report.error) << "\n";
-        if (report.ok && !m_translationLocale.isEmpty() && report.translation.isEmpty())
+        if (!report.ok())
+            err << LUMO_HOST_NAME ": " << file << ": " << TextReportWriter::escape(report.result.message()) << "\n";
+        if (report.ok() && !m_translationLocale.isEmpty() && report.translation.isEmpty())
             err << LUMO_HOST_NAME ": " << file << ": no translation for " << m_options.locale
                 << ", showing the source texts\n";
         err.flush();
-        if (report.ok)
+        if (report.ok())
             tiles.append({report.entry.title, report.entry.description, report.resolvedImage1,
-                          int(report.notifications.size())});
+                          report.notificationCount()});
         if (!m_options.json)
             out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
         else
@@ -318,10 +319,8 @@ int InspectCommand::run() const
         // it, loading nothing.
         if (!m_options.inProcess && surelyNoElf(name)) {
             PluginReport report = inProcess.inspect(name);
-            if (name != file) {
-                report.file = file;
-                report.error.replace(name, FileName::displayed(file));
-            }
+            if (name != file)
+                report.nameFile(file, name, FileName::displayed(file));
             early.append({places++, report});
             continue;
         }
@@ -339,10 +338,8 @@ int InspectCommand::run() const
         const Inspected &each = inspected.at(index);
         if (!m_options.inProcess)
             qCDebug(lcHost, "inspecting %s in a child process", qPrintable(each.file));
-        if (each.name != each.file) {
-            report.file = each.file;
-            report.error.replace(each.name, FileName::displayed(each.file));
-        }
+        if (each.name != each.file)
+            report.nameFile(each.file, each.name, FileName::displayed(each.file));
         report.sandbox = sandbox;
         writeEarlyBefore(each.place);
         write(report);

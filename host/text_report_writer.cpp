@@ -3,6 +3,8 @@
 
 #include "text_report_writer.h"
 
+#include "report_fields.h"
+
 #include <file_name_p.h>
 
 #include <QCoreApplication>
@@ -131,8 +133,7 @@ QString TextReportWriter::inspection(const PluginReport &report)
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux texts"), 4) << quoted(entry.auxText1) << ", "
             << quoted(entry.auxText2) << "\n"
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux data"), 4)
-            << (entry.auxDataValid ? escape(entry.auxData)
-                                   : QCoreApplication::translate("LumoHost::TextReportWriter", "invalid"))
+            << escape(ReportFields::auxData(entry, QCoreApplication::translate("LumoHost::TextReportWriter", "invalid")))
             << "\n"
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux flag"), 4)
             << (entry.auxFlag ? "true" : "false") << "\n"
@@ -147,9 +148,9 @@ QString TextReportWriter::inspection(const PluginReport &report)
     }
     if (!report.sandbox.isEmpty())
         out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Sandbox")) << report.sandbox << "\n";
-    if (!report.ok)
-        out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Error")) << escape(report.error) << " ("
-            << LumoPluginHost::reasonKey(report.reason) << ")\n";
+    if (!report.ok())
+        out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Error")) << escape(report.result.message())
+            << " (" << report.result.reasonKey() << ")\n";
     return text;
 }
 
