@@ -36,6 +36,14 @@ int utf8Length(const unsigned char *text, qsizetype size)
     return length;
 }
 
+// Spaces for the deepest indentation, appended in one piece.
+constexpr char spaces[] = "                                                                ";
+
+void indent(QByteArray &out, int depth)
+{
+    out.append(spaces, 4 * qMin(depth, int(sizeof spaces - 1) / 4));
+}
+
 bool isNumberByte(char c)
 {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
@@ -48,22 +56,22 @@ bool indentContainer(QByteArray &out, const char *text, qsizetype size, int dept
 {
     const bool object = text[0] == '{';
     const char close = object ? '}' : ']';
-    out += object ? "{\n" : "[\n";
+    out.append(object ? "{\n" : "[\n", 2);
     qsizetype at = 1;
     if (at < size && text[at] == close) {
-        out.append(4 * depth, ' ');
+        indent(out, depth);
         out += close;
         *used = at + 1;
         return true;
     }
     for (;;) {
-        out.append(4 * (depth + 1), ' ');
+        indent(out, depth + 1);
         if (object) {
             const qsizetype keyEnd = at < size && text[at] == '"' ? IndentedJsonMembers::stringEnd(text + at, size - at) : 0;
             if (keyEnd == 0 || at + keyEnd >= size || text[at + keyEnd] != ':')
                 return false;
             out.append(text + at, int(keyEnd));
-            out += ": ";
+            out.append(": ", 2);
             at += keyEnd + 1;
         }
         qsizetype value = 0;
@@ -71,14 +79,14 @@ bool indentContainer(QByteArray &out, const char *text, qsizetype size, int dept
             return false;
         at += value;
         if (at < size && text[at] == ',') {
-            out += ",\n";
+            out.append(",\n", 2);
             ++at;
             continue;
         }
         if (at >= size || text[at] != close)
             return false;
         out += '\n';
-        out.append(4 * depth, ' ');
+        indent(out, depth);
         out += close;
         *used = at + 1;
         return true;
