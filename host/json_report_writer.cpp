@@ -5,8 +5,6 @@
 
 #include "report_fields.h"
 
-#include <file_name_p.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -16,12 +14,10 @@ namespace LumoHost {
 
 namespace {
 
-// A file as JSON: "file" as people read its name, and "fileBytes" when it needs them.
 QJsonObject withFile(const QString &file, std::initializer_list<QPair<QString, QJsonValue>> rest)
 {
-    QJsonObject json{{"file", LumoPluginHost::FileName::displayed(file)}};
-    if (const QJsonValue bytes = ReportFields::fileBytes(file); !bytes.isUndefined())
-        json.insert("fileBytes", bytes);
+    QJsonObject json;
+    ReportFields::insertFile(json, file);
     for (const auto &member : rest)
         json.insert(member.first, member.second);
     return json;

@@ -20,7 +20,8 @@ using LumoPluginHost::FileName;
 
 namespace {
 
-enum class Kind { Text, TextOrNull, Boolean, Number, Strings, Object, Notifications };
+// File: "file" and, beside it in the keys' order, "fileBytes" when the name needs them.
+enum class Kind { Text, TextOrNull, Boolean, Number, Strings, File, Object, Notifications };
 
 // One member of a report: scalars through get (undefined: not written) and set (null for
 // the host's own members, which a child never gives); an object through its members, a
@@ -162,8 +163,7 @@ Field object(const char *key, bool PluginReport::*present, const Field (&members
 const Field reportFields[] = {
     object("entry", &PluginReport::hasEntry, entryFields),
     {"error", Kind::TextOrNull, [](const PluginReport &report) { return QJsonValue(report.result.message()); }},
-    {"file", Kind::Text, [](const PluginReport &report) { return QJsonValue(FileName::displayed(report.file)); }},
-    {"fileBytes", Kind::Text, [](const PluginReport &report) { return ReportFields::fileBytes(report.file); }},
+    {"file", Kind::File, [](const PluginReport &report) { return QJsonValue(report.file); }},
     object("metadata", &PluginReport::hasMetaData, metadataFields),
     {"notifications", Kind::Notifications, nullptr, nullptr, &PluginReport::converted},
     {"ok", Kind::Boolean, [](const PluginReport &report) { return QJsonValue(report.ok()); }},
@@ -174,6 +174,15 @@ const Field reportFields[] = {
 bool isFinding(const Field &field)
 {
     return field.present != nullptr;
+}
+
+// The bytes of file in base64, which only a name with bytes that are not UTF-8 needs;
+// undefined for others.
+QJsonValue fileBytes(const QString &file)
+{
+    if (!FileName::hasEscapedBytes(file))
+        return QJsonValue(QJsonValue::Undefined);
+    return QString::fromLatin1(FileName::encode(file).toBase64());
 }
 
 QJsonValue orNull(Kind kind, const QJsonValue &value)
@@ -199,6 +208,8 @@ QJsonObject objectOf(const Field *members, int count, const PluginReport &report
                 notifications.append(each);
             }
             json.insert(member->key, notifications);
+        } else if (member->kind == Kind::File) {
+            ReportFields::insertFile(json, report.file);
         } else if (const QJsonValue value = member->get(report); !value.isUndefined()) {
             json.insert(member->key, orNull(member->kind, value));
         }
@@ -223,6 +234,11 @@ void writeScalar(IndentedJsonMembers &json, const char *key, Kind kind, const QJ
         break;
     case Kind::Strings:
         json.strings(key, fromJsonValue<QStringList>(value));
+        break;
+    case Kind::File:
+        json.text(key, FileName::displayed(value.toString()));
+        if (const QJsonValue bytes = fileBytes(value.toString()); !bytes.isUndefined())
+            json.text("fileBytes", bytes.toString());
         break;
     case Kind::Object:
     case Kind::Notifications:
@@ -385,11 +401,11 @@ QString ReportFields::auxData(const EntryValues &entry, const QString &invalid)
     return entry.auxDataValid ? entry.auxData : invalid;
 }
 
-QJsonValue ReportFields::fileBytes(const QString &file)
+void ReportFields::insertFile(QJsonObject &json, const QString &file)
 {
-    if (!FileName::hasEscapedBytes(file))
-        return QJsonValue(QJsonValue::Undefined);
-    return QString::fromLatin1(FileName::encode(file).toBase64());
+    json.insert("file", FileName::displayed(file));
+    if (const QJsonValue bytes = fileBytes(file); !bytes.isUndefined())
+        json.insert("fileBytes", bytes);
 }
 
 } // namespace LumoHost

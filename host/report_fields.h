@@ -51,10 +51,11 @@ public:
     /** The entry's aux data as reports show it: its type and text, or invalid. */
     static QString auxData(const LumoPluginHost::EntryValues &entry, const QString &invalid = QStringLiteral("invalid"));
     /**
-     * The bytes of file in base64, for "fileBytes", which only a name with bytes that are
-     * not UTF-8 has (its "file" has U+FFFD for each, as Qt decodes it); undefined for others.
+     * A report's file, as every JSON report writes it: "file" with U+FFFD for each byte that
+     * is not UTF-8 (as Qt decodes it), and then, for such a name alone, its bytes in base64
+     * in "fileBytes".
      */
-    static QJsonValue fileBytes(const QString &file);
+    static void insertFile(QJsonObject &json, const QString &file);
 };
 
 } // namespace LumoHost
