@@ -34,26 +34,22 @@ bool ChildReport::read(const QByteArray &sent, bool json, PluginReport *report)
     QDataStream in(sent);
     in.setVersion(QDataStream::Qt_5_12);
     quint8 version = 0;
-    PluginReport shown;
+    PluginReport read;
     qint32 notifications = 0;
     QByteArray findings;
-    in >> version >> shown.entry.title >> shown.entry.description >> shown.resolvedImage1 >> shown.translation
+    in >> version >> read.entry.title >> read.entry.description >> read.resolvedImage1 >> read.translation
         >> notifications >> findings;
     if (in.status() != QDataStream::Ok || !in.atEnd() || version != formatVersion || notifications < 0)
         return false;
-    PluginReport read;
     read.file = report->file;
     read.result = report->result;
     read.sandbox = report->sandbox;
+    read.writtenNotifications = notifications;
     if (json) {
-        read.entry.title = shown.entry.title;
-        read.entry.description = shown.entry.description;
-        read.resolvedImage1 = shown.resolvedImage1;
-        read.translation = shown.translation;
-        read.writtenNotifications = notifications;
         if (!ReportFields::indentFindings(findings, documentDepth, &read))
             return false;
     } else {
+        // The text report reads every finding, the ones read beside them too.
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(findings, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject()
