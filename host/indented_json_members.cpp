@@ -22,7 +22,10 @@ constexpr int deepest = 8;
 int utf8Length(const unsigned char *text, qsizetype size)
 {
     const unsigned lead = text[0];
-    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    const int length = lead >= 0xC2 && lead <= 0xDF ? 2
+        : lead >= 0xE0 && lead <= 0xEF              ? 3
+        : lead >= 0xF0 && lead <= 0xF4              ? 4
+                                                    : 0;
     if (length == 0 || size < length)
         return 0;
     for (int next = 1; next < length; ++next) {
@@ -67,7 +70,8 @@ bool indentContainer(QByteArray &out, const char *text, qsizetype size, int dept
     for (;;) {
         indent(out, depth + 1);
         if (object) {
-            const qsizetype keyEnd = at < size && text[at] == '"' ? IndentedJsonMembers::stringEnd(text + at, size - at) : 0;
+            const qsizetype keyEnd
+                = at < size && text[at] == '"' ? IndentedJsonMembers::stringEnd(text + at, size - at) : 0;
             if (keyEnd == 0 || at + keyEnd >= size || text[at + keyEnd] != ':')
                 return false;
             out.append(text + at, int(keyEnd));
@@ -103,7 +107,7 @@ bool indentValue(QByteArray &out, const char *text, qsizetype size, int depth, i
     if (text[0] == '"') {
         length = IndentedJsonMembers::stringEnd(text, size);
     } else {
-        for (const char *word : {"true", "false", "null"}) {
+        for (const char *word : { "true", "false", "null" }) {
             const qsizetype wordSize = qsizetype(std::strlen(word));
             if (size >= wordSize && std::memcmp(text, word, size_t(wordSize)) == 0)
                 length = wordSize;
@@ -224,7 +228,8 @@ void IndentedJsonMembers::appendListPunctuation(QByteArray &out, int at, int cou
         out += ']';
 }
 
-bool IndentedJsonMembers::appendIndented(QByteArray &out, const char *compact, qsizetype size, int depth, qsizetype *used)
+bool IndentedJsonMembers::appendIndented(QByteArray &out, const char *compact, qsizetype size, int depth,
+                                         qsizetype *used)
 {
     return size > 0 && indentValue(out, compact, size, depth, 0, used);
 }
@@ -243,7 +248,9 @@ qsizetype IndentedJsonMembers::stringEnd(const char *text, qsizetype size)
                 return 0;
             const char escaped = text[at + 1];
             if (escaped == 'u') {
-                if (at + 6 > size || !std::all_of(text + at + 2, text + at + 6, [](char h) { return std::isxdigit(static_cast<unsigned char>(h)); }))
+                if (at + 6 > size || !std::all_of(text + at + 2, text + at + 6, [](char h) {
+                        return std::isxdigit(static_cast<unsigned char>(h));
+                    }))
                     return 0;
                 at += 6;
             } else if (std::strchr("\"\\/bfnrt", escaped) && escaped != '\0') {

@@ -37,11 +37,26 @@ struct Field
     int memberCount = 0;
 };
 
-QJsonValue toJsonValue(const QString &value) { return value; }
-QJsonValue toJsonValue(const std::string &value) { return QString::fromStdString(value); }
-QJsonValue toJsonValue(bool value) { return value; }
-QJsonValue toJsonValue(int value) { return value; }
-QJsonValue toJsonValue(const QStringList &value) { return QJsonArray::fromStringList(value); }
+QJsonValue toJsonValue(const QString &value)
+{
+    return value;
+}
+QJsonValue toJsonValue(const std::string &value)
+{
+    return QString::fromStdString(value);
+}
+QJsonValue toJsonValue(bool value)
+{
+    return value;
+}
+QJsonValue toJsonValue(int value)
+{
+    return value;
+}
+QJsonValue toJsonValue(const QStringList &value)
+{
+    return QJsonArray::fromStringList(value);
+}
 
 template <class T>
 T fromJsonValue(const QJsonValue &value)
@@ -86,12 +101,12 @@ void setEntry(PluginReport &report, const QJsonValue &value)
 template <auto Member>
 Field ofReport(const char *key, Kind kind)
 {
-    return {key, kind, &getReport<Member>, &setReport<Member>};
+    return { key, kind, &getReport<Member>, &setReport<Member> };
 }
 template <auto Member>
 Field ofEntry(const char *key, Kind kind)
 {
-    return {key, kind, &getEntry<Member>, &setEntry<Member>};
+    return { key, kind, &getEntry<Member>, &setEntry<Member> };
 }
 
 QJsonValue getAuxData(const PluginReport &report)
@@ -108,7 +123,7 @@ void setAuxData(PluginReport &report, const QJsonValue &value)
 
 // Each object's members in the order of their keys' bytes, as Qt writes them.
 const Field entryFields[] = {
-    {"auxData", Kind::Text, &getAuxData, &setAuxData},
+    { "auxData", Kind::Text, &getAuxData, &setAuxData },
     ofEntry<&EntryValues::auxFlag>("auxFlag", Kind::Boolean),
     ofEntry<&EntryValues::hasAuxIcon1>("auxIcon1", Kind::Boolean),
     ofEntry<&EntryValues::hasAuxIcon2>("auxIcon2", Kind::Boolean),
@@ -149,26 +164,26 @@ struct NotificationField
     QString PluginReport::Notification::*member;
 };
 const NotificationField notificationFields[] = {
-    {"kind", Kind::Text, &PluginReport::Notification::kind},
-    {"lead", Kind::TextOrNull, &PluginReport::Notification::lead},
-    {"message", Kind::Text, &PluginReport::Notification::message},
+    { "kind", Kind::Text, &PluginReport::Notification::kind },
+    { "lead", Kind::TextOrNull, &PluginReport::Notification::lead },
+    { "message", Kind::Text, &PluginReport::Notification::message },
 };
 
 template <int Size>
 Field object(const char *key, bool PluginReport::*present, const Field (&members)[Size])
 {
-    return {key, Kind::Object, nullptr, nullptr, present, members, Size};
+    return { key, Kind::Object, nullptr, nullptr, present, members, Size };
 }
 
 const Field reportFields[] = {
     object("entry", &PluginReport::hasEntry, entryFields),
-    {"error", Kind::TextOrNull, [](const PluginReport &report) { return QJsonValue(report.result.message()); }},
-    {"file", Kind::File, [](const PluginReport &report) { return QJsonValue(report.file); }},
+    { "error", Kind::TextOrNull, [](const PluginReport &report) { return QJsonValue(report.result.message()); } },
+    { "file", Kind::File, [](const PluginReport &report) { return QJsonValue(report.file); } },
     object("metadata", &PluginReport::hasMetaData, metadataFields),
-    {"notifications", Kind::Notifications, nullptr, nullptr, &PluginReport::converted},
-    {"ok", Kind::Boolean, [](const PluginReport &report) { return QJsonValue(report.ok()); }},
+    { "notifications", Kind::Notifications, nullptr, nullptr, &PluginReport::converted },
+    { "ok", Kind::Boolean, [](const PluginReport &report) { return QJsonValue(report.ok()); } },
     object("plugin", &PluginReport::converted, pluginFields),
-    {"reason", Kind::TextOrNull, [](const PluginReport &report) { return QJsonValue(report.result.reasonKey()); }},
+    { "reason", Kind::TextOrNull, [](const PluginReport &report) { return QJsonValue(report.result.reasonKey()); } },
 };
 
 bool isFinding(const Field &field)

@@ -49,7 +49,8 @@ public:
     static bool hasFindingsOfSuccess(const PluginReport &report);
 
     /** The entry's aux data as reports show it: its type and text, or invalid. */
-    static QString auxData(const LumoPluginHost::EntryValues &entry, const QString &invalid = QStringLiteral("invalid"));
+    static QString auxData(const LumoPluginHost::EntryValues &entry,
+                           const QString &invalid = QStringLiteral("invalid"));
     /**
      * A report's file, as every JSON report writes it: "file" with U+FFFD for each byte that
      * is not UTF-8 (as Qt decodes it), and then, for such a name alone, its bytes in base64

@@ -113,11 +113,12 @@ ChildProtocol::Outcome ChildProtocol::decide(const QByteArray &token, const QByt
         // A result over the bound is the report's size, not a fault of the protocol's.
         const auto tooLong = [&] {
             return startsWith(all.substr(at), std::string(signature) + "result ")
-                       ? QStringLiteral("a report larger than %1 MB").arg(MaxReportBytes >> 20)
-                       : QStringLiteral("a line longer than %1 bytes").arg(MaxLineBytes);
+                ? QStringLiteral("a report larger than %1 MB").arg(MaxReportBytes >> 20)
+                : QStringLiteral("a line longer than %1 bytes").arg(MaxLineBytes);
         };
         if (end == std::string_view::npos || end >= readable) {
-            fault = end == std::string_view::npos && readable - at > longest ? tooLong() : QStringLiteral("an unfinished line");
+            fault = end == std::string_view::npos && readable - at > longest ? tooLong()
+                                                                             : QStringLiteral("an unfinished line");
             break;
         }
         if (end - at > longest) {
@@ -138,7 +139,8 @@ ChildProtocol::Outcome ChildProtocol::decide(const QByteArray &token, const QByt
             break;
         }
         if (resultSeen) {
-            fault = startsWith(body, "result ") ? QStringLiteral("a second result") : QStringLiteral("a line after the result");
+            fault = startsWith(body, "result ") ? QStringLiteral("a second result")
+                                                : QStringLiteral("a line after the result");
             break;
         }
         if (startsWith(body, "step ") && isStepName(body.substr(5))) {
