@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 namespace LumoHost {
 
@@ -39,12 +40,10 @@ int utf8Length(const unsigned char *text, qsizetype size)
     return length;
 }
 
-// Spaces for the deepest indentation, appended in one piece.
-constexpr char spaces[] = "                                                                ";
-
-void indent(QByteArray &out, int depth)
+// The re-indented text grows in a std::string, whose appends are cheap next to QByteArray's.
+void indent(std::string &out, int depth)
 {
-    out.append(spaces, 4 * qMin(depth, int(sizeof spaces - 1) / 4));
+    out.append(size_t(4 * depth), ' ');
 }
 
 bool isNumberByte(char c)
@@ -52,10 +51,10 @@ bool isNumberByte(char c)
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
-bool indentValue(QByteArray &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used);
+bool indentValue(std::string &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used);
 
 // An object or list at text[0]: its members or elements, each on its own line.
-bool indentContainer(QByteArray &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used)
+bool indentContainer(std::string &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used)
 {
     const bool object = text[0] == '{';
     const char close = object ? '}' : ']';
@@ -74,7 +73,7 @@ bool indentContainer(QByteArray &out, const char *text, qsizetype size, int dept
                 = at < size && text[at] == '"' ? IndentedJsonMembers::stringEnd(text + at, size - at) : 0;
             if (keyEnd == 0 || at + keyEnd >= size || text[at + keyEnd] != ':')
                 return false;
-            out.append(text + at, int(keyEnd));
+            out.append(text + at, size_t(keyEnd));
             out.append(": ", 2);
             at += keyEnd + 1;
         }
@@ -97,7 +96,7 @@ bool indentContainer(QByteArray &out, const char *text, qsizetype size, int dept
     }
 }
 
-bool indentValue(QByteArray &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used)
+bool indentValue(std::string &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used)
 {
     if (nesting > deepest)
         return false;
@@ -119,7 +118,7 @@ bool indentValue(QByteArray &out, const char *text, qsizetype size, int depth, i
     }
     if (length == 0)
         return false;
-    out.append(text, int(length));
+    out.append(text, size_t(length));
     *used = length;
     return true;
 }
@@ -231,7 +230,12 @@ void IndentedJsonMembers::appendListPunctuation(QByteArray &out, int at, int cou
 bool IndentedJsonMembers::appendIndented(QByteArray &out, const char *compact, qsizetype size, int depth,
                                          qsizetype *used)
 {
-    return size > 0 && indentValue(out, compact, size, depth, 0, used);
+    std::string indented;
+    indented.reserve(size_t(2 * size));
+    if (size == 0 || !indentValue(indented, compact, size, depth, 0, used))
+        return false;
+    out.append(indented.data(), int(indented.size()));
+    return true;
 }
 
 qsizetype IndentedJsonMembers::stringEnd(const char *text, qsizetype size)
