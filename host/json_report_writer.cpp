@@ -25,11 +25,6 @@ QJsonObject withFile(const QString &file, std::initializer_list<QPair<QString, Q
 
 } // namespace
 
-QJsonObject JsonReportWriter::inspection(const PluginReport &report)
-{
-    return ReportFields::toJson(report);
-}
-
 bool JsonReportWriter::inspectionFrame(bool ok, bool anyPlugins, const QStringList &skinRoots, const QJsonValue &sandbox,
                                        QByteArray *before, QByteArray *after)
 {

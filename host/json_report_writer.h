@@ -23,11 +23,6 @@ class JsonReportWriter
 {
 public:
     /**
-     * One inspected plug-in: file, ok, reason, error, and metadata, plugin, entry as far as it
-     * got; not for a child's report, whose findings are kept as written (PluginReport::written).
-     */
-    static QJsonObject inspection(const PluginReport &report);
-    /**
      * The inspection's document around its plug-ins, for reports written as they come: the
      * text before the first plug-in into before and after the last into after, for a run
      * whose plug-ins were all fine (ok) and that has any; between them each plug-in's

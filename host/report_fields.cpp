@@ -200,38 +200,6 @@ QJsonValue fileBytes(const QString &file)
     return QString::fromLatin1(FileName::encode(file).toBase64());
 }
 
-QJsonValue orNull(Kind kind, const QJsonValue &value)
-{
-    return kind == Kind::TextOrNull && value.toString().isEmpty() ? QJsonValue() : value;
-}
-
-QJsonObject objectOf(const Field *members, int count, const PluginReport &report)
-{
-    QJsonObject json;
-    for (const Field *member = members; member != members + count; ++member) {
-        if (member->kind == Kind::Object) {
-            if (report.*member->present)
-                json.insert(member->key, objectOf(member->members, member->memberCount, report));
-        } else if (member->kind == Kind::Notifications) {
-            if (!(report.*member->present))
-                continue;
-            QJsonArray notifications;
-            for (const PluginReport::Notification &notification : report.notifications) {
-                QJsonObject each;
-                for (const NotificationField &field : notificationFields)
-                    each.insert(field.key, orNull(field.kind, notification.*field.member));
-                notifications.append(each);
-            }
-            json.insert(member->key, notifications);
-        } else if (member->kind == Kind::File) {
-            ReportFields::insertFile(json, report.file);
-        } else if (const QJsonValue value = member->get(report); !value.isUndefined()) {
-            json.insert(member->key, orNull(member->kind, value));
-        }
-    }
-    return json;
-}
-
 void writeScalar(IndentedJsonMembers &json, const char *key, Kind kind, const QJsonValue &value)
 {
     switch (kind) {
@@ -303,11 +271,6 @@ void readObject(const Field *members, int count, const QJsonObject &json, Plugin
 }
 
 } // namespace
-
-QJsonObject ReportFields::toJson(const PluginReport &report)
-{
-    return objectOf(reportFields, int(std::size(reportFields)), report);
-}
 
 void ReportFields::write(QByteArray &out, const PluginReport &report, int depth)
 {

@@ -18,8 +18,7 @@ namespace LumoHost {
  * (the members "entry", "metadata", "notifications" and "plugin": its findings) is what a
  * child writes; the host's own members ("error", "file", "fileBytes", "ok", "reason") the
  * host writes beside them. Every JSON form of a report goes through the table: Qt's
- * containers, Qt's indented form written by hand, a child's compact findings and their
- * reading.
+ * indented form written by hand, a child's compact findings and their reading.
  */
 class ReportFields
 {
@@ -27,11 +26,9 @@ public:
     /** How many findings a report has, the size of PluginReport::written. */
     static constexpr int FindingCount = 4;
 
-    /** The report as Qt's JSON object. */
-    static QJsonObject toJson(const PluginReport &report);
     /**
-     * The report as Qt writes toJson() indented, as an element at depth (its members one
-     * level deeper); a child's PluginReport::written as it is.
+     * The report as Qt writes it indented, as an element at depth (its members one level
+     * deeper); a child's PluginReport::written as it is.
      */
     static void write(QByteArray &out, const PluginReport &report, int depth);
 
