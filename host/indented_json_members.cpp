@@ -7,25 +7,142 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
 
 namespace LumoHost {
 
-IndentedJsonMembers::IndentedJsonMembers(QByteArray &out, int depth)
+namespace {
+
+// Deeper than any report nests: a child's report that nests deeper is no report.
+constexpr int deepest = 8;
+
+// The length of the UTF-8 sequence at text[0], a byte of 0x80 or more; 0 when it is none
+// (overlong, a surrogate, beyond Unicode, cut short), as Qt's reader refuses those.
+int utf8Length(const unsigned char *text, qsizetype size)
+{
+    const unsigned lead = text[0];
+    const int length = lead >= 0xC2 && lead <= 0xDF ? 2
+        : lead >= 0xE0 && lead <= 0xEF              ? 3
+        : lead >= 0xF0 && lead <= 0xF4              ? 4
+                                                    : 0;
+    if (length == 0 || size < length)
+        return 0;
+    for (int next = 1; next < length; ++next) {
+        if ((text[next] & 0xC0) != 0x80)
+            return 0;
+    }
+    const unsigned second = text[1];
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90)
+        || (lead == 0xF4 && second >= 0x90))
+        return 0;
+    return length;
+}
+
+// The re-indented text grows in a std::string, whose appends are cheap next to QByteArray's.
+void indent(std::string &out, int depth)
+{
+    out.append(size_t(4 * depth), ' ');
+}
+
+bool isNumberByte(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+bool indentValue(std::string &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used);
+
+// An object or list at text[0]: its members or elements, each on its own line.
+bool indentContainer(std::string &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used)
+{
+    const bool object = text[0] == '{';
+    const char close = object ? '}' : ']';
+    out.append(object ? "{\n" : "[\n", 2);
+    qsizetype at = 1;
+    if (at < size && text[at] == close) {
+        indent(out, depth);
+        out += close;
+        *used = at + 1;
+        return true;
+    }
+    for (;;) {
+        indent(out, depth + 1);
+        if (object) {
+            const qsizetype keyEnd
+                = at < size && text[at] == '"' ? IndentedJsonMembers::stringEnd(text + at, size - at) : 0;
+            if (keyEnd == 0 || at + keyEnd >= size || text[at + keyEnd] != ':')
+                return false;
+            out.append(text + at, size_t(keyEnd));
+            out.append(": ", 2);
+            at += keyEnd + 1;
+        }
+        qsizetype value = 0;
+        if (at >= size || !indentValue(out, text + at, size - at, depth + 1, nesting + 1, &value))
+            return false;
+        at += value;
+        if (at < size && text[at] == ',') {
+            out.append(",\n", 2);
+            ++at;
+            continue;
+        }
+        if (at >= size || text[at] != close)
+            return false;
+        out += '\n';
+        indent(out, depth);
+        out += close;
+        *used = at + 1;
+        return true;
+    }
+}
+
+bool indentValue(std::string &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used)
+{
+    if (nesting > deepest)
+        return false;
+    if (text[0] == '{' || text[0] == '[')
+        return indentContainer(out, text, size, depth, nesting, used);
+    qsizetype length = 0;
+    if (text[0] == '"') {
+        length = IndentedJsonMembers::stringEnd(text, size);
+    } else {
+        for (const char *word : { "true", "false", "null" }) {
+            const qsizetype wordSize = qsizetype(std::strlen(word));
+            if (size >= wordSize && std::memcmp(text, word, size_t(wordSize)) == 0)
+                length = wordSize;
+        }
+        if (length == 0 && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) {
+            while (length < size && isNumberByte(text[length]))
+                ++length;
+        }
+    }
+    if (length == 0)
+        return false;
+    out.append(text, size_t(length));
+    *used = length;
+    return true;
+}
+
+} // namespace
+
+IndentedJsonMembers::IndentedJsonMembers(QByteArray &out, int depth, bool compact)
     : m_out(out)
     , m_depth(depth)
+    , m_compact(compact)
 {
-    m_out += "{\n";
+    m_out += compact ? "{" : "{\n";
 }
 
 void IndentedJsonMembers::key(const char *name)
 {
     if (m_any)
-        m_out += ",\n";
+        m_out += m_compact ? "," : ",\n";
     m_any = true;
-    m_out.append(4 * m_depth, ' ');
+    if (!m_compact)
+        m_out.append(4 * m_depth, ' ');
     m_out += '"';
     m_out += name;
-    m_out += "\": ";
+    m_out += m_compact ? "\":" : "\": ";
 }
 
 void IndentedJsonMembers::text(const char *name, const QString &value)
@@ -55,10 +172,22 @@ void IndentedJsonMembers::number(const char *name, int value)
     m_out += QByteArray::number(value);
 }
 
+void IndentedJsonMembers::strings(const char *name, const QStringList &values)
+{
+    key(name);
+    for (int index = 0; index < values.size(); ++index) {
+        appendListPunctuation(m_out, index, int(values.size()), m_depth, m_compact);
+        appendString(m_out, values.at(index));
+    }
+    appendListPunctuation(m_out, int(values.size()), int(values.size()), m_depth, m_compact);
+}
+
 void IndentedJsonMembers::close()
 {
-    m_out += '\n';
-    m_out.append(4 * (m_depth - 1), ' ');
+    if (!m_compact) {
+        m_out += '\n';
+        m_out.append(4 * (m_depth - 1), ' ');
+    }
     m_out += '}';
 }
 
@@ -81,16 +210,70 @@ void IndentedJsonMembers::appendString(QByteArray &out, const QString &value)
     out.append(written.constData() + 1, written.size() - 2);
 }
 
-void IndentedJsonMembers::appendStrings(QByteArray &out, const QStringList &values, int depth)
+void IndentedJsonMembers::appendListPunctuation(QByteArray &out, int at, int count, int depth, bool compact)
 {
-    out += "[\n";
-    for (int index = 0; index < values.size(); ++index) {
-        out.append(4 * (depth + 1), ' ');
-        appendString(out, values.at(index));
-        out += index + 1 < values.size() ? ",\n" : "\n";
+    if (compact) {
+        out += at == 0 ? (count == 0 ? "[]" : "[") : at < count ? "," : "]";
+        return;
     }
-    out.append(4 * depth, ' ');
-    out += ']';
+    if (at == 0)
+        out += "[\n";
+    else if (at < count)
+        out += ",\n";
+    else if (count > 0)
+        out += '\n';
+    out.append(4 * (at < count ? depth + 1 : depth), ' ');
+    if (at == count)
+        out += ']';
+}
+
+bool IndentedJsonMembers::appendIndented(QByteArray &out, const char *compact, qsizetype size, int depth,
+                                         qsizetype *used)
+{
+    std::string indented;
+    indented.reserve(size_t(2 * size));
+    if (size == 0 || !indentValue(indented, compact, size, depth, 0, used))
+        return false;
+    out.append(indented.data(), int(indented.size()));
+    return true;
+}
+
+qsizetype IndentedJsonMembers::stringEnd(const char *text, qsizetype size)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    for (qsizetype at = 1; at < size;) {
+        const unsigned char c = bytes[at];
+        if (c == '"')
+            return at + 1;
+        if (c < 0x20)
+            return 0;
+        if (c == '\\') {
+            if (at + 1 >= size)
+                return 0;
+            const char escaped = text[at + 1];
+            if (escaped == 'u') {
+                if (at + 6 > size || !std::all_of(text + at + 2, text + at + 6, [](char h) {
+                        return std::isxdigit(static_cast<unsigned char>(h));
+                    }))
+                    return 0;
+                at += 6;
+            } else if (std::strchr("\"\\/bfnrt", escaped) && escaped != '\0') {
+                at += 2;
+            } else {
+                return 0;
+            }
+            continue;
+        }
+        if (c < 0x80) {
+            ++at;
+            continue;
+        }
+        const int length = utf8Length(bytes + at, size - at);
+        if (length == 0)
+            return 0;
+        at += length;
+    }
+    return 0;
 }
 
 } // namespace LumoHost

@@ -3,6 +3,7 @@
 
 #include "inspect_command.h"
 
+#include "child_report.h"
 #include "json_report_writer.h"
 #include "logging.h"
 #include "text_report_writer.h"
@@ -121,7 +122,8 @@ PluginReport underFileName(PluginReport report, const PluginSearch::Found &found
 {
     if (found.name != found.file) {
         report.file = found.file;
-        report.error = found.withFileName(report.error);
+        if (!report.ok())
+            report.fail(report.result.reason(), found.withFileName(report.result.message()));
     }
     return report;
 }
@@ -145,8 +147,8 @@ void InspectCommand::serve(const LumoPluginHost::PluginScanner::MakeApplication 
             const InspectCommand command(options);
             const PluginInspector inspector(options.skinRoots, command.m_translationLocale, onStep);
             const PluginReport report = inspector.inspect(file);
-            *out = QJsonDocument(JsonReportWriter::inspection(report)).toJson(QJsonDocument::Compact);
-            return report.ok ? LumoPluginHost::Result() : LumoPluginHost::Result::failure(report.reason, report.error);
+            *out = ChildReport::write(report);
+            return report.result;
         });
 }
 
@@ -162,8 +164,8 @@ PluginReport InspectCommand::reportOf(const ScanVerdict &verdict) const
         report.step = verdict.step;
         return report;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(verdict.report);
-    if (!document.isObject() || !JsonReportWriter::readInspection(document.object(), report.file, &report)) {
+    report.result = verdict.result;
+    if (!ChildReport::read(verdict.report, m_options.json, &report)) {
         report = PluginReport();
         report.file = QFileInfo(verdict.file).absoluteFilePath();
         PluginInspector::readMetaData(LumoPluginHost::PluginFile(verdict.file), report);

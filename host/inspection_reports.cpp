@@ -17,10 +17,10 @@ namespace {
 // An entry's tile, or a failed file's.
 HomePageTile tileOf(const PluginReport &report)
 {
-    if (!report.ok)
+    if (!report.ok())
         return HomePageTile::failed(TextReportWriter::escapeFileName(QFileInfo(report.file).fileName()),
-                                    LumoPluginHost::reasonKey(report.reason), report.step);
-    return {report.entry.title, report.entry.description, report.resolvedImage1, int(report.notifications.size())};
+                                    LumoPluginHost::reasonKey(report.result.reason()), report.step);
+    return {report.entry.title, report.entry.description, report.resolvedImage1, report.notificationCount()};
 }
 
 } // namespace
@@ -56,16 +56,16 @@ void InspectionReports::writeOwnBefore(int place)
 
 void InspectionReports::writeNow(const PluginReport &report)
 {
-    m_allSucceeded = m_allSucceeded && report.ok;
+    m_allSucceeded = m_allSucceeded && report.ok();
     const QString file = TextReportWriter::escapeFileName(report.file);
-    if (!report.ok)
-        m_err << LUMO_HOST_NAME ": " << file << ": " << TextReportWriter::escape(report.error) << "\n";
-    if (report.ok && !m_translationLocale.isEmpty() && report.translation.isEmpty())
+    if (!report.ok())
+        m_err << LUMO_HOST_NAME ": " << file << ": " << TextReportWriter::escape(report.result.message()) << "\n";
+    if (report.ok() && !m_translationLocale.isEmpty() && report.translation.isEmpty())
         m_err << LUMO_HOST_NAME ": " << file << ": no translation for " << m_options.locale
               << ", showing the source texts\n";
     m_err.flush();
     m_tiles.append(tileOf(report));
-    m_failures << LumoPluginHost::reasonKey(report.reason);
+    m_failures << LumoPluginHost::reasonKey(report.result.reason());
     if (!m_options.json)
         m_out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
     else

@@ -16,19 +16,12 @@
 namespace LumoHost {
 
 /**
- * The JSON reports, for scripts: stable keys, one document a run. The inspection's form of
- * one plug-in is also what a child hands its parent, so the writer reads it back too.
+ * The JSON reports, for scripts: stable keys, one document a run. An inspection's members
+ * are those of ReportFields.
  */
 class JsonReportWriter
 {
 public:
-    /** One inspected plug-in: file, ok, reason, error, and metadata, plugin, entry as far as it got. */
-    static QJsonObject inspection(const PluginReport &report);
-    /**
-     * The report that inspection() wrote, for file; false when json is not one (a report
-     * from a child process is checked before the host believes it).
-     */
-    static bool readInspection(const QJsonObject &json, const QString &file, PluginReport *report);
     /**
      * The inspection's document around its plug-ins, for reports written as they come: the
      * text before the first plug-in into before and after the last into after, for a run
@@ -39,7 +32,7 @@ public:
      */
     static bool inspectionFrame(bool ok, bool anyPlugins, const QStringList &skinRoots, const QJsonValue &sandbox,
                                 QByteArray *before, QByteArray *after);
-    /** One plug-in's text in the inspection's document, at its place and depth. */
+    /** One plug-in's text in the inspection's document, at its place and depth; a child's findings as it wrote them. */
     static QByteArray inspectionInDocument(const PluginReport &report);
 
     /** One check: name, level, passed, reason. */

@@ -113,7 +113,6 @@ void PluginInspector::drive(LumoPluginAPI::IClientUIPluginAPI *api, PluginReport
     // The managers must outlive everything the plug-in keeps of them.
     step("Release");
     api->Release();
-    report.ok = true;
 }
 
 void PluginInspector::readMetaData(const PluginFile &file, PluginReport &report)
@@ -167,7 +166,7 @@ PluginReport PluginInspector::inspect(const QString &file) const
     } catch (...) {
         report.fail(Reason::Threw, QStringLiteral("the plug-in threw an exception"));
     }
-    if (report.reason == Reason::Threw) {
+    if (report.result.reason() == Reason::Threw) {
         try {
             api->Release();
         } catch (...) {

@@ -16,20 +16,15 @@ namespace LumoHost {
 struct PluginReport
 {
     QString file;
-    bool ok = false;
-    /** Why it failed (the JSON report's "reason" is its key); None when ok. */
-    LumoPluginHost::Reason reason = LumoPluginHost::Reason::None;
-    QString error;
+    /** Success, or why it failed (the JSON report's "reason" is its key) and what was found. */
+    LumoPluginHost::Result result;
     /** The step a child that ended without a report was in ("CreateUI"); empty otherwise. */
     QString step;
 
+    /** Whether the host could use the plug-in. */
+    bool ok() const { return result.isOk(); }
     /** Marks the report failed as failure says. */
-    void fail(const LumoPluginHost::Result &failure)
-    {
-        ok = false;
-        reason = failure.reason();
-        error = failure.message();
-    }
+    void fail(const LumoPluginHost::Result &failure) { result = failure; }
     /** Marks the report failed for reason, with message. */
     void fail(LumoPluginHost::Reason why, const QString &message) { fail(LumoPluginHost::Result::failure(why, message)); }
 
@@ -67,6 +62,20 @@ struct PluginReport
      * plug-in code ran for it.
      */
     QString sandbox;
+
+    /**
+     * What a child found, as it wrote it (ChildReport): the members "entry", "metadata",
+     * "notifications" and "plugin" of the JSON report, each at its place in the document,
+     * empty when absent, which the JSON writer writes as they are. While any is set, the
+     * fields above hold only what the host reads of a child's report: the entry's title and
+     * description, resolvedImage1, translation and writtenNotifications.
+     */
+    QVector<QByteArray> written;
+    /** With written: how many notifications it holds. */
+    int writtenNotifications = 0;
+
+    /** How many notifications the plug-in raised. */
+    int notificationCount() const { return written.isEmpty() ? int(notifications.size()) : writtenNotifications; }
 };
 
 } // namespace LumoHost

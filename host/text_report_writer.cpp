@@ -3,6 +3,8 @@
 
 #include "text_report_writer.h"
 
+#include "report_fields.h"
+
 #include <plugin_host/file_name_p.h>
 
 #include <QCoreApplication>
@@ -61,6 +63,134 @@ QString metaDataVersion(const QString &version)
     return version.count(QLatin1Char('.')) == 2 && version.endsWith(QLatin1String(".0")) ? version.chopped(2) : version;
 }
 
+// A label of the host's own, in the language of --lang, padded to where the values start.
+QString label(const char *name, int indent)
+{
+    const QString head = QCoreApplication::translate("LumoHost::TextReportWriter", name) + QLatin1Char(':');
+    const int width = LabelWidth - indent;
+    return QString(indent, QLatin1Char(' '))
+        + (head.size() < width ? head.leftJustified(width) : head + QLatin1Char(' '));
+}
+
+QString yesNo(bool value)
+{
+    return value ? QCoreApplication::translate("LumoHost::TextReportWriter", "yes")
+                 : QCoreApplication::translate("LumoHost::TextReportWriter", "no");
+}
+
+QString quoted(const QString &value)
+{
+    return QLatin1Char('"') + TextReportWriter::escape(value) + QLatin1Char('"');
+}
+
+QString notInSkin(const QString &resolved)
+{
+    return resolved.isEmpty() ? QCoreApplication::translate("LumoHost::TextReportWriter", " (not found in the skin)")
+                              : QString();
+}
+
+// One line of the inspection's block: its label and indent, and its value, written when
+// shown is null or says so. The values are the plug-in's, escaped, and not translated.
+struct Line
+{
+    const char *label;
+    int indent;
+    QString (*value)(const PluginReport &);
+    bool (*shown)(const PluginReport &) = nullptr;
+};
+
+const Line metaDataLines[] = {
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "IID"), 2,
+      [](const PluginReport &report) { return TextReportWriter::escape(report.iid); } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Class name"), 2,
+      [](const PluginReport &report) { return TextReportWriter::escape(report.className); } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Keys"), 2,
+      [](const PluginReport &report) { return TextReportWriter::escape(report.keys.join(QStringLiteral(", "))); } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Qt version"), 2,
+      [](const PluginReport &report) {
+          return metaDataVersion(report.qtVersion)
+              + (report.debug ? QStringLiteral(" (debug)") : QStringLiteral(" (release)"));
+      } },
+};
+
+const Line pluginLines[] = {
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Plug-in name"), 2,
+      [](const PluginReport &report) { return TextReportWriter::escape(report.pluginName); } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Right name"), 2,
+      [](const PluginReport &report) { return TextReportWriter::escape(report.rightName); } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Managers taken"), 2,
+      [](const PluginReport &report) { return QString::number(report.managersTaken); } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Translation"), 2,
+      [](const PluginReport &report) { return TextReportWriter::escape(report.translation); },
+      [](const PluginReport &report) { return !report.translation.isEmpty(); } },
+};
+
+const Line entryLines[] = {
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Widget name"), 4,
+      [](const PluginReport &report) {
+          return TextReportWriter::escape(QString::fromStdString(report.entry.widgetName));
+      } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Title"), 4,
+      [](const PluginReport &report) { return quoted(report.entry.title); } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Description"), 4,
+      [](const PluginReport &report) { return quoted(report.entry.description); } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Image 1"), 4,
+      [](const PluginReport &report) {
+          return TextReportWriter::escape(report.entry.imagePath1) + notInSkin(report.resolvedImage1);
+      } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Image 2"), 4,
+      [](const PluginReport &report) {
+          return TextReportWriter::escape(report.entry.imagePath2) + notInSkin(report.resolvedImage2);
+      } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux texts"), 4,
+      [](const PluginReport &report) {
+          return quoted(report.entry.auxText1) + QStringLiteral(", ") + quoted(report.entry.auxText2);
+      } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux data"), 4,
+      [](const PluginReport &report) {
+          return TextReportWriter::escape(ReportFields::auxData(
+              report.entry, QCoreApplication::translate("LumoHost::TextReportWriter", "invalid")));
+      } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux flag"), 4,
+      [](const PluginReport &report) {
+          return report.entry.auxFlag ? QStringLiteral("true") : QStringLiteral("false");
+      } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "View"), 4,
+      [](const PluginReport &report) { return yesNo(report.entry.hasView); } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Icons"), 4,
+      [](const PluginReport &report) {
+          return yesNo(report.entry.hasIcon) + QStringLiteral(", ")
+              + QCoreApplication::translate("LumoHost::TextReportWriter", "aux") + QLatin1Char(' ')
+              + yesNo(report.entry.hasAuxIcon1) + QStringLiteral(", ") + yesNo(report.entry.hasAuxIcon2);
+      } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Main manager"), 2,
+      [](const PluginReport &report) {
+          return QCoreApplication::translate("LumoHost::TextReportWriter", "%1 getter calls")
+              .arg(report.mainManagerGetterCalls);
+      } },
+};
+
+const Line closingLines[] = {
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Sandbox"), 2,
+      [](const PluginReport &report) { return report.sandbox; },
+      [](const PluginReport &report) { return !report.sandbox.isEmpty(); } },
+    { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Error"), 2,
+      [](const PluginReport &report) {
+          return TextReportWriter::escape(report.result.message()) + QStringLiteral(" (") + report.result.reasonKey()
+              + QLatin1Char(')');
+      },
+      [](const PluginReport &report) { return !report.ok(); } },
+};
+
+template <int Size>
+void appendLines(QString &text, const Line (&lines)[Size], const PluginReport &report)
+{
+    for (const Line &line : lines) {
+        if (!line.shown || line.shown(report))
+            text += label(line.label, line.indent) + line.value(report) + QLatin1Char('\n');
+    }
+}
+
 } // namespace
 
 QString TextReportWriter::escape(const QString &text)
@@ -75,86 +205,27 @@ QString TextReportWriter::escapeFileName(const QString &path)
 
 QString TextReportWriter::inspection(const PluginReport &report)
 {
-    QString text;
-    QTextStream out(&text);
-    // The labels are the host's own texts, in the language of --lang; the values are not.
-    auto label = [](const char *name, int indent = 2) {
-        const QString translated = QCoreApplication::translate("LumoHost::TextReportWriter", name);
-        const QString head = translated + QLatin1Char(':');
-        const int width = LabelWidth - indent;
-        return QString(indent, QLatin1Char(' '))
-            + (head.size() < width ? head.leftJustified(width) : head + QLatin1Char(' '));
-    };
-    auto yesNo = [](bool value) {
-        return value ? QCoreApplication::translate("LumoHost::TextReportWriter", "yes")
-                     : QCoreApplication::translate("LumoHost::TextReportWriter", "no");
-    };
-    auto quoted = [](const QString &value) { return QLatin1Char('"') + escape(value) + QLatin1Char('"'); };
-    auto notInSkin = [](const QString &resolved) {
-        return resolved.isEmpty()
-            ? QCoreApplication::translate("LumoHost::TextReportWriter", " (not found in the skin)")
-            : QString();
-    };
-    const LumoPluginHost::EntryValues &entry = report.entry;
-
-    out << QCoreApplication::translate("LumoHost::TextReportWriter", "Plug-in %1").arg(escapeFileName(report.file))
-        << "\n";
-    if (report.hasMetaData) {
-        out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "IID")) << escape(report.iid) << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Class name")) << escape(report.className) << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Keys"))
-            << escape(report.keys.join(QStringLiteral(", "))) << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Qt version")) << metaDataVersion(report.qtVersion)
-            << " (" << (report.debug ? "debug" : "release") << ")\n";
-    }
+    QString text
+        = QCoreApplication::translate("LumoHost::TextReportWriter", "Plug-in %1").arg(escapeFileName(report.file))
+        + QLatin1Char('\n');
+    if (report.hasMetaData)
+        appendLines(text, metaDataLines, report);
     if (report.converted) {
-        out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Plug-in name")) << escape(report.pluginName)
-            << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Right name")) << escape(report.rightName) << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Managers taken")) << report.managersTaken << "\n";
-        if (!report.translation.isEmpty())
-            out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Translation")) << escape(report.translation)
-                << "\n";
+        appendLines(text, pluginLines, report);
         for (const PluginReport::Notification &notification : report.notifications) {
-            out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Notification")) << notification.kind << " ";
+            text += label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Notification"), 2) + notification.kind
+                + QLatin1Char(' ');
             if (!notification.lead.isEmpty())
-                out << quoted(notification.lead) << ": ";
-            out << quoted(notification.message) << "\n";
+                text += quoted(notification.lead) + QLatin1String(": ");
+            text += quoted(notification.message) + QLatin1Char('\n');
         }
     }
     if (report.hasEntry) {
-        out << "  " << QCoreApplication::translate("LumoHost::TextReportWriter", "Home-page entry") << ":\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Widget name"), 4)
-            << escape(QString::fromStdString(entry.widgetName)) << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Title"), 4) << quoted(entry.title) << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Description"), 4) << quoted(entry.description)
-            << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Image 1"), 4) << escape(entry.imagePath1)
-            << notInSkin(report.resolvedImage1) << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Image 2"), 4) << escape(entry.imagePath2)
-            << notInSkin(report.resolvedImage2) << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux texts"), 4) << quoted(entry.auxText1) << ", "
-            << quoted(entry.auxText2) << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux data"), 4)
-            << (entry.auxDataValid ? escape(entry.auxData)
-                                   : QCoreApplication::translate("LumoHost::TextReportWriter", "invalid"))
-            << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux flag"), 4)
-            << (entry.auxFlag ? "true" : "false") << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "View"), 4) << yesNo(entry.hasView) << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Icons"), 4) << yesNo(entry.hasIcon) << ", "
-            << QCoreApplication::translate("LumoHost::TextReportWriter", "aux") << " " << yesNo(entry.hasAuxIcon1)
-            << ", " << yesNo(entry.hasAuxIcon2) << "\n"
-            << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Main manager"))
-            << QCoreApplication::translate("LumoHost::TextReportWriter", "%1 getter calls")
-                   .arg(report.mainManagerGetterCalls)
-            << "\n";
+        text += QLatin1String("  ") + QCoreApplication::translate("LumoHost::TextReportWriter", "Home-page entry")
+            + QLatin1String(":\n");
+        appendLines(text, entryLines, report);
     }
-    if (!report.sandbox.isEmpty())
-        out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Sandbox")) << report.sandbox << "\n";
-    if (!report.ok)
-        out << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Error")) << escape(report.error) << " ("
-            << LumoPluginHost::reasonKey(report.reason) << ")\n";
+    appendLines(text, closingLines, report);
     return text;
 }
 

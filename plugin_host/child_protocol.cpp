@@ -11,14 +11,16 @@
 #include <QRandomGenerator>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace LumoPluginHost {
 
 namespace {
 
-bool isStepName(const QByteArray &name)
+bool isStepName(std::string_view name)
 {
-    if (name.isEmpty())
+    if (name.empty())
         return false;
     for (const char c : name) {
         if (c <= ' ' || c > '~')
@@ -27,22 +29,61 @@ bool isStepName(const QByteArray &name)
     return true;
 }
 
-bool isBase64(const QByteArray &text)
+// Each byte's value in base64's alphabet; 64 for '=', 255 for a byte outside it.
+struct Base64Alphabet
+{
+    unsigned char value[256];
+    constexpr Base64Alphabet()
+        : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = 255;
+        for (int at = 0; at < 26; ++at) {
+            value['A' + at] = static_cast<unsigned char>(at);
+            value['a' + at] = static_cast<unsigned char>(26 + at);
+        }
+        for (int at = 0; at < 10; ++at)
+            value['0' + at] = static_cast<unsigned char>(52 + at);
+        value[static_cast<unsigned char>('+')] = 62;
+        value[static_cast<unsigned char>('/')] = 63;
+        value[static_cast<unsigned char>('=')] = 64;
+    }
+};
+constexpr Base64Alphabet base64;
+
+// text decoded into *decoded, in one pass; false when text is not padded base64, with
+// '=' only as the last one or two characters.
+bool decodeBase64(std::string_view text, QByteArray *decoded)
 {
     if (text.size() % 4 != 0)
         return false;
-    int padding = 0;
-    for (const char c : text) {
-        if (c == '=') {
-            ++padding;
+    decoded->resize(qsizetype(text.size() / 4 * 3));
+    auto *out = reinterpret_cast<unsigned char *>(decoded->data());
+    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t quads = text.size() / 4;
+    for (size_t quad = 0; quad < quads; ++quad, in += 4) {
+        const unsigned a = base64.value[in[0]], b = base64.value[in[1]], c = base64.value[in[2]],
+                       d = base64.value[in[3]];
+        if ((a | b | c | d) < 64) {
+            *out++ = static_cast<unsigned char>(a << 2 | b >> 4);
+            *out++ = static_cast<unsigned char>(b << 4 | c >> 2);
+            *out++ = static_cast<unsigned char>(c << 6 | d);
             continue;
         }
-        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+'
-                              || c == '/';
-        if (!alphabet || padding > 0)
+        // Padding: in the last group only, "xx==" or "xxx=".
+        if (quad + 1 != quads || a >= 64 || b >= 64 || d != 64 || (c > 64))
             return false;
+        *out++ = static_cast<unsigned char>(a << 2 | b >> 4);
+        if (c < 64)
+            *out++ = static_cast<unsigned char>(b << 4 | c >> 2);
     }
-    return padding <= 2;
+    decoded->resize(qsizetype(out - reinterpret_cast<unsigned char *>(decoded->data())));
+    return true;
+}
+
+bool startsWith(std::string_view text, std::string_view start)
+{
+    return text.substr(0, start.size()) == start;
 }
 
 } // namespace
@@ -60,54 +101,60 @@ ChildProtocol::Outcome ChildProtocol::decide(const QByteArray &token, const QByt
     QString fault;
     bool resultSeen = false;
     bool outOfMemory = false;
-    QByteArray encoded;
-    const QByteArray signature = token + ' ';
-    const qsizetype readable = qMin<qsizetype>(protocol.size(), MaxProtocolBytes);
-    for (qsizetype at = 0; at < readable;) {
-        const qsizetype end = protocol.indexOf('\n', at);
+    QByteArray decoded;
+    std::string_view step;
+    const QByteArray signatureBytes = token + ' ';
+    const std::string_view signature(signatureBytes.constData(), size_t(signatureBytes.size()));
+    const std::string_view all(protocol.constData(), size_t(protocol.size()));
+    const size_t readable = qMin<size_t>(all.size(), MaxProtocolBytes);
+    const size_t longest = MaxLineBytes;
+    for (size_t at = 0; at < readable;) {
+        const size_t end = all.find('\n', at);
         // A result over the bound is the report's size, not a fault of the protocol's.
         const auto tooLong = [&] {
-            return protocol.mid(at, signature.size() + 7) == signature + "result "
-                       ? QStringLiteral("a report larger than %1 MB").arg(MaxReportBytes >> 20)
-                       : QStringLiteral("a line longer than %1 bytes").arg(MaxLineBytes);
+            return startsWith(all.substr(at), std::string(signature) + "result ")
+                ? QStringLiteral("a report larger than %1 MB").arg(MaxReportBytes >> 20)
+                : QStringLiteral("a line longer than %1 bytes").arg(MaxLineBytes);
         };
-        if (end < 0 || end >= readable) {
-            fault = end < 0 && readable - at > MaxLineBytes ? tooLong() : QStringLiteral("an unfinished line");
+        if (end == std::string_view::npos || end >= readable) {
+            fault = end == std::string_view::npos && readable - at > longest ? tooLong()
+                                                                             : QStringLiteral("an unfinished line");
             break;
         }
-        if (end - at > MaxLineBytes) {
+        if (end - at > longest) {
             fault = tooLong();
             break;
         }
-        const QByteArray line = protocol.mid(at, end - at);
+        const std::string_view line = all.substr(at, end - at);
         at = end + 1;
         // A line that the child did not write: the plug-in does not know the token.
-        if (token.isEmpty() || !line.startsWith(signature)) {
+        if (token.isEmpty() || !startsWith(line, signature)) {
             fault = QStringLiteral("a line without the token");
             break;
         }
-        const QByteArray body = line.mid(signature.size());
+        const std::string_view body = line.substr(signature.size());
         // The child's last word, in whatever step, the unloading after the result too.
         if (body == "oom") {
             outOfMemory = true;
             break;
         }
         if (resultSeen) {
-            fault = body.startsWith("result ") ? QStringLiteral("a second result") : QStringLiteral("a line after the result");
+            fault = startsWith(body, "result ") ? QStringLiteral("a second result")
+                                                : QStringLiteral("a line after the result");
             break;
         }
-        if (body.startsWith("step ") && isStepName(body.mid(5))) {
-            outcome.step = QString::fromLatin1(body.mid(5));
-        } else if (body.startsWith("result ") && isBase64(body.mid(7))) {
+        if (startsWith(body, "step ") && isStepName(body.substr(5))) {
+            step = body.substr(5);
+        } else if (startsWith(body, "result ") && decodeBase64(body.substr(7), &decoded)) {
             resultSeen = true;
-            encoded = body.mid(7);
             // What the child does after its result is the work of unloading and exiting.
-            outcome.step = QStringLiteral("unload");
+            step = "unload";
         } else {
             fault = QStringLiteral("a malformed line");
             break;
         }
     }
+    outcome.step = QString::fromLatin1(step.data(), int(step.size()));
 
     if (protocol.size() > MaxProtocolBytes) {
         outcome.kind = Kind::BadOutput;
@@ -130,7 +177,7 @@ ChildProtocol::Outcome ChildProtocol::decide(const QByteArray &token, const QByt
         outcome.exitCode = termination.code;
     } else {
         outcome.kind = Kind::Finished;
-        outcome.result = QByteArray::fromBase64(encoded);
+        outcome.result = decoded;
     }
     qCDebug(lcPluginHost, "child ended: kind %d, step %s", int(outcome.kind), qPrintable(outcome.step));
     return outcome;

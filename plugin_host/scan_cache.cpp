@@ -27,7 +27,7 @@ namespace LumoPluginHost {
 namespace {
 
 const char magic[] = "LUMO-PLUGIN-SCAN-CACHE";
-constexpr quint32 formatVersion = 2;
+constexpr quint32 formatVersion = 3;
 // Far above what thousands of verdicts take; a bigger file is not read.
 constexpr qint64 largestCache = 256 << 20;
 // A checksum against damage (not against tampering, which a checksum cannot stop).

@@ -5,8 +5,11 @@
 // every reason that a report can carry, from a file that gives it; image paths that lead
 // out of the skin; and the home page's description.
 
+#include "child_report.h"
 #include "home_page_renderer.h"
 #include "json_report_writer.h"
+#include "report_fields.h"
+#include "text_report_writer.h"
 
 #include <LumoPluginHost/result.h>
 
@@ -34,9 +37,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using LumoHost::ChildReport;
 using LumoHost::HomePageRenderer;
 using LumoHost::JsonReportWriter;
 using LumoHost::PluginReport;
+using LumoHost::ReportFields;
+using LumoHost::TextReportWriter;
 using LumoPluginHost::ChildEngine;
 
 namespace {
@@ -164,8 +170,10 @@ private slots:
     void fields_data();
     void fields();
     void noRawControlsInTextReport();
-    void readInspection_data();
-    void readInspection();
+    void childReport_data();
+    void childReport();
+    void childFindings_data();
+    void childFindings();
     void reasons_data();
     void reasons();
     void everyReasonHasARow();
@@ -291,42 +299,114 @@ void TestLumoHostReports::noRawControlsInTextReport()
         QVERIFY2(!m_text.out.contains(character.toUtf8()), m_text.out.constData());
 }
 
-void TestLumoHostReports::readInspection_data()
+// A report whose every kind of member is set, with texts that need escaping.
+PluginReport fullReport()
 {
-    QTest::addColumn<QJsonObject>("json");
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("believed");
-
     PluginReport report;
     report.file = QStringLiteral("/plugins/libone.so");
-    report.ok = report.hasMetaData = report.converted = report.hasEntry = true;
+    report.hasMetaData = report.converted = report.hasEntry = true;
+    report.iid = QStringLiteral("one.iid");
+    report.keys = QStringList{QStringLiteral("One"), QStringLiteral("Un \u00e9")};
+    report.qtVersion = QStringLiteral("5.15.0");
     report.pluginName = QStringLiteral("One");
-    report.entry.title = QStringLiteral("One's title");
-    const QJsonObject success = JsonReportWriter::inspection(report);
-    QJsonObject withoutEntry = success;
-    withoutEntry.remove("entry");
-    QJsonObject withoutError = success;
-    withoutError.insert("ok", false);
-    withoutError.insert("reason", "crashed");
-
-    QTest::newRow("a report for its file") << success << report.file << true;
-    QTest::newRow("a report for another file") << success << "/plugins/libother.so" << false;
-    QTest::newRow("a success without its entry") << withoutEntry << report.file << false;
-    QTest::newRow("a failure without its message") << withoutError << report.file << false;
+    report.managersTaken = 3;
+    report.notifications = {{QStringLiteral("text"), QString(), QStringLiteral("a \"quoted\" line\n")},
+                            {QStringLiteral("record"), QStringLiteral("lead"), QStringLiteral("\u202e")}};
+    report.entry.title = QStringLiteral("One's title \\");
+    report.entry.description = QStringLiteral("\u2028");
+    report.entry.auxDataValid = true;
+    report.entry.auxData = QStringLiteral("int 7");
+    report.resolvedImage1 = QStringLiteral("/skin/one.png");
+    return report;
 }
 
-void TestLumoHostReports::readInspection()
+// The full report as far as a plug-in that gave no widget gets.
+PluginReport reportWithoutEntry()
 {
-    QFETCH(QJsonObject, json);
-    QFETCH(QString, file);
+    PluginReport report = fullReport();
+    report.hasEntry = false;
+    report.entry = {};
+    report.resolvedImage1.clear();
+    return report;
+}
+
+void TestLumoHostReports::childReport_data()
+{
+    QTest::addColumn<bool>("entry"); // of the report sent: fullReport(), or reportWithoutEntry()
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("believed");
+
+    const QByteArray success = ChildReport::write(fullReport());
+    const QByteArray withoutEntry = ChildReport::write(reportWithoutEntry());
+    QTest::newRow("a success") << true << success << true << true;
+    QTest::newRow("a success without its entry") << false << withoutEntry << true << false;
+    QTest::newRow("a failure without an entry") << false << withoutEntry << false << true;
+    QTest::newRow("a report cut short") << true << success.left(success.size() - 2) << true << false;
+    QTest::newRow("a report with more behind it") << true << success + '\0' << true << false;
+}
+
+// What a child sends reads back, in both forms, to the very report that the fields write.
+void TestLumoHostReports::childReport()
+{
+    QFETCH(bool, entry);
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, ok);
     QFETCH(bool, believed);
-    PluginReport read;
-    QCOMPARE(JsonReportWriter::readInspection(json, file, &read), believed);
-    if (believed) {
-        QCOMPARE(read.file, file);
-        QCOMPARE(read.pluginName, QString("One"));
-        QCOMPARE(read.entry.title, QString("One's title"));
+    for (const bool json : {true, false}) {
+        PluginReport read;
+        read.file = QStringLiteral("/plugins/libone.so");
+        if (!ok)
+            read.fail(LumoPluginHost::Reason::NoWidget, QStringLiteral("no widget"));
+        QCOMPARE(ChildReport::read(sent, json, &read), believed);
+        if (!believed)
+            continue;
+        PluginReport expected = entry ? fullReport() : reportWithoutEntry();
+        expected.result = read.result;
+        QCOMPARE(read.ok(), ok);
+        QCOMPARE(read.entry.title, expected.entry.title);
+        QCOMPARE(read.notificationCount(), int(expected.notifications.size()));
+        if (json)
+            QCOMPARE(JsonReportWriter::inspectionInDocument(read), JsonReportWriter::inspectionInDocument(expected));
+        else
+            QCOMPARE(TextReportWriter::inspection(read), TextReportWriter::inspection(expected));
     }
+}
+
+void TestLumoHostReports::childFindings_data()
+{
+    QTest::addColumn<QByteArray>("findings");
+    QTest::addColumn<bool>("believed");
+
+    QTest::newRow("none") << QByteArray("{}") << true;
+    QTest::newRow("as a child writes them") << ReportFields::compactFindings(fullReport()) << true;
+    QTest::newRow("in the order of their keys") << QByteArray("{\"metadata\":{\"keys\":[]},\"plugin\":{}}") << true;
+    QTest::newRow("out of order") << QByteArray("{\"plugin\":{},\"metadata\":{}}") << false;
+    QTest::newRow("twice") << QByteArray("{\"plugin\":{},\"plugin\":{}}") << false;
+    QTest::newRow("a member of the host's") << QByteArray("{\"ok\":true}") << false;
+    QTest::newRow("a member that closes the report") << QByteArray("{\"plugin\":{}},\"ok\":true}") << false;
+    QTest::newRow("an unfinished string") << QByteArray("{\"plugin\":{\"name\":\"a}}") << false;
+    QTest::newRow("a raw line break") << QByteArray("{\"plugin\":{\"name\":\"a\nb\"}}") << false;
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("{\"plugin\":{\"name\":\"\xff\"}}") << false;
+    QTest::newRow("an unknown escape") << QByteArray("{\"plugin\":{\"name\":\"\\q\"}}") << false;
+    QTest::newRow("spaces") << QByteArray("{\"plugin\": {}}") << false;
+    QTest::newRow("nested too deep") << QByteArray("{\"plugin\":") + QByteArray(20, '[') + QByteArray(20, ']') + '}'
+                                     << false;
+}
+
+// Only an object of findings, in the form that a child writes, is written into the document.
+void TestLumoHostReports::childFindings()
+{
+    QFETCH(QByteArray, findings);
+    QFETCH(bool, believed);
+    PluginReport report;
+    QCOMPARE(ReportFields::indentFindings(findings, 2, &report), believed);
+    if (!believed)
+        return;
+    QByteArray document = "{\n    \"plugins\": [\n" + JsonReportWriter::inspectionInDocument(report) + "\n    ]\n}\n";
+    const QJsonDocument read = QJsonDocument::fromJson(document);
+    QVERIFY2(read.isObject(), document.constData());
+    QCOMPARE(read.toJson(QJsonDocument::Indented), document);
 }
 
 QVector<TestLumoHostReports::ReasonRow> TestLumoHostReports::reasonRows() const

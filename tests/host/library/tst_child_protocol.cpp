@@ -127,6 +127,22 @@ void TestChildProtocol::decide_data()
         << unfinished << How::Exit << 0 << Kind::BadOutput << "load" << QByteArray() << "an unfinished line";
     QTest::newRow("cut short: base64 cut")
         << cutBase64 << How::Exit << 0 << Kind::BadOutput << "load" << QByteArray() << "a malformed line";
+    // Every byte value, and each of the three lengths of the last group of base64.
+    QByteArray everyByte;
+    for (int value = 0; value < 256; ++value)
+        everyByte += char(value);
+    for (const QByteArray &payload : {everyByte, everyByte.left(1), everyByte.left(2), everyByte.left(3)})
+        QTest::newRow(qPrintable(QStringLiteral("a result of %1 bytes").arg(payload.size())))
+            << result(payload) << How::Exit << 0 << Kind::Finished << "unload" << payload << "";
+    const QVector<QPair<const char *, QByteArray>> noBase64{{"padding before the end", "ab==cdef"},
+                                                            {"three padding characters", "a==="},
+                                                            {"a character after the padding", "ab=c"},
+                                                            {"a byte outside the alphabet", "ab\x80" "d"},
+                                                            {"a character of another alphabet", "ab-d"}};
+    for (const auto &row : noBase64)
+        QTest::newRow(qPrintable(QStringLiteral("a result that is no base64: %1").arg(QLatin1String(row.first))))
+            << step("load") + t + "result " + row.second + '\n' << How::Exit << 0 << Kind::BadOutput << "load"
+            << QByteArray() << "a malformed line";
     QTest::newRow("a line too long") << step("load") + longLine << How::Exit << 0 << Kind::BadOutput << "load"
                                      << QByteArray() << "a line longer than";
     // A step line of exactly the bound, its newline aside, and one of a byte more.
