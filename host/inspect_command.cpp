@@ -16,6 +16,7 @@
 #include <child_engine_p.h>
 #include <file_name_p.h>
 
+#include <LumoPluginHost/crash_journal.h>
 #include <LumoPluginHost/plugin_file.h>
 #include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/scan_cache.h>
@@ -252,6 +253,7 @@ int InspectCommand::run() const
     QVector<HomePageTile> tiles;
     ReportOutput out;
     SpilledText plugins;
+    const LumoPluginHost::SkinResolver skin(m_options.skinRoots);
     int written = 0;
     auto write = [&](const PluginReport &report) {
         allSucceeded = allSucceeded && report.ok;
@@ -266,7 +268,7 @@ int InspectCommand::run() const
             tiles.append({report.entry.title, report.entry.description, report.resolvedImage1,
                           int(report.notifications.size())});
         if (!m_options.json)
-            out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
+            out.write(TextReportWriter::inspection(report, skin) + QLatin1Char('\n'));
         else
             plugins.append((written > 0 ? ",\n" : "") + JsonReportWriter::inspectionInDocument(report));
         ++written;
@@ -285,7 +287,16 @@ int InspectCommand::run() const
         report.fail(problem.problem);
         early.append({places++, report});
     }
-    const PluginInspector inProcess(m_options.skinRoots, m_translationLocale);
+    // A plug-in that took an earlier run in process down is refused where this one would
+    // run or show it, until its file changes or it leaves the journal.
+    LumoPluginHost::CrashJournal journal;
+    QString journalProblem;
+    const bool remembers = m_options.inProcess || m_options.show;
+    if (remembers && !journal.load(&journalProblem))
+        err << LUMO_HOST_NAME ": the crash journal " << TextReportWriter::escape(journal.fileName()) << ": "
+            << journalProblem << ", reading what it could\n";
+    journalProblem.clear();
+    const PluginInspector inProcess(m_options.skinRoots, m_translationLocale, journal.stepObserver());
     StandInNames standIns;
     // Each file's place among the reports, and the name it is inspected under.
     struct Inspected
@@ -311,6 +322,14 @@ int InspectCommand::run() const
             report.fail(access ? LumoPluginHost::Result::failure(Reason::CannotLoad,
                                                                  QStringLiteral("cannot load: no name that Qt can open"))
                                : access);
+            early.append({places++, report});
+            continue;
+        }
+        if (const LumoPluginHost::Result refused = remembers ? journal.refusal(name) : LumoPluginHost::Result(); !refused) {
+            PluginReport report;
+            report.file = file;
+            PluginInspector::readMetaData(LumoPluginHost::PluginFile(name), report);
+            report.fail(refused);
             early.append({places++, report});
             continue;
         }
@@ -351,7 +370,10 @@ int InspectCommand::run() const
     if (m_options.inProcess) {
         for (int index = 0; index < inspected.size(); ++index) {
             qCDebug(lcHost, "inspecting %s in this process", qPrintable(inspected.at(index).file));
-            reported(index, inProcess.inspect(inspected.at(index).name));
+            journal.begin(inspected.at(index).name, &journalProblem);
+            const PluginReport report = inProcess.inspect(inspected.at(index).name);
+            journal.finish(&journalProblem);
+            reported(index, report);
         }
     } else {
         QStringList names;
@@ -380,6 +402,11 @@ int InspectCommand::run() const
         }
     }
     err << out.problem();
+    if (!journalProblem.isEmpty()) {
+        err << LUMO_HOST_NAME ": cannot write the crash journal " << TextReportWriter::escape(journal.fileName())
+            << ": " << journalProblem << "\n";
+        allSucceeded = false;
+    }
     if (!cacheProblem.isEmpty()) {
         err << LUMO_HOST_NAME ": cannot write the cache " << TextReportWriter::escape(m_options.cache) << ": "
             << cacheProblem << "\n";

@@ -68,7 +68,7 @@ QString TextReportWriter::escapeFileName(const QString &path)
     return escaped(path, true);
 }
 
-QString TextReportWriter::inspection(const PluginReport &report)
+QString TextReportWriter::inspection(const PluginReport &report, const LumoPluginHost::SkinResolver &skin)
 {
     QString text;
     QTextStream out(&text);
@@ -85,10 +85,11 @@ QString TextReportWriter::inspection(const PluginReport &report)
                      : QCoreApplication::translate("LumoHost::TextReportWriter", "no");
     };
     auto quoted = [](const QString &value) { return QLatin1Char('"') + escape(value) + QLatin1Char('"'); };
-    auto notInSkin = [](const QString &resolved) {
-        return resolved.isEmpty()
-            ? QCoreApplication::translate("LumoHost::TextReportWriter", " (not found in the skin)")
-            : QString();
+    auto notInSkin = [&skin](const QString &path, const QString &resolved) {
+        const QString why = resolved.isEmpty() ? skin.notFoundReason(path) : QString();
+        return why.isEmpty() ? QString()
+                             : QCoreApplication::translate("LumoHost::TextReportWriter", " (not found in the skin: %1)")
+                                   .arg(escape(why));
     };
     const LumoPluginHost::EntryValues &entry = report.entry;
 
@@ -125,9 +126,9 @@ QString TextReportWriter::inspection(const PluginReport &report)
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Description"), 4) << quoted(entry.description)
             << "\n"
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Image 1"), 4) << escape(entry.imagePath1)
-            << notInSkin(report.resolvedImage1) << "\n"
+            << notInSkin(entry.imagePath1, report.resolvedImage1) << "\n"
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Image 2"), 4) << escape(entry.imagePath2)
-            << notInSkin(report.resolvedImage2) << "\n"
+            << notInSkin(entry.imagePath2, report.resolvedImage2) << "\n"
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux texts"), 4) << quoted(entry.auxText1) << ", "
             << quoted(entry.auxText2) << "\n"
             << label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux data"), 4)

@@ -93,7 +93,7 @@ void TestPluginHost::reasonKeys()
 {
     // Every key once, and back to its reason.
     QSet<QString> keys;
-    for (int value = int(Reason::Missing); value <= int(Reason::StillMapped); ++value) {
+    for (int value = int(Reason::Missing); value <= int(Reason::CrashedBefore); ++value) {
         const QString key = reasonKey(Reason(value));
         QVERIFY(!key.isEmpty());
         QVERIFY2(!keys.contains(key), qPrintable(key));
