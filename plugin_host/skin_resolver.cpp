@@ -38,16 +38,15 @@ const char SkinResolver::PathVariable[] = "LUMO_SKIN_PATH";
 QStringList SkinResolver::searchRoots(const QString &folderName)
 {
     const QString folder = folderName.isEmpty() ? QStringLiteral(LUMO_SKIN_FOLDER_NAME) : folderName;
-    // The base directories take absolute paths only; others are skipped, and an unset or
-    // empty variable stands for its default.
+    // The base directories take absolute paths only; others are skipped, and a variable
+    // that names none stands for its default.
     auto absoluteEntries = [](const char *variable, const QString &fallback) {
         QStringList entries;
-        const QString value = qEnvironmentVariable(variable);
-        for (const QString &entry : (value.isEmpty() ? fallback : value).split(QLatin1Char(':'))) {
+        for (const QString &entry : qEnvironmentVariable(variable).split(QLatin1Char(':'))) {
             if (QDir::isAbsolutePath(entry))
                 entries << entry;
         }
-        return entries;
+        return entries.isEmpty() ? fallback.split(QLatin1Char(':')) : entries;
     };
     QStringList candidates;
     for (const QString &entry : qEnvironmentVariable(PathVariable).split(QLatin1Char(':'))) {
