@@ -48,6 +48,13 @@ qint64 startOf(qint64 pid)
     return nameEnd >= 0 && number ? start : -1;
 }
 
+// This process's own start, read once: every change of the journal asks it.
+qint64 ownStart()
+{
+    static const qint64 start = startOf(qint64(::getpid()));
+    return start;
+}
+
 QString canonical(const QString &plugin)
 {
     const QString path = QFileInfo(plugin).canonicalFilePath();
@@ -88,8 +95,8 @@ struct CrashJournal::Record
     QString step;
     QString file;
 
-    bool isOwn() const { return pid == qint64(::getpid()) && start == startOf(pid); }
-    bool ownerAlive() const { return startOf(pid) == start; }
+    bool isOwn() const { return pid == qint64(::getpid()) && start == ownStart(); }
+    bool ownerAlive() const { return isOwn() || startOf(pid) == start; }
     // The file is still the build that was marked.
     bool unchanged() const
     {
@@ -238,7 +245,7 @@ bool CrashJournal::begin(const QString &plugin, QString *error)
 {
     Record record;
     record.pid = qint64(::getpid());
-    record.start = startOf(record.pid);
+    record.start = ownStart();
     record.file = canonical(plugin);
     ScanCache::identify(record.file, &record.identity);
     m_running = {record};
@@ -325,7 +332,7 @@ bool CrashJournal::update(const Change &change, QString *error)
         return false;
     };
     const QString folder = QFileInfo(m_file).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return failed(QStringLiteral("cannot make the folder %1").arg(folder));
     const FolderLock lock(folder);
     if (!lock.isLocked())
