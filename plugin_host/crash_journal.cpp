@@ -48,10 +48,16 @@ qint64 startOf(qint64 pid)
     return nameEnd >= 0 && number ? start : -1;
 }
 
-// This process's own start, read once: every change of the journal asks it.
+// This process's own start, read once a process (a forked child reads its own): every
+// change of the journal asks it.
 qint64 ownStart()
 {
-    static const qint64 start = startOf(qint64(::getpid()));
+    thread_local qint64 pid = 0;
+    thread_local qint64 start = -1;
+    if (pid != qint64(::getpid())) {
+        pid = qint64(::getpid());
+        start = startOf(pid);
+    }
     return start;
 }
 
