@@ -5,6 +5,7 @@
 // runtime folder it gives Qt; and lumo-host, which starts with it, without a display and
 // without a runtime folder, quietly.
 
+#include "saved_environment.h"
 #include "session_process.h"
 
 #include <LumoPluginHost/platform_start.h>
@@ -18,12 +19,6 @@ using LumoPluginHost::PlatformStart;
 using Windows = PlatformStart::Windows;
 
 Q_DECLARE_METATYPE(PlatformStart::Windows)
-
-namespace {
-
-const char *const startVariables[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "TMPDIR"};
-
-} // namespace
 
 class TestPlatformStart : public QObject
 {
@@ -39,24 +34,17 @@ private slots:
 
 private:
     QTemporaryDir m_scratch;
-    QHash<QByteArray, QByteArray> m_saved;
+    const SavedEnvironment m_saved{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "TMPDIR"};
 };
 
 void TestPlatformStart::initTestCase()
 {
     QVERIFY(m_scratch.isValid());
-    for (const char *variable : startVariables)
-        m_saved.insert(variable, qgetenv(variable));
 }
 
 void TestPlatformStart::cleanup()
 {
-    for (auto saved = m_saved.cbegin(); saved != m_saved.cend(); ++saved) {
-        if (saved.value().isNull())
-            qunsetenv(saved.key().constData());
-        else
-            qputenv(saved.key().constData(), saved.value());
-    }
+    m_saved.restore();
 }
 
 void TestPlatformStart::platform_data()

@@ -5,6 +5,7 @@
 // says of an image it did not find, and lumo-host resolving a plug-in's image in them, its
 // children confined.
 
+#include "saved_environment.h"
 #include "session_process.h"
 
 #include <LumoPluginHost/skin_resolver.h>
@@ -26,8 +27,6 @@ QString hostSkinFolder()
 {
     return QFileInfo(QString::fromUtf8(hostProgram)).fileName();
 }
-
-const char *const searchVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "LUMO_SKIN_PATH"};
 
 } // namespace
 
@@ -52,7 +51,7 @@ private:
     bool makeFile(const QString &relative);
 
     QTemporaryDir m_scratch;
-    QHash<QByteArray, QByteArray> m_saved;
+    const SavedEnvironment m_saved{"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "LUMO_SKIN_PATH"};
 };
 
 bool TestSkinSearch::makeFile(const QString &relative)
@@ -65,8 +64,6 @@ bool TestSkinSearch::makeFile(const QString &relative)
 void TestSkinSearch::initTestCase()
 {
     QVERIFY(m_scratch.isValid());
-    for (const char *variable : searchVariables)
-        m_saved.insert(variable, qgetenv(variable));
     const QString name = hostSkinFolder();
     for (const QString &folder : QStringList{"home/.local/share/lumo-test-skin", "dataA/lumo-test-skin", "dataB",
                                   "dataC/lumo-test-skin", "extra1", "extra2", "dataA/" + name})
@@ -79,12 +76,7 @@ void TestSkinSearch::initTestCase()
 
 void TestSkinSearch::cleanup()
 {
-    for (auto saved = m_saved.cbegin(); saved != m_saved.cend(); ++saved) {
-        if (saved.value().isNull())
-            qunsetenv(saved.key().constData());
-        else
-            qputenv(saved.key().constData(), saved.value());
-    }
+    m_saved.restore();
 }
 
 void TestSkinSearch::searchRoots_data()
