@@ -292,10 +292,9 @@ int InspectCommand::run() const
     LumoPluginHost::CrashJournal journal;
     QString journalProblem;
     const bool remembers = m_options.inProcess || m_options.show;
-    if (remembers && !journal.load(&journalProblem))
-        err << LUMO_HOST_NAME ": the crash journal " << TextReportWriter::escape(journal.fileName()) << ": "
-            << journalProblem << ", reading what it could\n";
-    journalProblem.clear();
+    if (QString unread; remembers && !journal.load(&unread))
+        err << LUMO_HOST_NAME ": the crash journal " << TextReportWriter::escape(journal.fileName()) << ": " << unread
+            << ", reading what it could\n";
     const PluginInspector inProcess(m_options.skinRoots, m_translationLocale, journal.stepObserver());
     StandInNames standIns;
     // Each file's place among the reports, and the name it is inspected under.
@@ -325,7 +324,8 @@ int InspectCommand::run() const
             early.append({places++, report});
             continue;
         }
-        if (const LumoPluginHost::Result refused = remembers ? journal.refusal(name) : LumoPluginHost::Result(); !refused) {
+        const LumoPluginHost::Result refused = remembers ? journal.refusal(name) : LumoPluginHost::Result();
+        if (!refused) {
             PluginReport report;
             report.file = file;
             PluginInspector::readMetaData(LumoPluginHost::PluginFile(name), report);
