@@ -9,8 +9,8 @@ namespace LumoPluginHost {
  * A host's start without a display, as lumo-host starts: called first thing in main(), before
  * the application exists, it picks Qt's offscreen platform where the host would find no
  * window system, so that the application starts instead of ending the process for want of
- * a display, and gives Qt the private runtime folder it would fall back to where
- * XDG_RUNTIME_DIR is unset (as for root), without the warning Qt prints on every start then.
+ * a display, and gives Qt a private runtime folder, $TMPDIR/runtime-UID made with mode 0700,
+ * where XDG_RUNTIME_DIR is unset (as for root), so that Qt does not warn on every start.
  * A platform that the user chose (QT_QPA_PLATFORM, or -platform on the command line) is
  * left alone.
  */

@@ -130,6 +130,7 @@ private slots:
     void hostTakenDown_data();
     void hostTakenDown();
     void hostReportsAnUnwritableJournal();
+    void hostReadsADamagedJournal();
     void damagedJournalReadSafely_data();
     void damagedJournalReadSafely();
     void failedWriteReported_data();
@@ -227,6 +228,21 @@ void TestCrashJournal::hostReportsAnUnwritableJournal()
     QVERIFY(run.plugins.at(0).toObject().value("ok").toBool());
     QVERIFY2(run.err.contains("cannot write the crash journal " + hostJournal(state).toUtf8() + ": "),
              run.err.constData());
+}
+
+void TestCrashJournal::hostReadsADamagedJournal()
+{
+    // Garbage where the journal should be: said, and the run goes on and writes it anew.
+    const QString state = m_scratch.filePath("state-damaged");
+    QVERIFY(QDir().mkpath(QFileInfo(hostJournal(state)).absolutePath()));
+    QVERIFY(writeFile(hostJournal(state), "\x7f" "ELF not a journal"));
+    const Run run = runHost({QString::fromUtf8(modulePath)}, state);
+    QVERIFY2(run.normalExit && run.exitCode == 0, run.err.constData());
+    QVERIFY(run.plugins.at(0).toObject().value("ok").toBool());
+    const QByteArray host = QFileInfo(QString::fromUtf8(hostProgram)).fileName().toUtf8();
+    QCOMPARE(run.err, host + ": the crash journal " + hostJournal(state).toUtf8()
+                          + ": not a crash journal, reading what it could\n");
+    QCOMPARE(contents(hostJournal(state)), QByteArray("lumo-crash-journal 1\n"));
 }
 
 void TestCrashJournal::damagedJournalReadSafely_data()
