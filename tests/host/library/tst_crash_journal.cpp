@@ -29,6 +29,8 @@ const char modulePath[] = PLUGIN_FILE;
 
 struct Run
 {
+    bool finished = false;
+    bool report = false; // a whole JSON report came out
     bool normalExit = false;
     int exitCode = -1;
     QByteArray out;
@@ -46,11 +48,14 @@ Run runHost(const QStringList &arguments, const QString &stateHome)
     Run run;
     if (!host.waitForFinished(60000))
         return run;
+    run.finished = true;
     run.normalExit = host.exitStatus() == QProcess::NormalExit;
     run.exitCode = host.exitCode();
     run.out = host.readAllStandardOutput();
     run.err = host.readAllStandardError();
-    run.plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
+    const QJsonDocument document = QJsonDocument::fromJson(run.out);
+    run.report = document.isObject();
+    run.plugins = document.object().value("plugins").toArray();
     return run;
 }
 
@@ -179,7 +184,8 @@ void TestCrashJournal::hostTakenDown()
     const QString file = m_scratch.filePath(QStringLiteral("plugin-") + QTest::currentDataTag() + ".so");
     QVERIFY(copyFile(QStringLiteral(FIXTURE_DIR "/") + fixture, file));
     const QString module = QString::fromUtf8(modulePath);
-    auto takenDown = [](const Run &run) { return !run.normalExit || (run.exitCode != 0 && run.exitCode != 1); };
+    // However the host went down (a sanitizer's report ends it with 1), it wrote no report.
+    auto takenDown = [](const Run &run) { return run.finished && !run.report; };
 
     const Run first = runHost({file}, state);
     QVERIFY2(takenDown(first), first.err.constData());
