@@ -33,7 +33,7 @@ constexpr int fields = 9;
 
 // When process pid started, in clock ticks since boot (the 22nd field of its stat file), so
 // that a pid used again by another process is not taken for the one that marked; -1 when no
-// process has the pid.
+// process has the pid, or only a zombie that its parent has not reaped yet.
 qint64 startOf(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -45,7 +45,8 @@ qint64 startOf(qint64 pid)
     const QList<QByteArray> after = line.mid(nameEnd + 1).simplified().split(' ');
     bool number = false;
     const qint64 start = after.size() > 19 ? after.at(19).toLongLong(&number) : -1;
-    return nameEnd >= 0 && number ? start : -1;
+    const bool ended = !after.isEmpty() && (after.first() == "Z" || after.first() == "X");
+    return nameEnd >= 0 && number && !ended ? start : -1;
 }
 
 // This process's own start, read once a process (a forked child reads its own): every
@@ -67,7 +68,7 @@ QString canonical(const QString &plugin)
     return path.isEmpty() ? FileName::absolute(plugin) : path;
 }
 
-// A write of the journal's folder is held off while another host changes the journal.
+// The journal's folder, locked while one host reads, changes and writes the journal.
 class FolderLock
 {
 public:

@@ -361,7 +361,12 @@ void TestCrashJournal::markOfARunningHostIsNoCrash()
     QVERIFY(journal.begin(other));
     QVERIFY(journal.finish());
 
+    // Ended, and not yet reaped by its parent: a zombie runs no plug-in.
     ::close(gate);
+    siginfo_t ended = {};
+    QCOMPARE(::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT), 0);
+    QVERIFY(journal.load());
+    QCOMPARE(journal.crashed().size(), 1);
     QVERIFY(reap(pid));
     QVERIFY(journal.load());
     const QVector<CrashJournal::Mark> crashed = journal.crashed();
