@@ -7,6 +7,7 @@
 
 #include <LumoPluginHost/plugin_discovery.h>
 #include <LumoPluginHost/scan_cache.h>
+#include <LumoPluginHost/skin_resolver.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -52,8 +53,11 @@ struct Parser
                                  QStringLiteral("MS")};
     QCommandLineOption skinRoot{QStringLiteral("skin-root"),
                                 QStringLiteral("Resolve skin paths against DIR first; may be given more than once, "
-                                               "and %1 is always searched last.")
-                                    .arg(HostOptions::defaultSkinRoot()),
+                                               "and %1, then the folders of %2 and %3 in the XDG data folders "
+                                               "are searched after.")
+                                    .arg(HostOptions::defaultSkinRoot(),
+                                         QLatin1String(LumoPluginHost::SkinResolver::PathVariable),
+                                         QStringLiteral(LUMO_HOST_NAME)),
                                 QStringLiteral("DIR")};
     QCommandLineOption timeout{QStringLiteral("timeout"),
                                QStringLiteral("Give up on a plug-in after SECONDS (default: %1).")
@@ -207,9 +211,9 @@ HostOptions plainOptions(const Parser &p)
     options.paths = parser.positionalArguments();
     options.json = parser.isSet(p.json);
     options.verbose = parser.isSet(p.verbose);
-    // The host's own skin is always there to fall back on.
+    // The host's own skin is always there to fall back on, then the skin search's roots.
     options.skinRoots = parser.values(p.skinRoot);
-    options.skinRoots << HostOptions::defaultSkinRoot();
+    options.skinRoots << HostOptions::defaultSkinRoot() << LumoPluginHost::SkinResolver::searchRoots();
     options.skinRoots.removeDuplicates();
     options.locale = parser.isSet(p.lang) ? parser.value(p.lang) : QLocale::system().name();
     options.show = parser.isSet(p.show);

@@ -40,7 +40,7 @@ struct HostOptions
     QStringList paths;      ///< the files and folders given; empty for the default folders
     bool json = false;      ///< --json
     QString locale;         ///< --lang, else the system's locale
-    QStringList skinRoots;  ///< each --skin-root in order, then defaultSkinRoot()
+    QStringList skinRoots;  ///< each --skin-root in order, then defaultSkinRoot(), then SkinResolver::searchRoots()
     QString screenshot;     ///< --screenshot FILE, or empty
     QByteArray imageFormat; ///< the screenshot's format, from its suffix
     bool show = false;      ///< --show

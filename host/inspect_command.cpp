@@ -11,6 +11,7 @@
 #include <plugin_host/file_name_p.h>
 #include <plugin_host/scan_outcome_p.h>
 
+#include <LumoPluginHost/crash_journal.h>
 #include <LumoPluginHost/plugin_file.h>
 #include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/scan_cache.h>
@@ -120,7 +121,7 @@ bool surelyNoElf(const QString &file)
 // The report of a file inspected under a stand-in's name, given the file's own.
 PluginReport underFileName(PluginReport report, const PluginSearch::Found &found)
 {
-    if (found.name != found.file) {
+    if (!found.name.isEmpty() && found.name != found.file) {
         report.file = found.file;
         if (!report.ok())
             report.fail(report.result.reason(), found.withFileName(report.result.message()));
@@ -243,18 +244,22 @@ LumoPluginHost::ChildEngine::Settings InspectCommand::childSettings() const
 }
 
 QVector<InspectCommand::Inspected> InspectCommand::sortOut(const QVector<PluginSearch::Found> &found,
-                                                           const PluginInspector &inProcess,
+                                                           const InProcess &inProcess,
                                                            InspectionReports &reports) const
 {
     QVector<Inspected> inspected;
     for (const PluginSearch::Found &each : found) {
-        if (!each.problem.isOk()) {
+        const LumoPluginHost::Result refused
+            = each.problem.isOk() && inProcess.journal ? inProcess.journal->refusal(each.name) : each.problem;
+        if (!refused.isOk()) {
             PluginReport report;
             report.file = each.file;
-            report.fail(each.problem);
-            reports.addOwn(report);
+            if (each.problem.isOk())
+                PluginInspector::readMetaData(LumoPluginHost::PluginFile(each.name), report);
+            report.fail(refused);
+            reports.addOwn(underFileName(report, each));
         } else if (!m_options.inProcess && surelyNoElf(each.name)) {
-            reports.addOwn(underFileName(inProcess.inspect(each.name), each));
+            reports.addOwn(underFileName(inProcess.inspector.inspect(each.name), each));
         } else {
             inspected.append({reports.reserve(), each});
         }
@@ -262,7 +267,7 @@ QVector<InspectCommand::Inspected> InspectCommand::sortOut(const QVector<PluginS
     return inspected;
 }
 
-void InspectCommand::inspect(const QVector<Inspected> &inspected, const PluginInspector &inProcess,
+void InspectCommand::inspect(const QVector<Inspected> &inspected, InProcess &inProcess,
                              const QString &sandbox, InspectionReports &reports, QString *cacheProblem) const
 {
     auto reported = [&](int index, const PluginReport &report) {
@@ -275,8 +280,12 @@ void InspectCommand::inspect(const QVector<Inspected> &inspected, const PluginIn
     };
     if (m_options.inProcess) {
         for (int index = 0; index < inspected.size(); ++index) {
+            const QString &name = inspected.at(index).found.name;
             qCDebug(lcHost, "inspecting %s in this process", qPrintable(inspected.at(index).found.file));
-            reported(index, inProcess.inspect(inspected.at(index).found.name));
+            inProcess.journal->begin(name, &inProcess.journalProblem);
+            const PluginReport report = inProcess.inspector.inspect(name);
+            inProcess.journal->finish(&inProcess.journalProblem);
+            reported(index, report);
         }
         return;
     }
@@ -299,13 +308,26 @@ int InspectCommand::run() const
         return UsageError;
 
     InspectionReports reports(m_options, m_translationLocale);
-    const PluginInspector inProcess(m_options.skinRoots, m_translationLocale);
+    // A plug-in that took an earlier run in process down is refused where this one would
+    // run or show it, until its file changes or it leaves the journal.
+    LumoPluginHost::CrashJournal journal;
+    const bool remembers = m_options.inProcess || m_options.show;
+    if (QString unread; remembers && !journal.load(&unread))
+        QTextStream(stderr) << LUMO_HOST_NAME ": the crash journal " << TextReportWriter::escape(journal.fileName())
+                            << ": " << unread << ", reading what it could\n";
+    const PluginInspector inspector(m_options.skinRoots, m_translationLocale, journal.stepObserver());
+    InProcess inProcess{inspector, remembers ? &journal : nullptr, QString()};
     const QVector<Inspected> inspected = sortOut(search.found(), inProcess, reports);
     const LumoPluginHost::Sandbox::Protections inForce = LumoPluginHost::ChildEngine(childSettings()).protections();
     QString cacheProblem;
     inspect(inspected, inProcess, m_options.inProcess ? QStringLiteral("none (--in-process)") : inForce.describe(),
             reports, &cacheProblem);
     bool allSucceeded = reports.finish(m_options.inProcess ? QJsonValue() : QJsonValue(inForce.toJson()));
+    if (!inProcess.journalProblem.isEmpty()) {
+        QTextStream(stderr) << LUMO_HOST_NAME ": cannot write the crash journal "
+                            << TextReportWriter::escape(journal.fileName()) << ": " << inProcess.journalProblem << "\n";
+        allSucceeded = false;
+    }
     if (!cacheProblem.isEmpty()) {
         QTextStream(stderr) << LUMO_HOST_NAME ": cannot write the cache " << TextReportWriter::escape(m_options.cache)
                             << ": " << cacheProblem << "\n";

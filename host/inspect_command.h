@@ -10,6 +10,7 @@
 #include "plugin_report.h"
 #include "plugin_search.h"
 
+#include <LumoPluginHost/crash_journal.h>
 #include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/scan_verdict.h>
 #include <plugin_host/child_engine_p.h>
@@ -49,22 +50,33 @@ private:
         int place;
         PluginSearch::Found found;
     };
+    /**
+     * What runs plug-ins in this process, and the journal of those that took a run in process
+     * down: null when this run neither runs nor shows one (--in-process, --show).
+     */
+    struct InProcess
+    {
+        const PluginInspector &inspector;
+        LumoPluginHost::CrashJournal *journal;
+        QString journalProblem; ///< why the journal could not be written; empty when it could
+    };
     /** Hears the report of the file at index among those inspected. */
     using Reported = std::function<void(int index, PluginReport report)>;
 
     /**
      * The files of found to inspect; the host's own report, in reports, of each that no
      * child need inspect: a folder or file that cannot be opened, and (out of process) one
-     * that is surely no ELF file, which inProcess refuses without loading anything.
+     * that is surely no ELF file, which inProcess refuses without loading anything, and one
+     * that took an earlier run down.
      */
-    QVector<Inspected> sortOut(const QVector<PluginSearch::Found> &found, const PluginInspector &inProcess,
+    QVector<Inspected> sortOut(const QVector<PluginSearch::Found> &found, const InProcess &inProcess,
                                InspectionReports &reports) const;
     /**
      * Inspects each file, with inProcess or each in a child, and writes its report to reports,
      * sandbox naming what was in force around it; *cacheProblem says why the cache could not
      * be written.
      */
-    void inspect(const QVector<Inspected> &inspected, const PluginInspector &inProcess, const QString &sandbox,
+    void inspect(const QVector<Inspected> &inspected, InProcess &inProcess, const QString &sandbox,
                  InspectionReports &reports, QString *cacheProblem) const;
     /**
      * Each file in a child of its own (PluginScanner), through the cache when there is one;

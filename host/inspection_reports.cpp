@@ -29,6 +29,7 @@ InspectionReports::InspectionReports(const HostOptions &options, QString transla
     : m_options(options)
     , m_translationLocale(std::move(translationLocale))
     , m_err(stderr)
+    , m_skin(options.skinRoots)
 {
 }
 
@@ -67,7 +68,7 @@ void InspectionReports::writeNow(const PluginReport &report)
     m_tiles.append(tileOf(report));
     m_failures << LumoPluginHost::reasonKey(report.result.reason());
     if (!m_options.json)
-        m_out.write(TextReportWriter::inspection(report) + QLatin1Char('\n'));
+        m_out.write(TextReportWriter::inspection(report, m_skin) + QLatin1Char('\n'));
     else
         m_plugins.append((m_written > 0 ? ",\n" : "") + JsonReportWriter::inspectionInDocument(report));
     ++m_written;

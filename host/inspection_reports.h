@@ -9,6 +9,8 @@
 #include "report_output.h"
 #include "spilled_text.h"
 
+#include <LumoPluginHost/skin_resolver.h>
+
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -60,6 +62,7 @@ private:
     const HostOptions &m_options;
     const QString m_translationLocale;
     QTextStream m_err;
+    const LumoPluginHost::SkinResolver m_skin; // names what was searched for an image not found
     ReportOutput m_out;
     SpilledText m_plugins;
     QVector<HomePageTile> m_tiles;

@@ -5,8 +5,9 @@
 
 #include "host_options.h"
 
+#include <LumoPluginHost/platform_start.h>
+
 #include <QByteArray>
-#include <QDir>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace LumoHost {
@@ -73,20 +73,6 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     qtHandler(type, context, message);
 }
 
-// Qt warns on every start when XDG_RUNTIME_DIR is unset (as for root); give it the
-// private folder it would fall back to, made the way it expects.
-void provideRuntimeDir()
-{
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return;
-    const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(uint(getuid()));
-    mkdir(dir.constData(), 0700);
-    struct stat status;
-    if (stat(dir.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid()
-        && (status.st_mode & 0777) == 0700)
-        qputenv("XDG_RUNTIME_DIR", dir);
-}
-
 } // namespace
 
 void PlatformStart::prepare(int argc, char **argv)
@@ -94,12 +80,11 @@ void PlatformStart::prepare(int argc, char **argv)
     const bool child = hasArgument(argc, argv, "--inspect-worker") || hasArgument(argc, argv, "--validate-worker");
     // Without --show the host draws off screen and needs no display.
     const bool window = !child && hasArgument(argc, argv, "--show");
-    if (!window && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    using Windows = LumoPluginHost::PlatformStart::Windows;
+    LumoPluginHost::PlatformStart::prepare(argc, argv, window ? Windows::Always : Windows::Never);
     // A fork server's children draw off screen whatever the host's platform: none restarts.
-    if (!window && !child && !hasArgument(argc, argv, "-platform") && !hasArgument(argc, argv, "--platform"))
+    if (!window && !child && !LumoPluginHost::PlatformStart::platformChosen(argc, argv))
         restartArguments.assign(argv, argv + argc);
-    provideRuntimeDir();
     qtHandler = qInstallMessageHandler(messageHandler);
 }
 

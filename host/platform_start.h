@@ -16,9 +16,9 @@ class PlatformStart
 {
 public:
     /**
-     * Before the QApplication: the offscreen platform unless the command line shows a
-     * window (--show, and not as a child), a runtime folder where XDG_RUNTIME_DIR is unset,
-     * and the message handler.
+     * Before the QApplication: the library's start (LumoPluginHost::PlatformStart), off
+     * screen unless the command line shows a window (--show, and not as a child), and the
+     * message handler.
      */
     static void prepare(int argc, char **argv);
     /** Once the QApplication stands: Qt's messages pass as they would without the host. */

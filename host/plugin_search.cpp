@@ -91,7 +91,7 @@ Result accessOf(const QString &file)
 
 QString PluginSearch::Found::withFileName(QString text) const
 {
-    if (name != file)
+    if (!name.isEmpty() && name != file)
         text.replace(name, FileName::displayed(file));
     return text;
 }

@@ -83,10 +83,15 @@ QString quoted(const QString &value)
     return QLatin1Char('"') + TextReportWriter::escape(value) + QLatin1Char('"');
 }
 
-QString notInSkin(const QString &resolved)
+using Skin = LumoPluginHost::SkinResolver;
+
+// Why an image path given was not resolved: what the skin looked for, and where.
+QString notInSkin(const QString &path, const QString &resolved, const Skin &skin)
 {
-    return resolved.isEmpty() ? QCoreApplication::translate("LumoHost::TextReportWriter", " (not found in the skin)")
-                              : QString();
+    const QString why = resolved.isEmpty() ? skin.notFoundReason(path) : QString();
+    return why.isEmpty() ? QString()
+                         : QCoreApplication::translate("LumoHost::TextReportWriter", " (not found in the skin: %1)")
+                               .arg(TextReportWriter::escape(why));
 }
 
 // One line of the inspection's block: its label and indent, and its value, written when
@@ -95,19 +100,21 @@ struct Line
 {
     const char *label;
     int indent;
-    QString (*value)(const PluginReport &);
+    QString (*value)(const PluginReport &, const Skin &);
     bool (*shown)(const PluginReport &) = nullptr;
 };
 
 const Line metaDataLines[] = {
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "IID"), 2,
-      [](const PluginReport &report) { return TextReportWriter::escape(report.iid); } },
+      [](const PluginReport &report, const Skin &) { return TextReportWriter::escape(report.iid); } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Class name"), 2,
-      [](const PluginReport &report) { return TextReportWriter::escape(report.className); } },
+      [](const PluginReport &report, const Skin &) { return TextReportWriter::escape(report.className); } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Keys"), 2,
-      [](const PluginReport &report) { return TextReportWriter::escape(report.keys.join(QStringLiteral(", "))); } },
+      [](const PluginReport &report, const Skin &) {
+          return TextReportWriter::escape(report.keys.join(QStringLiteral(", ")));
+      } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Qt version"), 2,
-      [](const PluginReport &report) {
+      [](const PluginReport &report, const Skin &) {
           return metaDataVersion(report.qtVersion)
               + (report.debug ? QStringLiteral(" (debug)") : QStringLiteral(" (release)"));
       } },
@@ -115,56 +122,58 @@ const Line metaDataLines[] = {
 
 const Line pluginLines[] = {
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Plug-in name"), 2,
-      [](const PluginReport &report) { return TextReportWriter::escape(report.pluginName); } },
+      [](const PluginReport &report, const Skin &) { return TextReportWriter::escape(report.pluginName); } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Right name"), 2,
-      [](const PluginReport &report) { return TextReportWriter::escape(report.rightName); } },
+      [](const PluginReport &report, const Skin &) { return TextReportWriter::escape(report.rightName); } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Managers taken"), 2,
-      [](const PluginReport &report) { return QString::number(report.managersTaken); } },
+      [](const PluginReport &report, const Skin &) { return QString::number(report.managersTaken); } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Translation"), 2,
-      [](const PluginReport &report) { return TextReportWriter::escape(report.translation); },
+      [](const PluginReport &report, const Skin &) { return TextReportWriter::escape(report.translation); },
       [](const PluginReport &report) { return !report.translation.isEmpty(); } },
 };
 
 const Line entryLines[] = {
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Widget name"), 4,
-      [](const PluginReport &report) {
+      [](const PluginReport &report, const Skin &) {
           return TextReportWriter::escape(QString::fromStdString(report.entry.widgetName));
       } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Title"), 4,
-      [](const PluginReport &report) { return quoted(report.entry.title); } },
+      [](const PluginReport &report, const Skin &) { return quoted(report.entry.title); } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Description"), 4,
-      [](const PluginReport &report) { return quoted(report.entry.description); } },
+      [](const PluginReport &report, const Skin &) { return quoted(report.entry.description); } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Image 1"), 4,
-      [](const PluginReport &report) {
-          return TextReportWriter::escape(report.entry.imagePath1) + notInSkin(report.resolvedImage1);
+      [](const PluginReport &report, const Skin &skin) {
+          return TextReportWriter::escape(report.entry.imagePath1)
+              + notInSkin(report.entry.imagePath1, report.resolvedImage1, skin);
       } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Image 2"), 4,
-      [](const PluginReport &report) {
-          return TextReportWriter::escape(report.entry.imagePath2) + notInSkin(report.resolvedImage2);
+      [](const PluginReport &report, const Skin &skin) {
+          return TextReportWriter::escape(report.entry.imagePath2)
+              + notInSkin(report.entry.imagePath2, report.resolvedImage2, skin);
       } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux texts"), 4,
-      [](const PluginReport &report) {
+      [](const PluginReport &report, const Skin &) {
           return quoted(report.entry.auxText1) + QStringLiteral(", ") + quoted(report.entry.auxText2);
       } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux data"), 4,
-      [](const PluginReport &report) {
+      [](const PluginReport &report, const Skin &) {
           return TextReportWriter::escape(ReportFields::auxData(
               report.entry, QCoreApplication::translate("LumoHost::TextReportWriter", "invalid")));
       } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Aux flag"), 4,
-      [](const PluginReport &report) {
+      [](const PluginReport &report, const Skin &) {
           return report.entry.auxFlag ? QStringLiteral("true") : QStringLiteral("false");
       } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "View"), 4,
-      [](const PluginReport &report) { return yesNo(report.entry.hasView); } },
+      [](const PluginReport &report, const Skin &) { return yesNo(report.entry.hasView); } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Icons"), 4,
-      [](const PluginReport &report) {
+      [](const PluginReport &report, const Skin &) {
           return yesNo(report.entry.hasIcon) + QStringLiteral(", ")
               + QCoreApplication::translate("LumoHost::TextReportWriter", "aux") + QLatin1Char(' ')
               + yesNo(report.entry.hasAuxIcon1) + QStringLiteral(", ") + yesNo(report.entry.hasAuxIcon2);
       } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Main manager"), 2,
-      [](const PluginReport &report) {
+      [](const PluginReport &report, const Skin &) {
           return QCoreApplication::translate("LumoHost::TextReportWriter", "%1 getter calls")
               .arg(report.mainManagerGetterCalls);
       } },
@@ -172,10 +181,10 @@ const Line entryLines[] = {
 
 const Line closingLines[] = {
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Sandbox"), 2,
-      [](const PluginReport &report) { return report.sandbox; },
+      [](const PluginReport &report, const Skin &) { return report.sandbox; },
       [](const PluginReport &report) { return !report.sandbox.isEmpty(); } },
     { QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Error"), 2,
-      [](const PluginReport &report) {
+      [](const PluginReport &report, const Skin &) {
           return TextReportWriter::escape(report.result.message()) + QStringLiteral(" (") + report.result.reasonKey()
               + QLatin1Char(')');
       },
@@ -183,11 +192,11 @@ const Line closingLines[] = {
 };
 
 template <int Size>
-void appendLines(QString &text, const Line (&lines)[Size], const PluginReport &report)
+void appendLines(QString &text, const Line (&lines)[Size], const PluginReport &report, const Skin &skin = Skin())
 {
     for (const Line &line : lines) {
         if (!line.shown || line.shown(report))
-            text += label(line.label, line.indent) + line.value(report) + QLatin1Char('\n');
+            text += label(line.label, line.indent) + line.value(report, skin) + QLatin1Char('\n');
     }
 }
 
@@ -203,7 +212,7 @@ QString TextReportWriter::escapeFileName(const QString &path)
     return escaped(path, true);
 }
 
-QString TextReportWriter::inspection(const PluginReport &report)
+QString TextReportWriter::inspection(const PluginReport &report, const LumoPluginHost::SkinResolver &skin)
 {
     QString text
         = QCoreApplication::translate("LumoHost::TextReportWriter", "Plug-in %1").arg(escapeFileName(report.file))
@@ -223,7 +232,7 @@ QString TextReportWriter::inspection(const PluginReport &report)
     if (report.hasEntry) {
         text += QLatin1String("  ") + QCoreApplication::translate("LumoHost::TextReportWriter", "Home-page entry")
             + QLatin1String(":\n");
-        appendLines(text, entryLines, report);
+        appendLines(text, entryLines, report, skin);
     }
     appendLines(text, closingLines, report);
     return text;

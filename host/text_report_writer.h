@@ -6,6 +6,8 @@
 #include "plugin_report.h"
 #include "plugin_validation.h"
 
+#include <LumoPluginHost/skin_resolver.h>
+
 #include <QString>
 
 namespace LumoHost {
@@ -18,8 +20,9 @@ namespace LumoHost {
 class TextReportWriter
 {
 public:
-    /** The block of one inspected plug-in. */
-    static QString inspection(const PluginReport &report);
+    /** The block of one inspected plug-in; an image not found names what skin searched. */
+    static QString inspection(const PluginReport &report,
+                              const LumoPluginHost::SkinResolver &skin = LumoPluginHost::SkinResolver());
     /** The table of one validated plug-in, with its summary line. */
     static QString validation(const PluginValidation &validation);
     /**

@@ -6,6 +6,7 @@
 #include "file_name_p.h"
 #include "logging_p.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -94,6 +95,22 @@ QStringList PluginDiscovery::searchFolders(const QString &ownFolder, const QStri
             folders << folder;
     }
     return folders;
+}
+
+QStringList PluginDiscovery::searchFolders()
+{
+    return searchFolders(ownFolder(), installDir());
+}
+
+QString PluginDiscovery::ownFolder()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" LUMO_BIN_TO_PREFIX "/")
+                           + installDir());
+}
+
+QString PluginDiscovery::installDir()
+{
+    return QStringLiteral(LUMO_PLUGIN_INSTALL_DIR);
 }
 
 FoundPlugins PluginDiscovery::find(const QStringList &paths, bool skipMissingFolders)

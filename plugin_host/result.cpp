@@ -14,9 +14,9 @@ const char *const keys[] = {
     "",           "missing",     "not-a-file",        "unreadable",  "not-a-plugin", "other-qt",
     "unresolved-symbol", "cannot-load", "no-instance", "other-plugin-kind", "no-ui", "no-widget",
     "threw",      "crashed",     "exited",            "timed-out",   "bad-report", "out-of-memory",
-    "other-machine", "still-mapped",
+    "other-machine", "still-mapped", "crashed-before",
 };
-static_assert(std::size(keys) == int(Reason::StillMapped) + 1, "one key for every reason");
+static_assert(std::size(keys) == int(Reason::CrashedBefore) + 1, "one key for every reason");
 
 } // namespace
 

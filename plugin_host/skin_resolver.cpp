@@ -33,6 +33,40 @@ QString resolveIn(const QString &root, const QString &path)
 
 } // namespace
 
+const char SkinResolver::PathVariable[] = "LUMO_SKIN_PATH";
+
+QStringList SkinResolver::searchRoots(const QString &folderName)
+{
+    const QString folder = folderName.isEmpty() ? QStringLiteral(LUMO_SKIN_FOLDER_NAME) : folderName;
+    // The base directories take absolute paths only; others are skipped, and a variable
+    // that names none stands for its default.
+    auto absoluteEntries = [](const char *variable, const QString &fallback) {
+        QStringList entries;
+        for (const QString &entry : qEnvironmentVariable(variable).split(QLatin1Char(':'))) {
+            if (QDir::isAbsolutePath(entry))
+                entries << entry;
+        }
+        return entries.isEmpty() ? fallback.split(QLatin1Char(':')) : entries;
+    };
+    QStringList candidates;
+    for (const QString &entry : qEnvironmentVariable(PathVariable).split(QLatin1Char(':'))) {
+        if (!entry.isEmpty())
+            candidates << QFileInfo(entry).absoluteFilePath();
+    }
+    const QStringList dataFolders = absoluteEntries("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"))
+        + absoluteEntries("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    for (const QString &data : dataFolders)
+        candidates << data + QLatin1Char('/') + folder;
+
+    QStringList roots;
+    for (const QString &candidate : candidates) {
+        const QString root = QDir::cleanPath(candidate);
+        if (!roots.contains(root) && QFileInfo(root).isDir())
+            roots << root;
+    }
+    return roots;
+}
+
 SkinResolver::SkinResolver(QStringList roots)
 {
     for (const QString &root : roots) {
@@ -57,6 +91,20 @@ QString SkinResolver::resolve(const QString &path) const
             return found;
     }
     return QString();
+}
+
+QString SkinResolver::notFoundReason(const QString &path) const
+{
+    if (path.isEmpty())
+        return QString();
+    if (QDir::isAbsolutePath(path) || path.contains(QChar(0)))
+        return QStringLiteral("an absolute path, never read");
+    const QString cleaned = QDir::cleanPath(path);
+    if (cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")))
+        return QStringLiteral("it leads outside the skin");
+    if (m_roots.isEmpty())
+        return QStringLiteral("no skin root to look in");
+    return QStringLiteral("looked for %1 in %2").arg(cleaned, m_roots.join(QStringLiteral(", ")));
 }
 
 } // namespace LumoPluginHost

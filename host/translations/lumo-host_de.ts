@@ -34,8 +34,8 @@
         <translation>nein</translation>
     </message>
     <message>
-        <source> (not found in the skin)</source>
-        <translation> (nicht im Skin gefunden)</translation>
+        <source> (not found in the skin: %1)</source>
+        <translation> (nicht im Skin gefunden: %1)</translation>
     </message>
     <message>
         <source>Plug-in %1</source>

@@ -250,12 +250,18 @@ void TestLumoHostReports::fields_data()
         << "entry"
         << "description" << QJsonValue(QStringLiteral("Distinct description \u202Edesrever"))
         << "    Description:   \"Distinct description \\u202edesrever\"";
+    // An image not found names what was looked for, and where: the roots the JSON report lists.
+    QStringList roots;
+    for (const QJsonValue &root :
+         QJsonDocument::fromJson(m_json.out).object().value("host").toObject().value("skinRoots").toArray())
+        roots << root.toString();
     QTest::newRow("image path 1") << "entry"
                                   << "imagePath1" << QJsonValue("../outside.png")
-                                  << "    Image 1:       ../outside.png (not found in the skin)";
+                                  << "    Image 1:       ../outside.png (not found in the skin: it leads outside the skin)";
     QTest::newRow("image path 2") << "entry"
                                   << "imagePath2" << QJsonValue("Skin/out.png")
-                                  << "    Image 2:       Skin/out.png (not found in the skin)";
+                                  << "    Image 2:       Skin/out.png (not found in the skin: looked for Skin/out.png in "
+                                         + roots.join(", ") + ")";
     QTest::newRow("resolved image 1") << "entry"
                                       << "resolvedImage1" << QJsonValue() << "";
     QTest::newRow("resolved image 2") << "entry"
@@ -513,7 +519,9 @@ void TestLumoHostReports::everyReasonHasARow()
     // lumo-host reads each file afresh and loads it once in a process (a file named twice is
     // inspected once), so its reports never carry this answer of PluginLoader to a second
     // load of a replaced file: tst_plugin_host's replacedFile gives it.
-    const QStringList libraryOnly{QStringLiteral("still-mapped")};
+    // A plug-in refused for having taken an earlier run in process down needs that run:
+    // tst_crash_journal gives it.
+    const QStringList libraryOnly{QStringLiteral("still-mapped"), QStringLiteral("crashed-before")};
     for (const QString &key : keys) {
         QVERIFY2(LumoPluginHost::reasonKey(LumoPluginHost::reasonFromKey(key)) == key, qPrintable(key));
         QVERIFY2(covered.contains(key) || libraryOnly.contains(key), qPrintable("no row gives " + key));

@@ -47,6 +47,21 @@ public:
     static QStringList searchFolders(const QString &ownFolder, const QString &installDir);
 
     /**
+     * The same, as this library was built: searchFolders(ownFolder(), installDir()). Call it
+     * once the application exists.
+     */
+    static QStringList searchFolders();
+
+    /**
+     * The application's own plug-in folder: installDir() under the prefix that its program
+     * stands in (the program's folder is the prefix's bin/), absolute. Needs the application.
+     */
+    static QString ownFolder();
+
+    /** The plug-in folder relative to an install prefix, as this library was built ("lib/x86_64-linux-gnu/lumo/plugins"). */
+    static QString installDir();
+
+    /**
      * The plug-in files in paths: each file named, and the files in each folder named whose
      * names a library has (QLibrary::isLibrary), by name. A path that is not there is
      * listed as a file, for the host to report, unless skipMissingFolders (as for the

@@ -32,6 +32,7 @@ enum class Reason {
     OutOfMemory,      ///< "out-of-memory": its process ran out of memory under the host's limit
     OtherMachine,     ///< "other-machine": built for another processor, class or byte order
     StillMapped,      ///< "still-mapped": the file was replaced, and its old library is still mapped here
+    CrashedBefore,    ///< "crashed-before": it took the host down in an earlier run (CrashJournal)
 };
 
 /** The stable key of reason, as reports carry it ("missing", "other-qt", ...); empty for None. */

@@ -80,6 +80,9 @@ public:
     QString fileName() const { return m_file; }
 
 private:
+    // The crash journal tells a plug-in's build by the same identity.
+    friend class CrashJournal;
+
     struct Identity
     {
         quint64 device = 0;

@@ -79,6 +79,7 @@ private slots:
     void readEntrySteps();
     void discovery();
     void searchFolders();
+    void searchFoldersByDefault();
     void skin_data();
     void skin();
     void translations();
@@ -93,7 +94,7 @@ void TestPluginHost::reasonKeys()
 {
     // Every key once, and back to its reason.
     QSet<QString> keys;
-    for (int value = int(Reason::Missing); value <= int(Reason::StillMapped); ++value) {
+    for (int value = int(Reason::Missing); value <= int(Reason::CrashedBefore); ++value) {
         const QString key = reasonKey(Reason(value));
         QVERIFY(!key.isEmpty());
         QVERIFY2(!keys.contains(key), qPrintable(key));
@@ -259,6 +260,18 @@ void TestPluginHost::searchFolders()
              QStringList({"/usr/local/lib/lumo/plugins", own.path()}));
     if (!saved.isNull())
         qputenv(PluginDiscovery::PathVariable, saved);
+}
+
+void TestPluginHost::searchFoldersByDefault()
+{
+    // This test stands a folder below the build tree's top, as a host in its prefix's bin/:
+    // its own plug-in folder is the one the module is built into.
+    QCOMPARE(PluginDiscovery::ownFolder(), QFileInfo(QStringLiteral(PLUGIN_FILE)).absolutePath());
+    QVERIFY(!QDir::isAbsolutePath(PluginDiscovery::installDir()));
+    QVERIFY2(PluginDiscovery::ownFolder().endsWith(QLatin1Char('/') + PluginDiscovery::installDir()),
+             qPrintable(PluginDiscovery::installDir()));
+    QCOMPARE(PluginDiscovery::searchFolders(),
+             PluginDiscovery::searchFolders(PluginDiscovery::ownFolder(), PluginDiscovery::installDir()));
 }
 
 void TestPluginHost::skin_data()

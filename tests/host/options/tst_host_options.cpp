@@ -6,6 +6,8 @@
 
 #include "host_options.h"
 
+#include <LumoPluginHost/skin_resolver.h>
+
 #include <QtTest>
 
 #include <functional>
@@ -25,7 +27,7 @@ HostOptions defaults()
 {
     HostOptions options;
     options.locale = QLocale::system().name();
-    options.skinRoots = QStringList{HostOptions::defaultSkinRoot()};
+    options.skinRoots = QStringList{HostOptions::defaultSkinRoot()} + LumoPluginHost::SkinResolver::searchRoots();
     return options;
 }
 
@@ -60,7 +62,8 @@ void TestHostOptions::options_data()
     });
     QTest::newRow("skin roots in order, the host's last")
         << QStringList{"--skin-root", QDir::tempPath(), "--skin-root", "/"} << Change([](HostOptions &o) {
-               o.skinRoots = QStringList{QDir::tempPath(), "/", HostOptions::defaultSkinRoot()};
+               o.skinRoots = QStringList{QDir::tempPath(), "/", HostOptions::defaultSkinRoot()}
+                   + LumoPluginHost::SkinResolver::searchRoots();
            });
     QTest::newRow("the host's skin root given") << QStringList{"--skin-root", HostOptions::defaultSkinRoot()}
                                                 << Change([](HostOptions &) {});

@@ -14,6 +14,7 @@
 #include <LumoPluginHost/entry_values.h>
 #include <LumoPluginHost/plugin_discovery.h>
 #include <LumoPluginHost/plugin_file.h>
+#include <LumoPluginHost/platform_start.h>
 #include <LumoPluginHost/plugin_loader.h>
 #include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/plugin_translations.h>
@@ -128,9 +129,8 @@ Result tryOut(const QString &path, const LumoPluginHost::StepObserver &, QByteAr
 
 int main(int argc, char *argv[])
 {
-    // Icons need a GUI application, but no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Icons need a GUI application, but no display: this host draws off screen.
+    LumoPluginHost::PlatformStart::prepare(argc, argv, LumoPluginHost::PlatformStart::Windows::Never);
     // The scan's fork server: before any application exists, each file's process builds its own.
     if (argc > 1 && std::strcmp(argv[1], "--scan-worker") == 0)
         LumoPluginHost::PluginScanner::serveWorker(
@@ -158,7 +158,8 @@ int main(int argc, char *argv[])
 
     const QString lang = parser.value(QStringLiteral("lang"));
     const QLocale locale = lang.isEmpty() ? QLocale() : QLocale(lang);
-    const LumoPluginHost::SkinResolver skin(parser.values(QStringLiteral("skin-root")));
+    const LumoPluginHost::SkinResolver skin(parser.values(QStringLiteral("skin-root"))
+                                            + LumoPluginHost::SkinResolver::searchRoots());
     Managers managers;
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -1,0 +1,426 @@
+// SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+// SPDX-License-Identifier: BSD-3-Clause
+
+// CrashJournal: lumo-host taken down in process by a plug-in refuses it on its next start,
+// naming the step, and runs it again once it is let or rebuilt; the journal itself read from
+// damaged files, written by processes that end or still run, and failing to be written.
+
+#include "session_process.h"
+
+#include <LumoPluginHost/crash_journal.h>
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using LumoPluginHost::CrashJournal;
+using LumoPluginHost::Reason;
+
+namespace {
+
+const char hostProgram[] = LUMO_HOST;
+const char modulePath[] = PLUGIN_FILE;
+
+struct Run
+{
+    bool finished = false;
+    bool report = false; // a whole JSON report came out
+    bool normalExit = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QJsonArray plugins;
+};
+
+Run runHost(const QStringList &arguments, const QString &stateHome)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
+    SessionProcess host;
+    host.setProcessEnvironment(environment);
+    host.start(QString::fromUtf8(hostProgram), QStringList{"--lang", "C", "--json", "--in-process"} + arguments);
+    Run run;
+    if (!host.waitForFinished(60000))
+        return run;
+    run.finished = true;
+    run.normalExit = host.exitStatus() == QProcess::NormalExit;
+    run.exitCode = host.exitCode();
+    run.out = host.readAllStandardOutput();
+    run.err = host.readAllStandardError();
+    const QJsonDocument document = QJsonDocument::fromJson(run.out);
+    run.report = document.isObject();
+    run.plugins = document.object().value("plugins").toArray();
+    return run;
+}
+
+// The journal lumo-host keeps under stateHome: the application's name is the program's.
+QString hostJournal(const QString &stateHome)
+{
+    return stateHome + QLatin1Char('/') + QFileInfo(QString::fromUtf8(hostProgram)).fileName()
+        + QStringLiteral("/crash-journal");
+}
+
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+QByteArray contents(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &file, const QByteArray &content)
+{
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(content) == content.size();
+}
+
+// A process of its own marks plugin in journal, at step, and waits until the returned
+// descriptor is closed (or, with waits false, ends at once): a host that ran the plug-in and
+// never finished. Its pid in *pid.
+int markInChild(const QString &journal, const QString &plugin, const char *step, pid_t *pid, bool waits)
+{
+    int gate[2];
+    int ready[2];
+    if (::pipe(gate) != 0 || ::pipe(ready) != 0)
+        return -1;
+    *pid = ::fork();
+    if (*pid == 0) {
+        ::close(gate[1]);
+        ::close(ready[0]);
+        CrashJournal marks(journal);
+        const bool marked = marks.begin(plugin) && marks.step(step);
+        const char answer = marked ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        char ignored;
+        if (waits)
+            (void)!::read(gate[0], &ignored, 1);
+        ::_exit(marked ? 0 : 1);
+    }
+    ::close(gate[0]);
+    ::close(ready[1]);
+    char answer = 'n';
+    const bool told = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+    if (!told) {
+        ::close(gate[1]);
+        return -1;
+    }
+    return gate[1];
+}
+
+bool reap(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+class TestCrashJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void hostTakenDown_data();
+    void hostTakenDown();
+    void hostReportsAnUnwritableJournal();
+    void hostReadsADamagedJournal();
+    void damagedJournalReadSafely_data();
+    void damagedJournalReadSafely();
+    void failedWriteReported_data();
+    void failedWriteReported();
+    void failedStepReportedAtFinish();
+    void markOfARunningHostIsNoCrash();
+    void changedFileRunsAgain();
+    void finishedLeavesNoMark();
+
+private:
+    QTemporaryDir m_scratch;
+    QString m_plugin;         // a file that a journal marks
+    QByteArray m_crashedFile; // a journal with one mark of m_plugin, at "CreateUI", by a process that ended
+};
+
+void TestCrashJournal::initTestCase()
+{
+    QVERIFY(m_scratch.isValid());
+    m_plugin = m_scratch.filePath("libmarked.so");
+    QVERIFY(copyFile(QString::fromUtf8(modulePath), m_plugin));
+    const QString journal = m_scratch.filePath("crashed-journal");
+    pid_t pid = 0;
+    const int gate = markInChild(journal, m_plugin, "CreateUI", &pid, false);
+    QVERIFY(gate >= 0);
+    ::close(gate);
+    QVERIFY(reap(pid));
+    m_crashedFile = contents(journal);
+    QCOMPARE(m_crashedFile.count('\n'), 2);
+}
+
+void TestCrashJournal::hostTakenDown_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("step"); // the step the plug-in took the host down in
+
+    QTest::newRow("abort in CreateUI") << "libabort_in_create_ui_plugin.so" << "CreateUI";
+    QTest::newRow("crash in its constructor") << "libcrash_in_constructor_plugin.so" << "qt_plugin_instance";
+    QTest::newRow("exit in GetTitle") << "libexit_in_title_plugin.so" << "GetTitle";
+}
+
+void TestCrashJournal::hostTakenDown()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, step);
+    const QString state = m_scratch.filePath(QStringLiteral("state-") + QTest::currentDataTag());
+    const QString file = m_scratch.filePath(QStringLiteral("plugin-") + QTest::currentDataTag() + ".so");
+    QVERIFY(copyFile(QStringLiteral(FIXTURE_DIR "/") + fixture, file));
+    const QString module = QString::fromUtf8(modulePath);
+    // However the host went down (a sanitizer's report ends it with 1), it wrote no report.
+    auto takenDown = [](const Run &run) { return run.finished && !run.report; };
+
+    const Run first = runHost({file}, state);
+    QVERIFY2(takenDown(first), first.err.constData());
+
+    // The next start refuses it, naming the step and the journal, and runs the others.
+    const Run refused = runHost({file, module}, state);
+    QVERIFY2(refused.normalExit && refused.exitCode == 1, refused.err.constData());
+    QCOMPARE(refused.plugins.size(), 2);
+    const QJsonObject report = refused.plugins.at(0).toObject();
+    QCOMPARE(report.value("reason").toString(), QStringLiteral("crashed-before"));
+    const QString error = report.value("error").toString();
+    QVERIFY2(error.contains(" in " + step + " ") && error.contains(hostJournal(state)), qPrintable(error));
+    QVERIFY(refused.plugins.at(1).toObject().value("ok").toBool());
+    QVERIFY2(refused.err.contains(file.toUtf8() + ": it took the host down in " + step.toUtf8()),
+             refused.err.constData());
+
+    // Let run again, it is loaded again, and takes the host down again.
+    CrashJournal journal(hostJournal(state));
+    QVERIFY(journal.load());
+    QCOMPARE(journal.crashed().size(), 1);
+    QCOMPARE(journal.crashed().first().step, step);
+    QString problem;
+    QVERIFY2(journal.forget(file, &problem), qPrintable(problem));
+    QVERIFY(journal.refusal(file));
+    QVERIFY(takenDown(runHost({file}, state)));
+    QVERIFY(journal.load());
+    QCOMPARE(journal.crashed().size(), 1);
+
+    // Another build in its place runs: the journal refuses a build, not a path.
+    QVERIFY(copyFile(module, file));
+    const Run rebuilt = runHost({file}, state);
+    QVERIFY2(rebuilt.normalExit && rebuilt.exitCode == 0, rebuilt.err.constData());
+    QVERIFY(rebuilt.plugins.at(0).toObject().value("ok").toBool());
+    QVERIFY(journal.load());
+    QVERIFY(journal.crashed().isEmpty());
+    QCOMPARE(contents(hostJournal(state)).count('\n'), 1);
+}
+
+void TestCrashJournal::hostReportsAnUnwritableJournal()
+{
+    // A state folder that is a file: the host inspects, and fails for the journal it could not keep.
+    const QString state = m_scratch.filePath("state-is-a-file");
+    QVERIFY(writeFile(state, "not a folder\n"));
+    const Run run = runHost({QString::fromUtf8(modulePath)}, state);
+    QVERIFY2(run.normalExit && run.exitCode == 1, run.err.constData());
+    QVERIFY(run.plugins.at(0).toObject().value("ok").toBool());
+    QVERIFY2(run.err.contains("cannot write the crash journal " + hostJournal(state).toUtf8() + ": "),
+             run.err.constData());
+}
+
+void TestCrashJournal::hostReadsADamagedJournal()
+{
+    // Garbage where the journal should be: said, and the run goes on and writes it anew.
+    const QString state = m_scratch.filePath("state-damaged");
+    QVERIFY(QDir().mkpath(QFileInfo(hostJournal(state)).absolutePath()));
+    QVERIFY(writeFile(hostJournal(state), "\x7f" "ELF not a journal"));
+    const Run run = runHost({QString::fromUtf8(modulePath)}, state);
+    QVERIFY2(run.normalExit && run.exitCode == 0, run.err.constData());
+    QVERIFY(run.plugins.at(0).toObject().value("ok").toBool());
+    const QByteArray host = QFileInfo(QString::fromUtf8(hostProgram)).fileName().toUtf8();
+    QCOMPARE(run.err, host + ": the crash journal " + hostJournal(state).toUtf8()
+                          + ": not a crash journal, reading what it could\n");
+    QCOMPARE(contents(hostJournal(state)), QByteArray("lumo-crash-journal 1\n"));
+}
+
+void TestCrashJournal::damagedJournalReadSafely_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("intact");
+    QTest::addColumn<int>("crashed");
+
+    const QByteArray header = m_crashedFile.left(m_crashedFile.indexOf('\n') + 1);
+    const QByteArray mark = m_crashedFile.mid(header.size());
+    QByteArray garbage;
+    for (int index = 0; index < 4096; ++index)
+        garbage += char(index * 31 + 7);
+    QByteArray notNumbers = mark;
+    notNumbers[0] = 'x';
+
+    QTest::newRow("intact") << m_crashedFile << true << 1;
+    QTest::newRow("empty") << QByteArray() << false << 0;
+    QTest::newRow("garbage") << garbage << false << 0;
+    QTest::newRow("a torn line after a mark") << m_crashedFile + mark.left(mark.size() / 2) << false << 1;
+    QTest::newRow("a torn mark") << header + mark.left(mark.size() / 2) << false << 0;
+    QTest::newRow("another header") << QByteArray("lumo-crash-journal 2\n") + mark << false << 0;
+    QTest::newRow("fields missing") << header + "1\t2\t3\n" + mark << false << 1;
+    QTest::newRow("fields that are no numbers") << header + notNumbers << false << 0;
+    QTest::newRow("larger than a journal") << m_crashedFile + QByteArray(2 << 20, 'a') + '\n' << false << 0;
+}
+
+void TestCrashJournal::damagedJournalReadSafely()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, intact);
+    QFETCH(int, crashed);
+    const QString file = m_scratch.filePath("damaged-journal");
+    QVERIFY(writeFile(file, content));
+
+    CrashJournal journal(file);
+    QString problem;
+    QCOMPARE(journal.load(&problem), intact);
+    QCOMPARE(problem.isEmpty(), intact);
+    QCOMPARE(journal.crashed().size(), crashed);
+    QCOMPARE(journal.refusal(m_plugin).reason(), crashed > 0 ? Reason::CrashedBefore : Reason::None);
+
+    // A change writes it anew: what could be read is kept, the rest is gone.
+    QVERIFY(journal.forget(m_scratch.filePath("another.so"), &problem));
+    CrashJournal again(file);
+    QVERIFY(again.load());
+    QCOMPARE(again.crashed().size(), crashed);
+}
+
+void TestCrashJournal::failedWriteReported_data()
+{
+    QTest::addColumn<QString>("file");
+
+    const QString plainFile = m_scratch.filePath("plain-file");
+    QVERIFY(writeFile(plainFile, "x"));
+    const QString folder = m_scratch.filePath("journal-folder");
+    QVERIFY(QDir().mkpath(folder));
+    QTest::newRow("its folder is a file") << plainFile + "/crash-journal";
+    QTest::newRow("it is a folder") << folder;
+}
+
+void TestCrashJournal::failedWriteReported()
+{
+    QFETCH(QString, file);
+    CrashJournal journal(file);
+    QString error;
+    QVERIFY(!journal.begin(m_plugin, &error));
+    QVERIFY(!error.isEmpty());
+    error.clear();
+    QVERIFY(!journal.finish(&error));
+    QVERIFY(!error.isEmpty());
+    error.clear();
+    QVERIFY(!journal.forget(m_plugin, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestCrashJournal::failedStepReportedAtFinish()
+{
+    const QString file = m_scratch.filePath("step-journal");
+    CrashJournal journal(file);
+    QString error;
+    QVERIFY2(journal.begin(m_plugin, &error), qPrintable(error));
+    // A folder in the journal's place: the step cannot be written, the finish can again.
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkdir(file));
+    QVERIFY(!journal.step("CreateUI", &error));
+    QVERIFY(!error.isEmpty());
+    journal.stepObserver()("GetUI");
+    QVERIFY(QDir().rmdir(file));
+    error.clear();
+    QVERIFY(!journal.finish(&error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(contents(file).count('\n'), 1);
+}
+
+void TestCrashJournal::markOfARunningHostIsNoCrash()
+{
+    const QString file = m_scratch.filePath("shared-journal");
+    pid_t pid = 0;
+    const int gate = markInChild(file, m_plugin, "GetWidget", &pid, true);
+    QVERIFY(gate >= 0);
+
+    // Another host that still runs the plug-in: nothing to refuse, and its mark is kept.
+    CrashJournal journal(file);
+    QVERIFY(journal.load());
+    QVERIFY(journal.crashed().isEmpty());
+    QVERIFY(journal.refusal(m_plugin));
+    const QString other = m_scratch.filePath("libother.so");
+    QVERIFY(copyFile(QString::fromUtf8(modulePath), other));
+    QVERIFY(journal.begin(other));
+    QVERIFY(journal.finish());
+
+    // Ended, and not yet reaped by its parent: a zombie runs no plug-in.
+    ::close(gate);
+    siginfo_t ended = {};
+    QCOMPARE(::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT), 0);
+    QVERIFY(journal.load());
+    QCOMPARE(journal.crashed().size(), 1);
+    QVERIFY(reap(pid));
+    QVERIFY(journal.load());
+    const QVector<CrashJournal::Mark> crashed = journal.crashed();
+    QCOMPARE(crashed.size(), 1);
+    QCOMPARE(crashed.first().step, QStringLiteral("GetWidget"));
+    QCOMPARE(crashed.first().pid, qint64(pid));
+    QCOMPARE(crashed.first().file, QFileInfo(m_plugin).canonicalFilePath());
+    const LumoPluginHost::Result refused = journal.refusal(m_plugin);
+    QCOMPARE(refused.reason(), Reason::CrashedBefore);
+    QVERIFY2(refused.message().contains(QStringLiteral(" in GetWidget ")), qPrintable(refused.message()));
+    // Through a link, the same file.
+    const QString link = m_scratch.filePath("liblink.so");
+    QVERIFY(QFile::link(m_plugin, link));
+    QCOMPARE(journal.refusal(link).reason(), Reason::CrashedBefore);
+}
+
+void TestCrashJournal::changedFileRunsAgain()
+{
+    const QString file = m_scratch.filePath("changed-journal");
+    const QString plugin = m_scratch.filePath("libchanged.so");
+    QVERIFY(copyFile(QString::fromUtf8(modulePath), plugin));
+    pid_t pid = 0;
+    const int gate = markInChild(file, plugin, "CreateUI", &pid, false);
+    QVERIFY(gate >= 0);
+    ::close(gate);
+    QVERIFY(reap(pid));
+    CrashJournal journal(file);
+    QVERIFY(journal.load());
+    QCOMPARE(journal.refusal(plugin).reason(), Reason::CrashedBefore);
+
+    // Touched: another modification time is another build.
+    const struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
+    QCOMPARE(::utimes(QFile::encodeName(plugin).constData(), times), 0);
+    QVERIFY(journal.refusal(plugin));
+    QVERIFY(journal.crashed().isEmpty());
+}
+
+void TestCrashJournal::finishedLeavesNoMark()
+{
+    const QString file = m_scratch.filePath("finished-journal");
+    CrashJournal journal(file);
+    QString error;
+    QVERIFY2(journal.begin(m_plugin, &error), qPrintable(error));
+    const LumoPluginHost::StepObserver observer = journal.stepObserver();
+    observer("load");
+    observer("CreateUI");
+    QVERIFY(contents(file).contains("\tCreateUI\t"));
+    QVERIFY2(journal.finish(&error), qPrintable(error));
+    QCOMPARE(contents(file), QByteArray("lumo-crash-journal 1\n"));
+    CrashJournal next(file);
+    QVERIFY(next.load());
+    QVERIFY(next.crashed().isEmpty());
+    QVERIFY(next.refusal(m_plugin));
+}
+
+QTEST_GUILESS_MAIN(TestCrashJournal)
+#include "tst_crash_journal.moc"
