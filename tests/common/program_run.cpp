@@ -127,11 +127,8 @@ ProgramRun &ProgramRun::watch(int intervalMs, std::function<bool(pid_t)> keepGoi
 
 ProgramRun::Result ProgramRun::run()
 {
-    if (start())
-        return finish();
-    Result result;
-    result.err = m_process->errorString().toUtf8();
-    return result;
+    start();
+    return finish();
 }
 
 QProcessEnvironment ProgramRun::startEnvironment(QString *program, QStringList *arguments)
@@ -176,6 +173,10 @@ pid_t ProgramRun::pid() const
 ProgramRun::Result ProgramRun::finish()
 {
     Result result;
+    if (!m_clock.isValid() || m_process->error() == QProcess::FailedToStart) {
+        result.err = m_process->errorString().toUtf8();
+        return result;
+    }
     for (;;) {
         const qint64 left = std::max<qint64>(0, m_timeLimitMs - m_clock.elapsed());
         const qint64 wait = std::min<qint64>(left, m_keepGoing ? m_watchIntervalMs : lookIntervalMs);

@@ -23,7 +23,8 @@ class SessionProcess;
 /**
  * A run of a program by a test, lumo-host most often: in a session of its own (so that no
  * signal of the program's, nor of a plug-in it runs, reaches the test, and so that a run
- * over its time limit ends with all it started), with the options the test gives it.
+ * past its time limit, or stopped, ends with all it started), with the options the test
+ * gives it.
  *
  *     const ProgramRun::Result run = ProgramRun::host({"--json", file}).set("LANG", "de").run();
  *
@@ -45,8 +46,9 @@ public:
     };
 
     /**
-     * The time limit of a run unless the test sets another: far past what any run of the
-     * host on a few fixtures takes, the sanitizer build's too; only a hang reaches it.
+     * The time limit of a run unless the test sets another (and says why): far past what
+     * any run of the host in these tests takes (a few seconds), the sanitizer build's too;
+     * only a hang reaches it.
      */
     static constexpr int defaultTimeLimitMs = 60000;
 
@@ -95,7 +97,10 @@ public:
     bool start();
     /** The started program's process, which leads its session and its process group. */
     pid_t pid() const;
-    /** Waits for the started program's end, for what is left of its time limit. */
+    /**
+     * Waits for the started program's end, for what is left of its time limit. A program
+     * that did not start has not finished, and Result::err says why.
+     */
     Result finish();
 
 private:

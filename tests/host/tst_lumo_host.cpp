@@ -6,6 +6,7 @@
 
 #include "expected_entry.h"
 
+#include "host_report.h"
 #include "program_run.h"
 
 #include <QtTest>
@@ -29,6 +30,7 @@ const char fixtureDir[] = FIXTURE_DIR;
 const char skinImage[] = SKIN_IMAGE;
 
 using Run = ProgramRun::Result;
+using HostReport::onlyPlugin;
 
 // The most memory that process pid has had resident, in kB; 0 once it is gone.
 qint64 residentPeakKb(qint64 pid)
@@ -94,12 +96,6 @@ bool noneLeft(const QList<QByteArray> &arguments)
     for (const pid_t pid : found)
         ::kill(pid, SIGKILL);
     return found.isEmpty();
-}
-
-QJsonObject onlyPlugin(const Run &run)
-{
-    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
-    return plugins.size() == 1 ? plugins.first().toObject() : QJsonObject();
 }
 
 QString fixture(const char *name)
@@ -495,7 +491,9 @@ void TestLumoHost::quietStandardError()
     environment.insert("LANG", "C");
     environment.remove("LC_ALL");
     const Run run = ProgramRun::host({"--screenshot", m_scratch.filePath("quiet.png"), QString::fromUtf8(modulePath),
-                             fixture("libcontrol_texts_plugin.so")}).environment(environment).run();
+                                      fixture("libcontrol_texts_plugin.so")})
+                        .environment(environment)
+                        .run();
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
 }

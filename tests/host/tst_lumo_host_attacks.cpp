@@ -8,6 +8,7 @@
 // module's own, the attacker's is the one it has alone, and nothing it started outlives
 // the run.
 
+#include "host_report.h"
 #include "program_run.h"
 
 #include <QtTest>
@@ -35,6 +36,7 @@ constexpr int memoryCapMb = 2048;
 constexpr int memoryLimitMb = 512;
 
 using Run = ProgramRun::Result;
+using HostReport::plugins;
 
 // A marker for what a fixture leaves running (`sleep MARKER`), unique to this test process.
 QByteArray newMarker()
@@ -71,11 +73,6 @@ bool noneLeft(const QByteArray &marker)
 QString fixture(const QString &name)
 {
     return QStringLiteral("%1/lib%2_plugin.so").arg(QString::fromUtf8(fixtureDir), name);
-}
-
-QJsonArray plugins(const Run &run)
-{
-    return QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
 }
 
 // "fine", or the reason of a report that failed.

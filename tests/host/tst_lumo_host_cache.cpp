@@ -6,6 +6,7 @@
 // other options, a place the host does not trust, another environment of the loader's), and
 // the cache file that a run leaves or cannot write.
 
+#include "host_report.h"
 #include "program_run.h"
 
 #include <QtTest>
@@ -27,23 +28,12 @@ const char modulePath[] = PLUGIN_FILE;
 const char fixtureDir[] = FIXTURE_DIR;
 
 using Run = ProgramRun::Result;
+using HostReport::plugins;
+using HostReport::processesStarted;
 
 QString fixture(const QString &name)
 {
     return QStringLiteral("%1/lib%2_plugin.so").arg(QString::fromUtf8(fixtureDir), name);
-}
-
-QJsonArray plugins(const Run &run)
-{
-    return QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
-}
-
-// The number in the host's diagnostic "N processes started".
-int processesStarted(const Run &run)
-{
-    const QRegularExpressionMatch match
-        = QRegularExpression("(\\d+) processes started").match(QString::fromUtf8(run.err));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 QStringList reportedFiles(const Run &run)
@@ -273,7 +263,8 @@ void TestLumoHostCache::damagedCacheIgnored()
 void TestLumoHostCache::cacheWriteFailure()
 {
     const Run run = ProgramRun::host({"--json", "--cache", m_scratch.filePath("no-such-folder/reports.cache"),
-                             QString::fromUtf8(modulePath)}).run();
+                                      QString::fromUtf8(modulePath)})
+                        .run();
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("cannot write the cache"), run.err.constData());
     QCOMPARE(plugins(run).first().toObject().value("ok").toBool(), true);

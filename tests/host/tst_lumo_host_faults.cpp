@@ -6,6 +6,7 @@
 // forge lines of the text report.
 
 #include "peak_memory.h"
+#include "host_report.h"
 #include "program_run.h"
 
 #include <QtTest>
@@ -35,6 +36,7 @@ const char fixtureDir[] = FIXTURE_DIR;
 const QByteArray hostName = LUMO_HOST_NAME;
 
 using Run = ProgramRun::Result;
+using HostReport::plugins;
 
 QByteArray readFile(const QString &path)
 {
@@ -49,11 +51,6 @@ bool writeFile(const QByteArray &path, const QByteArray &bytes)
         return false;
     const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     return ::close(fd) == 0 && written;
-}
-
-QJsonArray plugins(const Run &run)
-{
-    return QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
 }
 
 QString fixture(const char *name)

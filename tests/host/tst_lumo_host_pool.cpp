@@ -6,6 +6,7 @@
 // verdict, the validator's checks in parallel and a hang among them, and files that are no
 // ELF file, refused without a child.
 
+#include "host_report.h"
 #include "program_run.h"
 
 #include <QtTest>
@@ -22,22 +23,12 @@ const char modulePath[] = PLUGIN_FILE;
 const char fixtureDir[] = FIXTURE_DIR;
 
 using Run = ProgramRun::Result;
+using HostReport::plugins;
+using HostReport::processesStarted;
 
 QString fixture(const QString &name)
 {
     return QStringLiteral("%1/lib%2_plugin.so").arg(QString::fromUtf8(fixtureDir), name);
-}
-
-QJsonArray plugins(const Run &run)
-{
-    return QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
-}
-
-// The number in the host's diagnostic "N processes started".
-int processesStarted(const Run &run)
-{
-    const QRegularExpressionMatch match = QRegularExpression("(\\d+) processes started").match(QString::fromUtf8(run.err));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 } // namespace

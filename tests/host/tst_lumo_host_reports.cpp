@@ -13,6 +13,7 @@
 #include <child_engine_p.h>
 
 #include "peak_memory.h"
+#include "host_report.h"
 #include "program_run.h"
 
 #include <QtTest>
@@ -49,6 +50,7 @@ QString fixture(const char *name)
 const QString distinctPlugin = fixture("libdistinct_answers_plugin.so");
 
 using Run = ProgramRun::Result;
+using HostReport::onlyPlugin;
 
 // lumo-host with arguments, in the untranslated texts that the rows hold; the validator's
 // texts are never translated: it takes no --lang.
@@ -57,12 +59,6 @@ ProgramRun hostInC(QStringList arguments)
     if (!arguments.contains(QStringLiteral("--validate")))
         arguments = QStringList{QStringLiteral("--lang"), QStringLiteral("C")} + arguments;
     return ProgramRun::host(arguments);
-}
-
-QJsonObject onlyPlugin(const Run &run)
-{
-    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
-    return plugins.size() == 1 ? plugins.first().toObject() : QJsonObject();
 }
 
 bool writeFile(const QString &path, const QByteArray &contents)
