@@ -59,7 +59,9 @@ public:
     /** The file of lumo-host of this build. */
     static QString hostProgram();
 
+    /** Takes other's run, which is left with none. */
     ProgramRun(ProgramRun &&other) noexcept;
+    /** Takes other's run, which is left with none. */
     ProgramRun &operator=(ProgramRun &&other) noexcept;
     /** Ends the session of a run that was started and is still going. */
     ~ProgramRun();
@@ -79,11 +81,11 @@ public:
     ProgramRun &variables(const QStringList &variables);
     /** Standard output into file, instead of Result::out. */
     ProgramRun &outputFile(const QString &file);
-    /** Standard output into reader, a process that the test starts after this call, instead of Result::out. */
+    /** Standard output into reader (a process that the test starts after this call), not Result::out. */
     ProgramRun &outputTo(QProcess *reader);
     /** bytes on standard input, which then closes. */
     ProgramRun &input(const QByteArray &bytes);
-    /** Ended, with its session, when it runs longer than milliseconds (or is stopped, whatever the limit). */
+    /** Ended, with its session, when it runs longer than milliseconds (or once it is stopped). */
     ProgramRun &timeLimit(int milliseconds);
     /**
      * keepGoing called with the program's process every intervalMs while it runs; ended,
