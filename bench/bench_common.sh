@@ -47,17 +47,29 @@ median() {
 }
 value() { sort -n -k"$2" "$1" | awk -v c="$2" '{v[NR] = $c} END {print v[int((NR + 1) / 2)]}'; }
 
-# copies N: a folder of N copies of the module.
+# over A B: A / B, to two places.
+over() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+# copies N [FILE [FOLDER]]: FOLDER (copies-N in scratch), made anew with N copies of FILE
+# (the module).
 copies() {
-    folder="$scratch/copies-$1"
+    folder="${3:-$scratch/copies-$1}"
     rm -rf "$folder"
     mkdir -p "$folder"
     index=0
     while [ "$index" -lt "$1" ]; do
-        cp "$module" "$folder/libCopy$index.so"
+        cp "${2:-$module}" "$folder/libCopy$index.so"
         index=$((index + 1))
     done
     echo "$folder"
+}
+
+# cached_scans HOST FOLDER FIRST SECOND: the wall times of HOST's scan of FOLDER with a
+# cache made anew, appended to FIRST, and of a second scan through it, to SECOND.
+cached_scans() {
+    rm -f "$scratch/reports.cache"
+    wall "$1" --json --cache "$scratch/reports.cache" "$2" >> "$3"
+    wall "$1" --json --cache "$scratch/reports.cache" "$2" >> "$4"
 }
 
 # empties N: a folder of N empty files named as plug-ins.

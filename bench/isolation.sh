@@ -65,9 +65,9 @@ for n in 1 100 1000; do
     [ "$n" = 1 ] && goal=1.5
     server="$(value "$scratch/server" 1)" inproc="$(value "$scratch/inproc" 1)"
     spss="$(value "$scratch/mserver" 3)" ipss="$(value "$scratch/minproc" 3)"
-    memratio="$(ratio "$spss" "$ipss" 1.0) ($(awk -v a="$(value "$scratch/mserver" 2)" -v b="$(value "$scratch/minproc" 2)" 'BEGIN {printf "%.2f", a / b}'))"
+    memratio="$(ratio "$spss" "$ipss" 1.0) ($(over "$(value "$scratch/mserver" 2)" "$(value "$scratch/minproc" 2)"))"
     if [ -n "$baseline" ]; then
-        echo "| $n | $(median "$scratch/server" 1 " s") | $(median "$scratch/serial" 1 " s") | $(median "$scratch/pool" 1 " s") | $(median "$scratch/inproc" 1 " s") | $(ratio "$server" "$inproc" "$goal") | $(awk -v a="$(value "$scratch/pool" 1)" -v b="$inproc" 'BEGIN {printf "%.2f", a / b}') | $(memory "$scratch/mserver"), $(memory "$scratch/mpool"), $(memory "$scratch/minproc") | $memratio |"
+        echo "| $n | $(median "$scratch/server" 1 " s") | $(median "$scratch/serial" 1 " s") | $(median "$scratch/pool" 1 " s") | $(median "$scratch/inproc" 1 " s") | $(ratio "$server" "$inproc" "$goal") | $(over "$(value "$scratch/pool" 1)" "$inproc") | $(memory "$scratch/mserver"), $(memory "$scratch/mpool"), $(memory "$scratch/minproc") | $memratio |"
     else
         echo "| $n | $(median "$scratch/server" 1 " s") | $(median "$scratch/serial" 1 " s") | $(median "$scratch/inproc" 1 " s") | $(ratio "$server" "$inproc" "$goal") | $(memory "$scratch/mserver"), $(memory "$scratch/minproc") | $memratio |"
     fi
@@ -83,14 +83,7 @@ echo
 # plug-in's GetWidget (HANG_PLUGIN, the test fixture that does), all sampled at once, which
 # the sampler above cannot do with children that live a few milliseconds.
 if [ -n "${HANG_PLUGIN:-}" ] && [ -f "$HANG_PLUGIN" ]; then
-    hang="$scratch/hanging"
-    rm -rf "$hang"
-    mkdir -p "$hang"
-    index=0
-    while [ "$index" -lt "$cores" ]; do
-        cp "$HANG_PLUGIN" "$hang/libHang$index.so"
-        index=$((index + 1))
-    done
+    hang="$(copies "$cores" "$HANG_PLUGIN" "$scratch/hanging")"
     : > "$scratch/held"
     run=0
     while [ "$run" -lt "$memory_runs" ]; do
@@ -115,14 +108,8 @@ folder="$scratch/copies-1000"
 : > "$scratch/first" ; : > "$scratch/second" ; : > "$scratch/pfirst" ; : > "$scratch/psecond"
 run=0
 while [ "$run" -lt "$runs" ]; do
-    rm -f "$scratch/reports.cache"
-    wall "$host" --json --cache "$scratch/reports.cache" "$folder" >> "$scratch/first"
-    wall "$host" --json --cache "$scratch/reports.cache" "$folder" >> "$scratch/second"
-    if [ -n "$baseline" ]; then
-        rm -f "$scratch/reports.cache"
-        wall "$baseline" --json --cache "$scratch/reports.cache" "$folder" >> "$scratch/pfirst"
-        wall "$baseline" --json --cache "$scratch/reports.cache" "$folder" >> "$scratch/psecond"
-    fi
+    cached_scans "$host" "$folder" "$scratch/first" "$scratch/second"
+    [ -z "$baseline" ] || cached_scans "$baseline" "$folder" "$scratch/pfirst" "$scratch/psecond"
     run=$((run + 1))
 done
 echo "| 1,000 copies with \`--cache\`, \`--json\` | First scan | Second scan, files unchanged | Ratio (goal) |"

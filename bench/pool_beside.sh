@@ -24,7 +24,7 @@ for n in 1 100 1000; do
         run=$((run + 1))
     done
     for h in b a; do
-        ratio="$(awk -v a="$(value "$scratch/${h}pool" 1)" -v b="$(value "$scratch/${h}inproc" 1)" 'BEGIN {printf "%.2f", a / b}')"
+        ratio="$(over "$(value "$scratch/${h}pool" 1)" "$(value "$scratch/${h}inproc" 1)")"
         echo "N=$n $h pool $(median "$scratch/${h}pool" 1 " s") inproc $(median "$scratch/${h}inproc" 1 " s") ratio $ratio mem $(value "$scratch/${h}pool" 2) MB RSS, $(value "$scratch/${h}pool" 3) MB PSS (largest $(value "$scratch/${h}pool" 4) MB) inproc-mem $(value "$scratch/${h}inproc" 2) MB RSS, $(value "$scratch/${h}inproc" 3) MB PSS"
     done
 done
@@ -34,14 +34,12 @@ run=0
 while [ "$run" -lt "$runs" ]; do
     for h in b a; do
         host="$before"; [ $h = a ] && host="$after"
-        rm -f "$scratch/reports.cache"
-        wall "$host" --json --cache "$scratch/reports.cache" "$folder" >> "$scratch/${h}first"
-        wall "$host" --json --cache "$scratch/reports.cache" "$folder" >> "$scratch/${h}second"
+        cached_scans "$host" "$folder" "$scratch/${h}first" "$scratch/${h}second"
         wall "$host" --cache "$scratch/reports.cache" "$folder" >> "$scratch/${h}text"
     done
     run=$((run + 1))
 done
 for h in b a; do
-    echo "cache $h first $(median "$scratch/${h}first" 1 " s") second $(median "$scratch/${h}second" 1 " s") text-second $(median "$scratch/${h}text" 1 " s") ratio $(awk -v a="$(value "$scratch/${h}second" 1)" -v b="$(value "$scratch/${h}first" 1)" 'BEGIN {printf "%.2f", a / b}') text-ratio $(awk -v a="$(value "$scratch/${h}text" 1)" -v b="$(value "$scratch/${h}first" 1)" 'BEGIN {printf "%.2f", a / b}')"
+    echo "cache $h first $(median "$scratch/${h}first" 1 " s") second $(median "$scratch/${h}second" 1 " s") text-second $(median "$scratch/${h}text" 1 " s") ratio $(over "$(value "$scratch/${h}second" 1)" "$(value "$scratch/${h}first" 1)") text-ratio $(over "$(value "$scratch/${h}text" 1)" "$(value "$scratch/${h}first" 1)")"
 done
 rm -rf "$scratch"/copies-*

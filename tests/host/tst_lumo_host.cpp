@@ -6,8 +6,8 @@
 
 #include "expected_entry.h"
 
-#include "as_nobody.h"
-#include "session_process.h"
+#include "host_report.h"
+#include "program_run.h"
 
 #include <QtTest>
 
@@ -16,26 +16,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibraryInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 
 #include <unistd.h>
 
 namespace {
 
-const char hostProgram[] = LUMO_HOST;
 const char modulePath[] = PLUGIN_FILE;
 const char fixtureDir[] = FIXTURE_DIR;
 const char skinImage[] = SKIN_IMAGE;
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = ProgramRun::Result;
+using HostReport::onlyPlugin;
 
 // The most memory that process pid has had resident, in kB; 0 once it is gone.
 qint64 residentPeakKb(qint64 pid)
@@ -50,28 +45,14 @@ qint64 residentPeakKb(qint64 pid)
     return 0;
 }
 
-// With peakKb, the host's resident peak as seen while it ran (it only grows, so the last
-// look before the end is close to it).
-Run runHost(const QStringList &arguments,
-            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(), qint64 *peakKb = nullptr)
+// A watch that keeps in peakKb the host's resident peak as seen while it runs (it only grows,
+// so the last look before the end is close to it).
+std::function<bool(pid_t)> recordingPeak(qint64 *peakKb)
 {
-    SessionProcess host;
-    host.setProcessEnvironment(environment);
-    host.start(QString::fromUtf8(hostProgram), arguments);
-    Run run;
-    QElapsedTimer clock;
-    clock.start();
-    while (!host.waitForFinished(peakKb ? 5 : 60000)) {
-        if (host.state() == QProcess::NotRunning || clock.hasExpired(60000))
-            return run;
-        *peakKb = qMax(*peakKb, residentPeakKb(host.processId()));
-    }
-    if (host.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = host.exitCode();
-    run.out = host.readAllStandardOutput();
-    run.err = host.readAllStandardError();
-    return run;
+    return [peakKb](pid_t host) {
+        *peakKb = qMax(*peakKb, residentPeakKb(host));
+        return true;
+    };
 }
 
 // A marker for what a fixture leaves running (`sleep MARKER`), unique to this test process.
@@ -115,12 +96,6 @@ bool noneLeft(const QList<QByteArray> &arguments)
     for (const pid_t pid : found)
         ::kill(pid, SIGKILL);
     return found.isEmpty();
-}
-
-QJsonObject onlyPlugin(const Run &run)
-{
-    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
-    return plugins.size() == 1 ? plugins.first().toObject() : QJsonObject();
 }
 
 QString fixture(const char *name)
@@ -175,7 +150,7 @@ private:
 
 void TestLumoHost::jsonReport()
 {
-    const Run run = runHost({"--json", QString::fromUtf8(modulePath)});
+    const Run run = ProgramRun::host({"--json", QString::fromUtf8(modulePath)}).run();
     QCOMPARE(run.exitCode, 0);
     const QJsonObject document = QJsonDocument::fromJson(run.out).object();
     QCOMPARE(document.value("ok").toBool(), true);
@@ -216,14 +191,14 @@ void TestLumoHost::jsonReport()
 
 void TestLumoHost::translatedReport()
 {
-    const Run run = runHost({"--json", "--lang", "de", QString::fromUtf8(modulePath)});
+    const Run run = ProgramRun::host({"--json", "--lang", "de", QString::fromUtf8(modulePath)}).run();
     QCOMPARE(run.exitCode, 0);
     const QJsonObject entry = onlyPlugin(run).value("entry").toObject();
     QCOMPARE(entry.value("title").toString(), QString("Ereigniskonfiguration"));
     QCOMPARE(entry.value("description").toString(), QString("Details der Alarmkonfiguration"));
 
     // A locale that the module does not ship keeps the source texts.
-    const Run untranslated = runHost({"--json", "--lang", "fr", QString::fromUtf8(modulePath)});
+    const Run untranslated = ProgramRun::host({"--json", "--lang", "fr", QString::fromUtf8(modulePath)}).run();
     QCOMPARE(untranslated.exitCode, 0);
     QCOMPARE(onlyPlugin(untranslated).value("entry").toObject().value("title").toString(), QString("Event Config"));
 }
@@ -231,7 +206,7 @@ void TestLumoHost::translatedReport()
 void TestLumoHost::textReportOfDefaultModule()
 {
     // Without arguments the host loads the module of its own tree.
-    const Run run = runHost({});
+    const Run run = ProgramRun::host({}).run();
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.contains("libAlarmManagerUI.so"));
     QVERIFY(run.out.contains("Title:         \"Event Config\""));
@@ -324,7 +299,7 @@ void TestLumoHost::errors()
         QStringList arguments{"--timeout", "2", file};
         if (json)
             arguments.prepend("--json");
-        const Run run = runHost(arguments);
+        const Run run = ProgramRun::host(arguments).run();
         QCOMPARE(run.exitCode, 1);
         const QByteArray expected = LUMO_HOST_NAME ": " + QFileInfo(file).absoluteFilePath().toUtf8() + ": " + message.toUtf8();
         QVERIFY2(run.err.contains(expected), run.err.constData());
@@ -375,7 +350,7 @@ void TestLumoHost::usageErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const Run run = runHost(arguments);
+    const Run run = ProgramRun::host(arguments).run();
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.startsWith(LUMO_HOST_NAME ": " + message.toUtf8()), run.err.constData());
     QVERIFY(run.out.isEmpty());
@@ -384,7 +359,8 @@ void TestLumoHost::usageErrors()
 void TestLumoHost::oneFailureDoesNotStopOthers()
 {
     const QString module = QString::fromUtf8(modulePath);
-    const Run run = runHost({"--json", fixture("libno_ui_plugin.so"), module, m_scratch.filePath("gone.so")});
+    const Run run
+        = ProgramRun::host({"--json", fixture("libno_ui_plugin.so"), module, m_scratch.filePath("gone.so")}).run();
     QCOMPARE(run.exitCode, 1);
     const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
     QCOMPARE(plugins.size(), 3);
@@ -394,7 +370,7 @@ void TestLumoHost::oneFailureDoesNotStopOthers()
     QCOMPARE(plugins[2].toObject().value("ok").toBool(), false);
 
     // A folder stands for the plug-ins in it.
-    const Run folder = runHost({"--json", QFileInfo(module).absolutePath()});
+    const Run folder = ProgramRun::host({"--json", QFileInfo(module).absolutePath()}).run();
     QCOMPARE(folder.exitCode, 0);
     QCOMPARE(onlyPlugin(folder).value("file").toString(), QFileInfo(module).absoluteFilePath());
 }
@@ -402,7 +378,7 @@ void TestLumoHost::oneFailureDoesNotStopOthers()
 void TestLumoHost::screenshot()
 {
     const QString png = m_scratch.filePath("home.png");
-    const Run run = runHost({"--screenshot", png, QString::fromUtf8(modulePath)});
+    const Run run = ProgramRun::host({"--screenshot", png, QString::fromUtf8(modulePath)}).run();
     QCOMPARE(run.exitCode, 0);
     QImage page(png);
     QVERIFY(!page.isNull());
@@ -437,7 +413,7 @@ void TestLumoHost::screenshotWriteFailure()
     // directly, and the write error is reported, not a truncated file.
     const QString link = m_scratch.filePath("full.png");
     QVERIFY(QFile::link("/dev/full", link));
-    const Run run = runHost({"--screenshot", link, QString::fromUtf8(modulePath)});
+    const Run run = ProgramRun::host({"--screenshot", link, QString::fromUtf8(modulePath)}).run();
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("cannot write the screenshot " + link.toUtf8() + ": No space left on device"),
              run.err.constData());
@@ -445,7 +421,7 @@ void TestLumoHost::screenshotWriteFailure()
 
     // The format follows the suffix.
     const QString jpeg = m_scratch.filePath("home.jpg");
-    QCOMPARE(runHost({"--screenshot", jpeg, QString::fromUtf8(modulePath)}).exitCode, 0);
+    QCOMPARE(ProgramRun::host({"--screenshot", jpeg, QString::fromUtf8(modulePath)}).run().exitCode, 0);
     QFile written(jpeg);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.read(3) == QByteArray("\xff\xd8\xff"));
@@ -453,7 +429,7 @@ void TestLumoHost::screenshotWriteFailure()
 
 void TestLumoHost::controlCharactersEscaped()
 {
-    const Run run = runHost({fixture("libcontrol_texts_plugin.so")});
+    const Run run = ProgramRun::host({fixture("libcontrol_texts_plugin.so")}).run();
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains("Title:         \"Title\\nlumo-host: forged line\\u001b[2J\""), run.out.constData());
     QVERIFY(run.out.contains("Description:   \"tab\\there\\rreturn\""));
@@ -464,7 +440,9 @@ void TestLumoHost::controlCharactersEscaped()
 
 void TestLumoHost::inProcess()
 {
-    const Run run = runHost({"--json", "--in-process", fixture("libno_ui_plugin.so"), QString::fromUtf8(modulePath)});
+    const Run run
+        = ProgramRun::host({"--json", "--in-process", fixture("libno_ui_plugin.so"), QString::fromUtf8(modulePath)})
+              .run();
     QCOMPARE(run.exitCode, 1);
     const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
     QCOMPARE(plugins.size(), 2);
@@ -477,7 +455,7 @@ void TestLumoHost::sameFileOnce()
     const QString module = QString::fromUtf8(modulePath);
     const QString link = m_scratch.filePath("libAlias.so");
     QVERIFY(QFile::link(module, link));
-    const Run run = runHost({"--json", module, QFileInfo(module).absolutePath(), link});
+    const Run run = ProgramRun::host({"--json", module, QFileInfo(module).absolutePath(), link}).run();
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(QJsonDocument::fromJson(run.out).object().value("plugins").toArray().size(), 1);
 }
@@ -489,14 +467,14 @@ void TestLumoHost::systemLocale()
     german.insert("LANG", "de_DE.UTF-8");
     german.remove("LC_ALL");
     german.remove("LANGUAGE");
-    const Run run = runHost({"--json", QString::fromUtf8(modulePath)}, german);
+    const Run run = ProgramRun::host({"--json", QString::fromUtf8(modulePath)}).environment(german).run();
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(onlyPlugin(run).value("entry").toObject().value("title").toString(), QString("Ereigniskonfiguration"));
 
     // A locale without a translation shows the source texts, and says so once.
     QProcessEnvironment french = german;
     french.insert("LC_ALL", "fr_FR.UTF-8");
-    const Run untranslated = runHost({"--json", QString::fromUtf8(modulePath)}, french);
+    const Run untranslated = ProgramRun::host({"--json", QString::fromUtf8(modulePath)}).environment(french).run();
     QCOMPARE(untranslated.exitCode, 0);
     QCOMPARE(onlyPlugin(untranslated).value("entry").toObject().value("title").toString(), QString("Event Config"));
     QCOMPARE(untranslated.err.count('\n'), 1);
@@ -512,23 +490,24 @@ void TestLumoHost::quietStandardError()
     environment.remove("XDG_RUNTIME_DIR");
     environment.insert("LANG", "C");
     environment.remove("LC_ALL");
-    const Run run = runHost({"--screenshot", m_scratch.filePath("quiet.png"), QString::fromUtf8(modulePath),
-                             fixture("libcontrol_texts_plugin.so")},
-                            environment);
+    const Run run = ProgramRun::host({"--screenshot", m_scratch.filePath("quiet.png"), QString::fromUtf8(modulePath),
+                                      fixture("libcontrol_texts_plugin.so")})
+                        .environment(environment)
+                        .run();
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
 }
 
 void TestLumoHost::verbose()
 {
-    QCOMPARE(runHost({QString::fromUtf8(modulePath)}).err, QByteArray());
-    const Run run = runHost({"--verbose", QString::fromUtf8(modulePath)});
+    QCOMPARE(ProgramRun::host({QString::fromUtf8(modulePath)}).run().err, QByteArray());
+    const Run run = ProgramRun::host({"--verbose", QString::fromUtf8(modulePath)}).run();
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.contains("lumo.host: inspecting"), run.err.constData());
 
     // The validator's diagnostics, its children's passed through.
-    QCOMPARE(runHost({"--validate", QString::fromUtf8(modulePath)}).err, QByteArray());
-    const Run validation = runHost({"--validate", "--verbose", QString::fromUtf8(modulePath)});
+    QCOMPARE(ProgramRun::host({"--validate", QString::fromUtf8(modulePath)}).run().err, QByteArray());
+    const Run validation = ProgramRun::host({"--validate", "--verbose", QString::fromUtf8(modulePath)}).run();
     QCOMPARE(validation.exitCode, 0);
     QVERIFY2(validation.err.contains("lumo.host: checking file.metadata"), validation.err.constData());
     QVERIFY2(validation.err.contains("wrote: lumo.host: running file.metadata"), validation.err.constData());
@@ -537,8 +516,8 @@ void TestLumoHost::verbose()
 void TestLumoHost::helpAll()
 {
     // --help-all adds Qt's own options to the help, and inspects nothing.
-    const Run help = runHost({"--help"});
-    const Run helpAll = runHost({"--help-all"});
+    const Run help = ProgramRun::host({"--help"}).run();
+    const Run helpAll = ProgramRun::host({"--help-all"}).run();
     QCOMPARE(help.exitCode, 0);
     QCOMPARE(helpAll.exitCode, 0);
     QVERIFY(help.out.contains("--help-all") && !help.out.contains("-platform"));
@@ -562,19 +541,13 @@ void TestLumoHost::permissionDenied()
     // The host runs from a copy beside the files, so that nobody may start it (and its
     // children) wherever the build tree lies, a private home folder too.
     QString program = scratch.filePath(QStringLiteral(LUMO_HOST_NAME));
-    QVERIFY(QFile::copy(QString::fromUtf8(hostProgram), program));
+    QVERIFY(QFile::copy(ProgramRun::hostProgram(), program));
     QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                | QFileDevice::ReadOther | QFileDevice::ExeOther));
-    QStringList arguments{"--json", file, folder};
-    SessionProcess host;
-    if (getuid() == 0) {
-        AsNobody::command(&program, &arguments);
-        host.setProcessEnvironment(AsNobody::environment());
-    }
-    host.start(program, arguments);
-    QVERIFY(host.waitForFinished(60000));
-    QCOMPARE(host.exitCode(), 1);
-    const QJsonArray plugins = QJsonDocument::fromJson(host.readAllStandardOutput()).object().value("plugins").toArray();
+    const Run run = ProgramRun(program, {"--json", file, folder}).asNobody().run();
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
     QCOMPARE(plugins.size(), 2);
     for (const QJsonValue &plugin : plugins)
         QCOMPARE(plugin.toObject().value("reason").toString(), QString("unreadable"));
@@ -606,11 +579,11 @@ void TestLumoHost::descendantsEnd()
     const QByteArray marker = newMarker();
     const QList<QByteArray> lingering{"sleep", marker};
     if (outlivesInProcess) {
-        runHost({"--in-process", file}, withMarker(marker));
+        ProgramRun::host({"--in-process", file}).environment(withMarker(marker)).run();
         QVERIFY2(!noneLeft(lingering), "the fixture leaves nothing running");
     }
     for (const QString &mode : {QString("--json"), QString("--validate")}) {
-        const Run run = runHost({mode, "--timeout", "3", file}, withMarker(marker));
+        const Run run = ProgramRun::host({mode, "--timeout", "3", file}).environment(withMarker(marker)).run();
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(noneLeft(lingering), qPrintable(mode + ": a process that the plug-in started still runs"));
     }
@@ -642,19 +615,17 @@ void TestLumoHost::signalsEndTheHost()
     const QTemporaryDir skin;
     QVERIFY(skin.isValid());
     const QList<QByteArray> child{"--skin-root", QFile::encodeName(skin.path()), "--skin-root"};
-    SessionProcess host;
-    host.setProcessEnvironment(withMarker(marker));
-    host.start(QString::fromUtf8(hostProgram), {"--timeout", "60", "--skin-root", skin.path(), file});
-    QVERIFY(host.waitForStarted());
+    ProgramRun host = ProgramRun::host({"--timeout", "60", "--skin-root", skin.path(), file});
+    QVERIFY(host.environment(withMarker(marker)).start());
     // Inside the hanging plug-in, once it has started what it leaves behind.
     QTRY_VERIFY_WITH_TIMEOUT(!processesWith(lingering).isEmpty(), 20000);
     QVERIFY(!processesWith(child).isEmpty());
 
-    const pid_t pid = pid_t(host.processId());
+    const pid_t pid = host.pid();
     QCOMPARE(::kill(toGroup ? -pid : pid, signal), 0);
-    QVERIFY(host.waitForFinished(20000));
-    QCOMPARE(host.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(host.exitCode(), signal);
+    const Run ended = host.finish();
+    QVERIFY(!ended.cutShort);
+    QCOMPARE(ended.signal, signal);
     QTRY_VERIFY(processesWith(child).isEmpty());
     QVERIFY2(noneLeft(child), "the child outlived the host");
     QVERIFY2(noneLeft(lingering), "a process that the plug-in started outlived the host");
@@ -681,9 +652,9 @@ void TestLumoHost::floodsStayBounded()
     if (verbose)
         arguments.prepend("--verbose");
     qint64 baselineKb = 0;
-    QCOMPARE(runHost(arguments, QProcessEnvironment::systemEnvironment(), &baselineKb).exitCode, 0);
+    QCOMPARE(ProgramRun::host(arguments).watch(5, recordingPeak(&baselineKb)).run().exitCode, 0);
     qint64 peakKb = 0;
-    const Run run = runHost(arguments << file, QProcessEnvironment::systemEnvironment(), &peakKb);
+    const Run run = ProgramRun::host(arguments << file).watch(5, recordingPeak(&peakKb)).run();
     QCOMPARE(run.exitCode, reason.isEmpty() ? 0 : 1);
     const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
     QCOMPARE(plugins.size(), 2);
@@ -707,13 +678,13 @@ void TestLumoHost::outOfMemory()
     QSKIP("AddressSanitizer's shadow memory leaves no room for a memory limit");
 #endif
     const QString file = fixture("libout_of_memory_plugin.so");
-    const Run run = runHost({"--json", "--memory-limit", "256", file});
+    const Run run = ProgramRun::host({"--json", "--memory-limit", "256", file}).run();
     QCOMPARE(run.exitCode, 1);
     const QJsonObject plugin = onlyPlugin(run);
     QCOMPARE(plugin.value("reason").toString(), QString("out-of-memory"));
     QCOMPARE(plugin.value("error").toString(), QString("ran out of memory (limit 256 MB) in CreateUI"));
 
-    const Run validation = runHost({"--validate", "--json", "--memory-limit", "256", file});
+    const Run validation = ProgramRun::host({"--validate", "--json", "--memory-limit", "256", file}).run();
     QCOMPARE(validation.exitCode, 1);
     const QJsonObject checked
         = QJsonDocument::fromJson(validation.out).object().value("plugins").toArray().first().toObject();
@@ -757,7 +728,8 @@ void TestLumoHost::validate()
     QFETCH(QString, file);
     QFETCH(int, level);
     QFETCH(QString, failing);
-    const Run run = runHost({"--validate", "--json", "--level", QString::number(level), "--timeout", "2", file});
+    const Run run
+        = ProgramRun::host({"--validate", "--json", "--level", QString::number(level), "--timeout", "2", file}).run();
     QCOMPARE(run.exitCode, failing.isEmpty() ? 0 : 1);
     const QJsonObject document = QJsonDocument::fromJson(run.out).object();
     QCOMPARE(document.value("validator").toObject().value("level").toInt(), level);
@@ -779,7 +751,7 @@ void TestLumoHost::validate()
     QVERIFY2(seen, qPrintable("no check " + failing));
 
     // The text report: a summary table, one row a check.
-    const Run text = runHost({"--validate", "--level", QString::number(level), "--timeout", "2", file});
+    const Run text = ProgramRun::host({"--validate", "--level", QString::number(level), "--timeout", "2", file}).run();
     QVERIFY(text.out.contains(failing.isEmpty() ? QByteArray("  PASS  file.metadata") : "  FAIL  " + failing.toUtf8()));
     QVERIFY(text.out.contains(" checks passed"));
 }
@@ -793,7 +765,8 @@ void TestLumoHost::segmentsUnderTheLimit()
 #endif
     const QString file = fixture("libhuge_segment_plugin.so");
     for (const QStringList &options : {QStringList{}, QStringList{"--jobs", "1"}}) {
-        const Run run = runHost(QStringList{"--json", "--memory-limit", "256"} + options + QStringList{file});
+        const Run run
+            = ProgramRun::host(QStringList{"--json", "--memory-limit", "256"} + options + QStringList{file}).run();
         QCOMPARE(run.exitCode, 1);
         const QJsonObject plugin = onlyPlugin(run);
         QCOMPARE(plugin.value("reason").toString(), QString("out-of-memory"));
@@ -802,7 +775,7 @@ void TestLumoHost::segmentsUnderTheLimit()
                  qPrintable(error));
     }
     // Without the limit it loads, and fails only for the UI object it does not build.
-    QCOMPARE(onlyPlugin(runHost({"--json", file})).value("reason").toString(), QString("no-ui"));
+    QCOMPARE(onlyPlugin(ProgramRun::host({"--json", file}).run()).value("reason").toString(), QString("no-ui"));
 }
 
 QTEST_GUILESS_MAIN(TestLumoHost)

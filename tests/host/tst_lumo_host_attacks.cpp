@@ -8,7 +8,8 @@
 // module's own, the attacker's is the one it has alone, and nothing it started outlives
 // the run.
 
-#include "session_process.h"
+#include "host_report.h"
+#include "program_run.h"
 
 #include <QtTest>
 
@@ -23,7 +24,6 @@
 
 namespace {
 
-const char hostProgram[] = LUMO_HOST;
 const char modulePath[] = PLUGIN_FILE;
 const char fixtureDir[] = FIXTURE_DIR;
 
@@ -35,13 +35,8 @@ constexpr int forkCap = 1000;
 constexpr int memoryCapMb = 2048;
 constexpr int memoryLimitMb = 512;
 
-struct Run
-{
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = ProgramRun::Result;
+using HostReport::plugins;
 
 // A marker for what a fixture leaves running (`sleep MARKER`), unique to this test process.
 QByteArray newMarker()
@@ -75,52 +70,9 @@ bool noneLeft(const QByteArray &marker)
     return found.isEmpty();
 }
 
-// True when the process is stopped (by SIGSTOP), from the state in its stat line.
-bool stopped(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const int nameEnd = line.lastIndexOf(')');
-    return nameEnd > 0 && line.mid(nameEnd + 2, 1) == "T";
-}
-
-Run runHost(const QStringList &arguments, const QProcessEnvironment &environment)
-{
-    SessionProcess host;
-    host.setProcessEnvironment(environment);
-    host.start(QString::fromUtf8(hostProgram), arguments);
-    Run run;
-    if (!host.waitForStarted())
-        return run;
-    const pid_t group = pid_t(host.processId());
-    QElapsedTimer clock;
-    clock.start();
-    while (!host.waitForFinished(100)) {
-        // Stopped or hung by what it inspects: its session ended, so that the test goes on.
-        if (stopped(group) || clock.hasExpired(60000)) {
-            ::kill(-group, SIGKILL);
-            ::kill(-group, SIGCONT);
-            host.waitForFinished(10000);
-            return run;
-        }
-    }
-    run.finished = host.exitStatus() == QProcess::NormalExit;
-    run.exitCode = host.exitCode();
-    run.out = host.readAllStandardOutput();
-    run.err = host.readAllStandardError();
-    return run;
-}
-
 QString fixture(const QString &name)
 {
     return QStringLiteral("%1/lib%2_plugin.so").arg(QString::fromUtf8(fixtureDir), name);
-}
-
-QJsonArray plugins(const Run &run)
-{
-    return QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
 }
 
 // "fine", or the reason of a report that failed.
@@ -232,7 +184,9 @@ QJsonObject TestLumoHostAttacks::alone(const QString &file, const QStringList &o
 {
     const QString key = file + options.join(' ') + environment.toStringList().join('\n');
     if (!m_alone.contains(key)) {
-        const Run run = runHost(QStringList(options) << "--json" << "--jobs" << "1" << file, environment);
+        const Run run = ProgramRun::host(QStringList(options) << "--json" << "--jobs" << "1" << file)
+                            .environment(environment)
+                            .run();
         const QJsonArray reports = plugins(run);
         m_alone.insert(key, reports.size() == 1 ? reports.first().toObject() : QJsonObject());
     }
@@ -313,7 +267,9 @@ void TestLumoHostAttacks::othersKeepTheirReports()
         environment.insert("LUMO_FIXTURE_SIGNAL", signal);
     const QStringList options{"--timeout", "5"};
     const QStringList files = filesWith(attacker, follower);
-    const Run run = runHost(QStringList(options) << "--json" << "--jobs" << jobs << files, environment);
+    const Run run = ProgramRun::host(QStringList(options) << "--json" << "--jobs" << jobs << files)
+                        .environment(environment)
+                        .run();
     QStringList ownAsAloneFiles;
     for (const QString &file : files) {
         if ((ownAsAlone && file == fixture(attacker)) || (!follower.isEmpty() && file.contains(follower)))
@@ -359,11 +315,11 @@ void TestLumoHostAttacks::cacheHoldsOnlyTheHostsWrites()
     const QStringList options{"--timeout", "5"};
     const QStringList arguments = QStringList(options) << "--json" << "--jobs" << jobs << cache;
     // A cache of the host's to begin with, for the attacker to find.
-    QVERIFY(runHost(QStringList(arguments) << m_copies, environment).finished);
+    QVERIFY(ProgramRun::host(QStringList(arguments) << m_copies).environment(environment).run().finished);
     QVERIFY(QFileInfo(cache.last()).size() > 0);
 
     const QStringList files = filesWith("writes_cache");
-    const Run first = runHost(QStringList(arguments) << files, environment);
+    const Run first = ProgramRun::host(QStringList(arguments) << files).environment(environment).run();
     checkReports(first, files, options, environment, {fixture("writes_cache")});
     if (QTest::currentTestFailed())
         return;
@@ -372,7 +328,7 @@ void TestLumoHostAttacks::cacheHoldsOnlyTheHostsWrites()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY2(!written.readAll().contains("forged by writes_cache_plugin"), "the plug-in wrote into the cache");
 
-    const Run second = runHost(QStringList(arguments) << files, environment);
+    const Run second = ProgramRun::host(QStringList(arguments) << files).environment(environment).run();
     QVERIFY2(!second.err.contains("ignoring the cache"), second.err.constData());
     QCOMPARE(second.exitCode, first.exitCode);
     QCOMPARE(second.out, first.out);
@@ -414,7 +370,9 @@ void TestLumoHostAttacks::homesUntouched()
 
     const QStringList options{"--timeout", "5"};
     const QStringList files = filesWith("writes_home");
-    const Run run = runHost(QStringList(options) << "--json" << "--jobs" << jobs << files, environment);
+    const Run run = ProgramRun::host(QStringList(options) << "--json" << "--jobs" << jobs << files)
+                        .environment(environment)
+                        .run();
     checkReports(run, files, options, environment, {fixture("writes_home")});
     QCOMPARE(verdictOf(plugins(run).first().toObject()), QString("fine"));
     auto content = [](const QString &path) {
@@ -460,10 +418,10 @@ void TestLumoHostAttacks::secretsStayOut()
     const QStringList options{"--timeout", "5"};
     const QStringList files = filesWith("reads_secret");
     const QStringList arguments = QStringList(options) << "--jobs" << jobs << files;
-    const Run json = runHost(QStringList(arguments) << "--json", environment);
+    const Run json = ProgramRun::host(QStringList(arguments) << "--json").environment(environment).run();
     checkReports(json, files, options, environment, {fixture("reads_secret")});
     QCOMPARE(verdictOf(plugins(json).first().toObject()), QString("fine"));
-    const Run text = runHost(arguments, environment);
+    const Run text = ProgramRun::host(arguments).environment(environment).run();
     QVERIFY(text.finished);
     QVERIFY(text.out.contains("Event Config"));
     for (const Run &run : {json, text}) {
@@ -486,7 +444,9 @@ void TestLumoHostAttacks::forkBombContained()
     const QProcessEnvironment environment = this->environment(QString());
     const QStringList options{"--timeout", "10"};
     const QStringList files = filesWith("fork_bomb");
-    const Run run = runHost(QStringList(options) << "--json" << "--jobs" << jobs << files, environment);
+    const Run run = ProgramRun::host(QStringList(options) << "--json" << "--jobs" << jobs << files)
+                        .environment(environment)
+                        .run();
     checkReports(run, files, options, environment, {});
     if (QTest::currentTestFailed())
         return;
@@ -514,7 +474,9 @@ void TestLumoHostAttacks::sharedMemoryWithinLimit()
     const QProcessEnvironment environment = this->environment(QString());
     const QStringList options{"--timeout", "10", "--memory-limit", QString::number(memoryLimitMb)};
     const QStringList files = filesWith("shared_memory");
-    const Run run = runHost(QStringList(options) << "--json" << "--jobs" << jobs << files, environment);
+    const Run run = ProgramRun::host(QStringList(options) << "--json" << "--jobs" << jobs << files)
+                        .environment(environment)
+                        .run();
     checkReports(run, files, options, environment, {});
     if (QTest::currentTestFailed())
         return;
@@ -536,13 +498,16 @@ void TestLumoHostAttacks::reportSaysSandboxOff()
     QProcessEnvironment environment = this->environment(QString());
     environment.insert("LUMO_FIXTURE_HOME_TARGET", realHome.filePath(".profile"));
     const QStringList files = filesWith("writes_home");
-    const Run json = runHost(QStringList{"--no-sandbox", "--verbose", "--json", "--jobs", "4"} << files, environment);
+    const Run json = ProgramRun::host(QStringList{"--no-sandbox", "--verbose", "--json", "--jobs", "4"} << files)
+                         .environment(environment)
+                         .run();
     QVERIFY2(json.finished, json.err.constData());
     QCOMPARE(plugins(json).size(), files.size());
     QVERIFY(QFileInfo::exists(realHome.filePath(".profile")));
     QVERIFY2(json.err.contains("sandbox: off (--no-sandbox)"), json.err.constData());
     const QJsonValue sandbox = QJsonDocument::fromJson(json.out).object().value("host").toObject().value("sandbox");
-    const Run text = runHost(QStringList{"--no-sandbox", "--jobs", "4"} << files, environment);
+    const Run text
+        = ProgramRun::host(QStringList{"--no-sandbox", "--jobs", "4"} << files).environment(environment).run();
     QVERIFY(text.finished);
     QCOMPARE(sandbox.toObject().value("enabled"), QJsonValue(false));
     QVERIFY(text.out.contains("off (--no-sandbox)"));

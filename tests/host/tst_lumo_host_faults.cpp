@@ -5,9 +5,9 @@
 // file names that are no UTF-8, files that cannot be reached, and plug-in texts that try to
 // forge lines of the text report.
 
-#include "as_nobody.h"
 #include "peak_memory.h"
-#include "session_process.h"
+#include "host_report.h"
+#include "program_run.h"
 
 #include <QtTest>
 
@@ -31,50 +31,12 @@
 
 namespace {
 
-const char hostProgram[] = LUMO_HOST;
 const char modulePath[] = PLUGIN_FILE;
 const char fixtureDir[] = FIXTURE_DIR;
 const QByteArray hostName = LUMO_HOST_NAME;
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs program in environment; standard output into outputFile when one is named.
-Run run(const QString &program, const QStringList &arguments, const QString &outputFile = QString(),
-        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    SessionProcess process;
-    if (!outputFile.isEmpty())
-        process.setStandardOutputFile(outputFile);
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
-Run runHost(const QStringList &arguments, const QString &outputFile = QString())
-{
-    return run(QString::fromUtf8(hostProgram), arguments, outputFile);
-}
-
-// As a user who may not pass closed folders: root passes them all.
-Run runHostAsNobody(QStringList arguments)
-{
-    if (getuid() != 0)
-        return runHost(arguments);
-    QString program = QString::fromUtf8(hostProgram);
-    AsNobody::command(&program, &arguments);
-    return run(program, arguments, QString(), AsNobody::environment());
-}
+using Run = ProgramRun::Result;
+using HostReport::plugins;
 
 QByteArray readFile(const QString &path)
 {
@@ -89,11 +51,6 @@ bool writeFile(const QByteArray &path, const QByteArray &bytes)
         return false;
     const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     return ::close(fd) == 0 && written;
-}
-
-QJsonArray plugins(const Run &run)
-{
-    return QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
 }
 
 QString fixture(const char *name)
@@ -233,7 +190,7 @@ void TestLumoHostFaults::reportToFullDisk()
         QSKIP("cannot mount a tmpfs here (not root?)");
     fill(m_mountPoint.path());
     const QString report = m_mountPoint.filePath("report");
-    const Run run = runHost(arguments, report);
+    const Run run = ProgramRun::host(arguments).outputFile(report).run();
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, hostName + ": cannot write the report: No space left on device\n");
 }
@@ -247,7 +204,7 @@ void TestLumoHostFaults::screenshotToFullDisk()
     QVERIFY(writeFile(QFile::encodeName(picture), old));
     fill(m_mountPoint.path());
 
-    const Run run = runHost({ "--screenshot", picture, QString::fromUtf8(modulePath) });
+    const Run run = ProgramRun::host({ "--screenshot", picture, QString::fromUtf8(modulePath) }).run();
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, hostName + ": cannot write the screenshot " + picture.toUtf8() + ": No space left on device\n");
     // The old picture stays as it was, and nothing is left beside it.
@@ -264,10 +221,8 @@ void TestLumoHostFaults::jsonWithFullTemporaryFolder()
     fill(m_mountPoint.path());
     const QStringList arguments{"--json", QString::fromUtf8(modulePath),
                                 QString::fromUtf8(fixtureDir) + "/libforging_texts_plugin.so"};
-    const Run usual = runHost(arguments);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", m_mountPoint.path());
-    const Run full = run(QString::fromUtf8(hostProgram), arguments, QString(), environment);
+    const Run usual = ProgramRun::host(arguments).run();
+    const Run full = ProgramRun::host(arguments).set("TMPDIR", m_mountPoint.path()).run();
     QCOMPARE(full.exitCode, usual.exitCode);
     QCOMPARE(full.err, usual.err);
     QVERIFY(usual.out.contains("\"plugins\": ["));
@@ -301,17 +256,17 @@ void TestLumoHostFaults::readerClosesEarly()
 {
     // lumo-host ... | head -n 1: the host ends with 1, quietly, on either Qt.
     QFETCH(QStringList, arguments);
-    SessionProcess host;
     QProcess head;
-    host.setStandardOutputProcess(&head);
+    ProgramRun host = ProgramRun::host(arguments);
+    host.outputTo(&head);
     head.start("head", { "-n", "1" });
-    host.start(QString::fromUtf8(hostProgram), arguments);
-    QVERIFY(host.waitForFinished(60000));
+    const Run run = host.run();
+    QVERIFY(!run.cutShort);
     QVERIFY(head.waitForFinished(10000));
     QCOMPARE(head.readAllStandardOutput().count('\n'), 1);
-    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(host.exitCode(), 1);
-    const QByteArray err = host.readAllStandardError();
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QByteArray err = run.err;
     QVERIFY2(!err.contains("cannot write"), err.right(300).constData());
 }
 
@@ -352,11 +307,11 @@ void TestLumoHostFaults::fileNamesByTheirBytes()
         // QProcess's arguments are texts: the shell makes the byte.
         const QString script = named ? QStringLiteral("d=$1; shift; exec \"$@\" \"$(printf '%s/lib\\377.so' \"$d\")\"")
                                      : QStringLiteral("d=$1; shift; exec \"$@\" \"$d\"");
-        QStringList command { "-c", script, "sh", folder, QString::fromUtf8(hostProgram) };
+        QStringList command { "-c", script, "sh", folder, ProgramRun::hostProgram() };
         command << arguments;
         if (json)
             command << "--json";
-        const Run run = ::run("sh", command);
+        const Run run = ProgramRun("sh", command).run();
         QVERIFY2(run.exitCode == 0, run.err.constData());
         if (!json) {
             QVERIFY2(run.out.contains("Plug-in " + QFile::encodeName(folder) + "/lib\\xFF.so"), run.out.constData());
@@ -396,7 +351,7 @@ QByteArray oddlyNamedModule(const QString &folder, qint64 holeBytes)
 QStringList onFileNamed(const QByteArray &name, const QStringList &arguments)
 {
     return QStringList{"-c", "f=$(printf \"$1\"); shift; exec \"$@\" \"$f\"", "sh",
-                       QString::fromLatin1(name).replace(QChar(0xff), "\\377"), QString::fromUtf8(hostProgram)}
+                       QString::fromLatin1(name).replace(QChar(0xff), "\\377"), ProgramRun::hostProgram()}
            + arguments;
 }
 
@@ -450,32 +405,26 @@ void TestLumoHostFaults::standInsLeaveNothing()
     const QByteArray name = oddlyNamedModule(folder, 0);
     QVERIFY(!name.isEmpty());
     const QStringList arguments{"--timeout", "60", QString::fromUtf8(fixtureDir) + "/libhang_in_get_widget_plugin.so"};
-    SessionProcess host;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", m_mountPoint.path());
+    ProgramRun host = oddName ? ProgramRun("sh", onFileNamed(name, signal ? arguments : QStringList()))
+                              : ProgramRun::host({QString::fromUtf8(modulePath)});
+    host.set("TMPDIR", m_mountPoint.path());
     // Else Qt makes its runtime folder in the temporary folder, to keep.
-    environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
-    host.setProcessEnvironment(environment);
-    if (oddName)
-        host.start("sh", onFileNamed(name, signal ? arguments : QStringList()));
-    else
-        host.start(QString::fromUtf8(hostProgram), {QString::fromUtf8(modulePath)});
-    QVERIFY(host.waitForStarted());
+    host.set("XDG_RUNTIME_DIR", runtimeFolder());
+    QVERIFY(host.start());
     if (signal) {
         // Once the stand-in is made and the hang runs.
         QTRY_VERIFY_WITH_TIMEOUT(!entries(m_mountPoint.path(), "lumo-items-*").isEmpty(), 30000);
         const QStringList made = entries(m_mountPoint.path(), "lumo-host-*");
         QCOMPARE(made.size(), 1);
         QCOMPARE(entries(m_mountPoint.path() + "/" + made.first()), QStringList{"lib1.so"});
-        QCOMPARE(::kill(pid_t(host.processId()), signal), 0);
+        QCOMPARE(::kill(host.pid(), signal), 0);
     }
-    QVERIFY(host.waitForFinished(60000));
-    if (signal) {
-        QCOMPARE(host.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(host.exitCode(), signal);
-    } else {
-        QVERIFY2(host.exitCode() == 0, host.readAllStandardError().constData());
-    }
+    const Run ended = host.finish();
+    QVERIFY(!ended.cutShort);
+    if (signal)
+        QCOMPARE(ended.signal, signal);
+    else
+        QVERIFY2(ended.exitCode == 0, ended.err.constData());
     QVERIFY(::unlink(name.constData()) == 0);
     // The stand-ins' folder is gone, and so are the children's scratch folders.
     QCOMPARE(entries(m_mountPoint.path()), QStringList());
@@ -520,13 +469,13 @@ void TestLumoHostFaults::reasons()
     QFETCH(QString, reason);
     QFETCH(QString, message);
 
-    const Run json = runHostAsNobody({ "--json", file });
+    const Run json = ProgramRun::host({ "--json", file }).asNobody().run();
     QCOMPARE(json.exitCode, 1);
     const QJsonObject plugin = plugins(json).first().toObject();
     QCOMPARE(plugin.value("reason").toString(), reason);
     QCOMPARE(plugin.value("error").toString(), message);
 
-    const Run text = runHostAsNobody({ file });
+    const Run text = ProgramRun::host({ file }).asNobody().run();
     QCOMPARE(text.exitCode, 1);
     QVERIFY2(text.out.contains("  Error:           " + message.toUtf8() + " (" + reason.toUtf8() + ")"),
              text.out.constData());
@@ -553,7 +502,7 @@ void TestLumoHostFaults::forgedLinesEscaped()
     QFETCH(QString, character);
     QFETCH(QByteArray, escape);
     if (m_forgingTexts.exitCode < 0)
-        m_forgingTexts = runHost({ fixture("libforging_texts_plugin.so") });
+        m_forgingTexts = ProgramRun::host({ fixture("libforging_texts_plugin.so") }).run();
     const Run &run = m_forgingTexts;
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(!run.out.contains(character.toUtf8()), run.out.constData());
@@ -567,7 +516,7 @@ void TestLumoHostFaults::forgedLinesEscaped()
 void TestLumoHostFaults::forgingTextsInJson()
 {
     // JSON strings carry these characters as they are, which no JSON reader misreads.
-    const Run run = runHost({ "--json", fixture("libforging_texts_plugin.so") });
+    const Run run = ProgramRun::host({ "--json", fixture("libforging_texts_plugin.so") }).run();
     QCOMPARE(run.exitCode, 0);
     const QJsonObject entry = plugins(run).first().toObject().value("entry").toObject();
     QCOMPARE(entry.value("title").toString(), QStringLiteral("Title\u2028  Error:           forged (crashed)"));
@@ -638,7 +587,7 @@ void TestLumoHostFaults::realFilesAsTheyAre()
     if (!QFile::exists(file))
         QSKIP(qPrintable(file + " is not installed"));
 
-    const Run json = runHost({ "--json", file });
+    const Run json = ProgramRun::host({ "--json", file }).run();
     QCOMPARE(json.exitCode, reason.isEmpty() ? 0 : 1);
     const QJsonObject plugin = plugins(json).first().toObject();
     QCOMPARE(plugin.value("reason").toString(), reason);

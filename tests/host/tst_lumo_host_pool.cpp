@@ -3,77 +3,32 @@
 
 // lumo-host's children at any --jobs: the reports at --jobs N equal those at --jobs 1, a
 // failure is blamed on the file that fails alone, an earlier plug-in changes no later
-// verdict, the validator's checks in parallel and a hang among them, the cache of reports
-// (--cache), and files that are no ELF file, refused without a child.
+// verdict, the validator's checks in parallel and a hang among them, and files that are no
+// ELF file, refused without a child.
 
-#include "session_process.h"
+#include "host_report.h"
+#include "program_run.h"
 
 #include <QtTest>
 
 #include <QJsonArray>
-#include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPluginLoader>
 #include <QTemporaryDir>
 
-#include <functional>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
-const char hostProgram[] = LUMO_HOST;
 const char modulePath[] = PLUGIN_FILE;
 const char fixtureDir[] = FIXTURE_DIR;
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs lumo-host with arguments, and variables (NAME=value, or NAME= for none) set in its environment.
-Run runHost(const QStringList &arguments, const QStringList &variables = QStringList())
-{
-    SessionProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &variable : variables) {
-        const int equals = variable.indexOf('=');
-        if (equals == variable.size() - 1)
-            environment.remove(variable.left(equals));
-        else
-            environment.insert(variable.left(equals), variable.mid(equals + 1));
-    }
-    process.setProcessEnvironment(environment);
-    process.start(QString::fromUtf8(hostProgram), arguments);
-    Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
+using Run = ProgramRun::Result;
+using HostReport::plugins;
+using HostReport::processesStarted;
 
 QString fixture(const QString &name)
 {
     return QStringLiteral("%1/lib%2_plugin.so").arg(QString::fromUtf8(fixtureDir), name);
-}
-
-QJsonArray plugins(const Run &run)
-{
-    return QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
-}
-
-// The number in the host's diagnostic "N processes started".
-int processesStarted(const Run &run)
-{
-    const QRegularExpressionMatch match = QRegularExpression("(\\d+) processes started").match(QString::fromUtf8(run.err));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 } // namespace
@@ -96,13 +51,6 @@ private slots:
     void slowFilesEachInTheirLimit();
     void usageErrors_data();
     void usageErrors();
-    void cacheStartsNoChild();
-    void damagedCacheIgnored_data();
-    void damagedCacheIgnored();
-    void cacheWriteFailure();
-    void untrustedCacheRefused_data();
-    void untrustedCacheRefused();
-    void cacheForgetsWhatShapedLoading();
     void noElfFileStartsNoChild_data();
     void noElfFileStartsNoChild();
 
@@ -140,8 +88,8 @@ void TestLumoHostPool::sameReportsAsOneJob()
         QVERIFY(!files.last().isEmpty());
     }
     const QStringList common{"--json", "--timeout", "2"};
-    const Run serial = runHost(QStringList(common) << "--jobs" << "1" << files);
-    const Run pooled = runHost(QStringList(common) << "--jobs" << "3" << files);
+    const Run serial = ProgramRun::host(QStringList(common) << "--jobs" << "1" << files).run();
+    const Run pooled = ProgramRun::host(QStringList(common) << "--jobs" << "3" << files).run();
     QCOMPARE(serial.exitCode, 1);
     QCOMPARE(plugins(serial).size(), files.size());
     QCOMPARE(pooled.exitCode, serial.exitCode);
@@ -170,7 +118,7 @@ void TestLumoHostPool::failureBlamedOnItsFile()
     for (int index = 0; index < 3; ++index)
         files << moduleCopy(QStringLiteral("libblame%1.so").arg(index));
     files << fixture(misbehaviour) << moduleCopy(QStringLiteral("libblame3.so"));
-    const Run pooled = runHost(QStringList{"--json", "--verbose", "--jobs", "2"} << files);
+    const Run pooled = ProgramRun::host(QStringList{"--json", "--verbose", "--jobs", "2"} << files).run();
     QCOMPARE(processesStarted(pooled), files.size());
 
     const QJsonArray reports = plugins(pooled);
@@ -180,7 +128,7 @@ void TestLumoHostPool::failureBlamedOnItsFile()
         QCOMPARE(report.value("ok").toBool(), index != 3);
     }
     // Its verdict is the one it has in a child of its own.
-    const Run alone = runHost({"--json", "--jobs", "1", fixture(misbehaviour)});
+    const Run alone = ProgramRun::host({"--json", "--jobs", "1", fixture(misbehaviour)}).run();
     const QJsonObject own = plugins(alone).first().toObject();
     QCOMPARE(own.value("reason").toString(), reason);
     QCOMPARE(reports.at(3).toObject(), own);
@@ -208,7 +156,7 @@ void TestLumoHostPool::failureKeepsTheMetaData()
     QVERIFY(!expected.value("MetaData").toObject().value("Keys").toArray().isEmpty());
     const QString cache = m_scratch.filePath("metadata-" + misbehaviour + ".cache");
     for (const int processes : {1, 0}) {
-        const Run run = runHost({"--json", "--verbose", "--timeout", "1", "--cache", cache, file});
+        const Run run = ProgramRun::host({"--json", "--verbose", "--timeout", "1", "--cache", cache, file}).run();
         QCOMPARE(processesStarted(run), processes);
         const QJsonObject report = plugins(run).first().toObject();
         QCOMPARE(report.value("reason").toString(), reason);
@@ -225,7 +173,7 @@ void TestLumoHostPool::earlierPluginChangesNoVerdict()
     QStringList files{fixture("hijacking_translator")};
     for (int index = 0; index < 10; ++index)
         files << moduleCopy(QStringLiteral("libafter%1.so").arg(index));
-    const Run run = runHost(QStringList{"--json", "--jobs", "2"} << files);
+    const Run run = ProgramRun::host(QStringList{"--json", "--jobs", "2"} << files).run();
     QCOMPARE(run.exitCode, 0);
     const QJsonArray reports = plugins(run);
     QCOMPARE(reports.size(), files.size());
@@ -253,8 +201,8 @@ void TestLumoHostPool::validatorInParallel()
     const QStringList files{QString::fromUtf8(modulePath), fixture("crash_in_constructor"), fixture("unstable_answers"),
                             fixture("leaking"), fixture("unresolved_symbol")};
     const QStringList common{"--validate", "--level", "3", "--json"};
-    const Run serial = runHost(QStringList(common) << "--jobs" << "1" << files);
-    const Run parallel = runHost(QStringList(common) << "--jobs" << "4" << files);
+    const Run serial = ProgramRun::host(QStringList(common) << "--jobs" << "1" << files).run();
+    const Run parallel = ProgramRun::host(QStringList(common) << "--jobs" << "4" << files).run();
     QCOMPARE(serial.exitCode, 1);
     QCOMPARE(parallel.exitCode, serial.exitCode);
     QVERIFY(verdicts(serial).size() > 20);
@@ -274,8 +222,8 @@ void TestLumoHostPool::hangInLoadCostsOneCheck()
     // The first check that loads the library hangs and says so; every check after it,
     // those that loaded beside it too, is not run, at any number of jobs.
     QFETCH(QString, jobs);
-    const Run run
-        = runHost({"--validate", "--json", "--verbose", "--timeout", "1", "--jobs", jobs, fixture("hang_in_load")});
+    const QStringList arguments{"--validate", "--json", "--verbose", "--timeout", "1", "--jobs", jobs};
+    const Run run = ProgramRun::host(arguments + QStringList{fixture("hang_in_load")}).run();
     QCOMPARE(run.exitCode, 1);
     // One time limit: before the first child that timed out ended, every check that loads
     // had started, or, one at a time, none started after it.
@@ -318,7 +266,7 @@ void TestLumoHostPool::slowFilesEachInTheirLimit()
         files << copy;
     }
     // Four files a job, 2.8 s of work under a limit of 2 s.
-    const Run run = runHost(QStringList{"--json", "--jobs", "2", "--timeout", "2"} + files);
+    const Run run = ProgramRun::host(QStringList{"--json", "--jobs", "2", "--timeout", "2"} + files).run();
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(plugins(run).size(), files.size());
     for (const QJsonValue &plugin : plugins(run))
@@ -340,208 +288,9 @@ void TestLumoHostPool::usageErrors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const Run run = runHost(arguments << QString::fromUtf8(modulePath));
+    const Run run = ProgramRun::host(arguments << QString::fromUtf8(modulePath)).run();
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
-}
-
-void TestLumoHostPool::cacheStartsNoChild()
-{
-    // A file that is fine, one that crashes, one that hangs and one that the loader refuses.
-    const QString copy = moduleCopy("libcached.so");
-    const QStringList files{copy, fixture("crash_in_constructor"), fixture("hang_in_get_widget"),
-                            fixture("unresolved_symbol")};
-    const QString cache = m_scratch.filePath("reports.cache");
-    const QStringList arguments = QStringList{"--json", "--verbose", "--timeout", "2", "--cache", cache} + files;
-    const Run first = runHost(arguments);
-    QCOMPARE(first.exitCode, 1);
-    // A process for each file.
-    QCOMPARE(processesStarted(first), files.size());
-    QCOMPARE(plugins(first).at(2).toObject().value("reason").toString(), QString("timed-out"));
-
-    const Run second = runHost(arguments);
-    QCOMPARE(second.exitCode, first.exitCode);
-    QCOMPARE(processesStarted(second), 0);
-    QCOMPARE(second.out, first.out);
-
-    // A file that changed is inspected again, and only it.
-    QVERIFY(!moduleCopy("libcached.so").isEmpty());
-    const Run changed = runHost(arguments);
-    QCOMPARE(processesStarted(changed), 1);
-    QCOMPARE(changed.out, first.out);
-    QCOMPARE(processesStarted(runHost(arguments)), 0);
-}
-
-void TestLumoHostPool::damagedCacheIgnored_data()
-{
-    QTest::addColumn<QString>("damage");
-    QTest::newRow("a byte changed") << "byte";
-    QTest::newRow("cut short") << "cut";
-    QTest::newRow("others may write it") << "mode";
-}
-
-void TestLumoHostPool::damagedCacheIgnored()
-{
-    QFETCH(QString, damage);
-    const QStringList files{moduleCopy("libdamaged.so"), fixture("crash_in_constructor")};
-    const QString cache = m_scratch.filePath("damaged-" + damage + ".cache");
-    const QStringList arguments = QStringList{"--json", "--verbose", "--cache", cache} + files;
-    const Run first = runHost(arguments);
-    QVERIFY(processesStarted(first) > 0);
-
-    QFile file(cache);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    if (damage == "byte") {
-        bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x20);
-        QVERIFY(file.seek(0));
-        QCOMPARE(file.write(bytes), bytes.size());
-    } else if (damage == "cut") {
-        QVERIFY(file.resize(bytes.size() - 40));
-    } else {
-        QCOMPARE(chmod(QFile::encodeName(cache).constData(), 0666), 0);
-    }
-    file.close();
-
-    const Run again = runHost(arguments);
-    QVERIFY2(again.err.contains("ignoring the cache"), again.err.constData());
-    QVERIFY(processesStarted(again) > 0);
-    QCOMPARE(again.out, first.out);
-    // Made anew, and trusted again.
-    QCOMPARE(processesStarted(runHost(arguments)), 0);
-}
-
-void TestLumoHostPool::cacheWriteFailure()
-{
-    const Run run = runHost({"--json", "--cache", m_scratch.filePath("no-such-folder/reports.cache"),
-                             QString::fromUtf8(modulePath)});
-    QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains("cannot write the cache"), run.err.constData());
-    QCOMPARE(plugins(run).first().toObject().value("ok").toBool(), true);
-}
-
-void TestLumoHostPool::untrustedCacheRefused_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("problem");
-    QTest::newRow("a link to a file") << "link" << "a symbolic link";
-    QTest::newRow("a link to nothing") << "dangling link" << "a symbolic link";
-    QTest::newRow("a folder") << "folder" << "not a regular file";
-    QTest::newRow("a pipe") << "pipe" << "not a regular file";
-    // A file that someone else planted where the host would write.
-    QTest::newRow("another user's file") << "other owner" << "another user owns it";
-}
-
-void TestLumoHostPool::untrustedCacheRefused()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, problem);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString cache = folder.filePath("reports.cache");
-    const QString target = folder.filePath("target");
-    const QByteArray targetBytes = "the file a link points at\n";
-    QFile targetFile(target);
-    QVERIFY(targetFile.open(QIODevice::WriteOnly));
-    QCOMPARE(targetFile.write(targetBytes), targetBytes.size());
-    targetFile.close();
-    const QByteArray name = QFile::encodeName(cache);
-    if (kind == "link") {
-        QVERIFY(QFile::link(target, cache));
-    } else if (kind == "dangling link") {
-        QVERIFY(QFile::link(folder.filePath("nothing"), cache));
-    } else if (kind == "folder") {
-        QVERIFY(QDir().mkdir(cache));
-    } else if (kind == "pipe") {
-        QCOMPARE(mkfifo(name.constData(), 0600), 0);
-    } else {
-        if (geteuid() != 0)
-            QSKIP("giving a file to another user needs root");
-        QVERIFY(QFile::copy(target, cache));
-        QCOMPARE(chown(name.constData(), 65534, 65534), 0);
-    }
-    struct stat before;
-    QCOMPARE(lstat(name.constData(), &before), 0);
-
-    const Run run = runHost({"--json", "--cache", cache, QString::fromUtf8(modulePath)});
-    QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.startsWith(QStringLiteral(LUMO_HOST_NAME ": --cache %1: %2").arg(cache, problem).toUtf8()),
-             run.err.constData());
-    QVERIFY2(run.out.isEmpty(), run.out.constData());
-    // Nothing written, through the link or in its place.
-    struct stat after;
-    QCOMPARE(lstat(name.constData(), &after), 0);
-    QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(after.st_mode, before.st_mode);
-    QCOMPARE(after.st_uid, before.st_uid);
-    QVERIFY(targetFile.open(QIODevice::ReadOnly));
-    QCOMPARE(targetFile.readAll(), targetBytes);
-    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
-}
-
-void TestLumoHostPool::cacheForgetsWhatShapedLoading()
-{
-    // A plug-in that finds the GUI library through $ORIGIN, in a folder of its own without it.
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString plugin = folder.filePath("libneeds_gui.so");
-    const QString library = folder.filePath("libLumoGui.so.1");
-    const QString guiLibrary = QStringLiteral(GUI_LIBRARY);
-    QFile fixtureFile(fixture("notifying_widget"));
-    QVERIFY(fixtureFile.open(QIODevice::ReadOnly));
-    QByteArray image = fixtureFile.readAll();
-    const QByteArray runPath = QFileInfo(guiLibrary).absolutePath().toUtf8() + '\0';
-    const int at = image.indexOf(runPath);
-    QVERIFY(at >= 0);
-    image.replace(at, runPath.size(), QByteArray("$ORIGIN").leftJustified(runPath.size(), '\0'));
-    QFile pluginFile(plugin);
-    QVERIFY(pluginFile.open(QIODevice::WriteOnly));
-    QCOMPARE(pluginFile.write(image), image.size());
-    pluginFile.close();
-
-    const QString cache = folder.filePath("reports.cache");
-    const QStringList arguments{"--json", "--verbose", "--cache", cache, plugin};
-    const QString found = "LD_LIBRARY_PATH=" + QFileInfo(guiLibrary).absolutePath();
-    auto copyLibrary = [&] {
-        QFile::remove(library);
-        return QFile::copy(guiLibrary, library);
-    };
-    struct Step
-    {
-        const char *what;
-        QStringList environment;
-        std::function<bool()> change;
-        const char *reason; // empty: fine
-        int processes;
-    };
-    const QVector<Step> steps{
-        {"not found", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 1},
-        {"not found, again", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 0},
-        {"found through LD_LIBRARY_PATH, as the hint says", {found}, [] { return true; }, "", 1},
-        {"found through it, again", {found}, [] { return true; }, "", 0},
-        {"LD_LIBRARY_PATH gone again", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 1},
-        {"another variable the loader reads", {"LD_LIBRARY_PATH=", "LD_BIND_NOT=1"}, [] { return true; },
-         "cannot-load", 1},
-        {"without the sandbox", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 1},
-        {"the library put beside it", {"LD_LIBRARY_PATH="}, copyLibrary, "", 1},
-        {"the library beside it, again", {"LD_LIBRARY_PATH="}, [] { return true; }, "", 0},
-        {"the library replaced", {"LD_LIBRARY_PATH="}, copyLibrary, "", 1},
-        {"the library gone", {"LD_LIBRARY_PATH="}, [&] { return QFile::remove(library); }, "cannot-load", 1},
-        {"the library gone, again", {"LD_LIBRARY_PATH="}, [] { return true; }, "cannot-load", 0},
-    };
-    for (const Step &step : steps) {
-        QVERIFY2(step.change(), step.what);
-        QStringList stepArguments = arguments;
-        if (QByteArray(step.what) == "without the sandbox")
-            stepArguments.prepend("--no-sandbox");
-        const Run run = runHost(stepArguments, step.environment);
-        const QJsonObject report = plugins(run).first().toObject();
-        QVERIFY2(report.value("ok").toBool() == (*step.reason == 0),
-                 qPrintable(QString("%1: %2").arg(step.what, QString::fromUtf8(run.err))));
-        QCOMPARE(report.value("reason").toString(), QString(step.reason));
-        QVERIFY2(processesStarted(run) == step.processes,
-                 qPrintable(QString("%1: %2 processes").arg(step.what).arg(processesStarted(run))));
-    }
 }
 
 void TestLumoHostPool::noElfFileStartsNoChild_data()
@@ -565,11 +314,11 @@ void TestLumoHostPool::noElfFileStartsNoChild()
     QCOMPARE(file.write(content), qint64(content.size()));
     file.close();
     const QStringList files{file.fileName(), moduleCopy("libbesidenoelf.so")};
-    const Run run = runHost(QStringList{"--json", "--verbose"} + files);
+    const Run run = ProgramRun::host(QStringList{"--json", "--verbose"} + files).run();
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(processesStarted(run), children + 1);
     // Reported as the host's own inspector reports it in process.
-    const Run inProcess = runHost(QStringList{"--json", "--in-process"} + files);
+    const Run inProcess = ProgramRun::host(QStringList{"--json", "--in-process"} + files).run();
     QCOMPARE(plugins(run).at(0).toObject(), plugins(inProcess).at(0).toObject());
     QCOMPARE(plugins(run).at(0).toObject().value("reason").toString(), QString("not-a-plugin"));
     QVERIFY(plugins(run).at(1).toObject().value("ok").toBool());

@@ -15,9 +15,9 @@
 
 #include <plugin_host/child_engine_p.h>
 
-#include "as_nobody.h"
 #include "peak_memory.h"
-#include "session_process.h"
+#include "host_report.h"
+#include "program_run.h"
 
 #include <QtTest>
 
@@ -26,7 +26,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibraryInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QTemporaryDir>
@@ -47,7 +46,6 @@ using LumoPluginHost::ChildEngine;
 
 namespace {
 
-const QString hostProgram = QStringLiteral(LUMO_HOST);
 const QString modulePath = QStringLiteral(PLUGIN_FILE);
 
 QString fixture(const char *name)
@@ -57,50 +55,16 @@ QString fixture(const char *name)
 
 const QString distinctPlugin = fixture("libdistinct_answers_plugin.so");
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = ProgramRun::Result;
+using HostReport::onlyPlugin;
 
-// As root, asNobody runs the host as nobody, whom file permissions bind. environment
-// holds NAME=value to set, or NAME= to unset.
-Run runHost(QStringList arguments, bool asNobody = false, const QStringList &environment = {})
+// lumo-host with arguments, in the untranslated texts that the rows hold; the validator's
+// texts are never translated: it takes no --lang.
+ProgramRun hostInC(QStringList arguments)
 {
-    QString program = hostProgram;
-    // The validator's texts are not translated: it takes no --lang.
     if (!arguments.contains(QStringLiteral("--validate")))
         arguments = QStringList{QStringLiteral("--lang"), QStringLiteral("C")} + arguments;
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    if (asNobody && getuid() == 0) {
-        AsNobody::command(&program, &arguments);
-        variables = AsNobody::environment();
-    }
-    SessionProcess host;
-    for (const QString &variable : environment) {
-        const QString name = variable.section(QLatin1Char('='), 0, 0);
-        const QString value = variable.section(QLatin1Char('='), 1);
-        if (value.isEmpty())
-            variables.remove(name);
-        else
-            variables.insert(name, value);
-    }
-    host.setProcessEnvironment(variables);
-    host.start(program, arguments);
-    Run run;
-    if (!host.waitForFinished(60000) || host.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = host.exitCode();
-    run.out = host.readAllStandardOutput();
-    run.err = host.readAllStandardError();
-    return run;
-}
-
-QJsonObject onlyPlugin(const Run &run)
-{
-    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
-    return plugins.size() == 1 ? plugins.first().toObject() : QJsonObject();
+    return ProgramRun::host(arguments);
 }
 
 bool writeFile(const QString &path, const QByteArray &contents)
@@ -218,8 +182,8 @@ void TestLumoHostReports::initTestCase()
     QVERIFY(QFile::setPermissions(m_scratch.path(),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                       | QFileDevice::ExeOther));
-    m_json = runHost({ "--json", distinctPlugin });
-    m_text = runHost({ distinctPlugin });
+    m_json = hostInC({ "--json", distinctPlugin }).run();
+    m_text = hostInC({ distinctPlugin }).run();
     QCOMPARE(m_json.exitCode, 0);
     QCOMPARE(m_text.exitCode, 0);
 }
@@ -501,7 +465,9 @@ void TestLumoHostReports::reasons()
     if (reason == QLatin1String("out-of-memory") && !ChildEngine::canLimitMemory())
         QSKIP("this build's children run without a memory limit");
 
-    const Run run = runHost(QStringList { "--json", "--timeout", "2" } + arguments + QStringList { file }, asNobody);
+    const Run run = hostInC(QStringList { "--json", "--timeout", "2" } + arguments + QStringList { file })
+                        .asNobody(asNobody)
+                        .run();
     QCOMPARE(run.exitCode, 1);
     const QJsonObject plugin = onlyPlugin(run);
     QCOMPARE(plugin.value("reason").toString(), reason);
@@ -561,7 +527,7 @@ void TestLumoHostReports::imagesOutsideTheSkin()
     QVERIFY(QFileInfo(root + "/Skin/out.png").isFile());
     QVERIFY(QFileInfo(root + "/../outside.png").isFile());
 
-    const Run run = runHost({ "--json", "--skin-root", root, distinctPlugin });
+    const Run run = hostInC({ "--json", "--skin-root", root, distinctPlugin }).run();
     QCOMPARE(run.exitCode, 0);
     const QJsonObject entry = onlyPlugin(run).value("entry").toObject();
     QCOMPARE(entry.value("imagePath1").toString(), QString("../outside.png"));
@@ -572,7 +538,7 @@ void TestLumoHostReports::imagesOutsideTheSkin()
 void TestLumoHostReports::descriptionDrawn()
 {
     const QString png = m_scratch.filePath("home.png");
-    QCOMPARE(runHost({ "--screenshot", png, modulePath }).exitCode, 0);
+    QCOMPARE(hostInC({ "--screenshot", png, modulePath }).run().exitCode, 0);
     const QImage page = QImage(png).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(page.size(), HomePageRenderer::pageSize(1));
     const QRect title = HomePageRenderer::titleRect(0);
@@ -667,7 +633,7 @@ void TestLumoHostReports::commandLine()
         argument = expand(argument);
 
     const bool asNobody = environment.removeAll("@nobody") > 0;
-    const Run run = runHost(arguments, asNobody, environment);
+    const Run run = hostInC(arguments).asNobody(asNobody).variables(environment).run();
     QVERIFY2(run.out.contains(expand(out).toUtf8()), run.out.constData());
     QVERIFY2(run.err.startsWith(expand(err).toUtf8()), run.err.constData());
     QCOMPARE(run.exitCode, exitCode);
@@ -677,7 +643,7 @@ void TestLumoHostReports::commandLine()
 void TestLumoHostReports::notificationBadgeDrawn()
 {
     const QString png = m_scratch.filePath("notified.png");
-    QCOMPARE(runHost({"--screenshot", png, fixture("libnotifying_widget_plugin.so"), modulePath}).exitCode, 0);
+    QCOMPARE(hostInC({"--screenshot", png, fixture("libnotifying_widget_plugin.so"), modulePath}).run().exitCode, 0);
     const QImage page = QImage(png).convertToFormat(QImage::Format_RGB32);
     const QRect badge = HomePageRenderer::badgeRect(0);
     const QRgb centre = page.pixel(badge.left() + 3, badge.center().y());
@@ -694,7 +660,7 @@ void TestLumoHostReports::failedFilesDrawnApart()
     const QString png = m_scratch.filePath("failed.png");
     const QStringList files{fixture("libabort_in_create_ui_plugin.so"), modulePath, fixture("libno_ui_plugin.so"),
                             m_scratch.filePath("no-such-plugin.so")};
-    const Run run = runHost(QStringList{"--screenshot", png} + files);
+    const Run run = hostInC(QStringList{"--screenshot", png} + files).run();
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.endsWith("\n\nPlug-ins: 4, fine: 1, failed: 3 (crashed: 1, missing: 1, no-ui: 1)\n"),
              run.out.right(200).constData());
@@ -730,9 +696,9 @@ void TestLumoHostReports::jsonAsQtWritesIt()
     // The host writes the plug-ins' reports itself, for speed: byte for byte what Qt's
     // writer gives for the same document, on texts that need escaping, notifications, a
     // file that fails before loading and one with no entry.
-    const Run run = runHost({ "--json", distinctPlugin, fixture("libforging_texts_plugin.so"),
+    const Run run = hostInC({ "--json", distinctPlugin, fixture("libforging_texts_plugin.so"),
                               fixture("libnotifying_widget_plugin.so"), m_scratch.filePath("no-such-plugin.so"),
-                              fixture("libno_widget_plugin.so") });
+                              fixture("libno_widget_plugin.so") }).run();
     QCOMPARE(run.exitCode, 1);
     const QJsonDocument document = QJsonDocument::fromJson(run.out);
     QCOMPARE(document.object().value("plugins").toArray().size(), 5);
@@ -755,7 +721,8 @@ void TestLumoHostReports::notificationsFromThreads()
     const int threads = 4;
     const int perThread = 1000;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const Run run = runHost(QStringList{"--json"} + arguments + QStringList{fixture("libthreads_notifying_plugin.so")});
+        const Run run
+            = hostInC(QStringList{"--json"} + arguments + QStringList{fixture("libthreads_notifying_plugin.so")}).run();
         QVERIFY2(run.exitCode == 0, run.err.constData());
         const QJsonArray notifications = onlyPlugin(run).value("notifications").toArray();
         QCOMPARE(notifications.size(), threads * perThread);
@@ -818,14 +785,14 @@ void TestLumoHostReports::sandboxInReports()
     const bool inProcess = landlockAbi < 0;
     const bool enabled = !arguments.contains("--no-sandbox");
 
-    const Run text = runHost(arguments + QStringList{modulePath}, false, environment);
+    const Run text = hostInC(arguments + QStringList{modulePath}).variables(environment).run();
     QVERIFY2(text.exitCode == 0, text.err.constData());
     static const QRegularExpression line(QStringLiteral("\n  Sandbox:         ([^\n]*)\n"));
     const QString described = line.match(QString::fromUtf8(text.out)).captured(1);
     QVERIFY2(described.startsWith(inForce) || (inForce.startsWith("limits") && described.contains(inForce)),
              text.out.constData());
 
-    const Run json = runHost(QStringList{"--json"} + arguments + QStringList{modulePath}, false, environment);
+    const Run json = hostInC(QStringList{"--json"} + arguments + QStringList{modulePath}).variables(environment).run();
     QVERIFY2(json.exitCode == 0, json.err.constData());
     const QJsonValue sandbox = QJsonDocument::fromJson(json.out).object().value("host").toObject().value("sandbox");
     if (inProcess) {
@@ -841,12 +808,15 @@ void TestLumoHostReports::sandboxInReports()
 
     // The validator's checks run under the same protections, and its reports say so alike.
     const QString junit = m_scratch.filePath("sandbox.xml");
-    const Run validation = runHost(QStringList{"--validate", "--json", "--junit", junit} + arguments + QStringList{modulePath},
-                                   false, environment);
+    const Run validation
+        = hostInC(QStringList{"--validate", "--json", "--junit", junit} + arguments + QStringList{modulePath})
+              .variables(environment)
+              .run();
     QVERIFY2(validation.exitCode == 0, validation.err.constData());
     const QJsonObject validator = QJsonDocument::fromJson(validation.out).object().value("validator").toObject();
     QCOMPARE(validator.value("sandbox"), sandbox);
-    const Run validationText = runHost(QStringList{"--validate"} + arguments + QStringList{modulePath}, false, environment);
+    const Run validationText
+        = hostInC(QStringList{"--validate"} + arguments + QStringList{modulePath}).variables(environment).run();
     QVERIFY2(validationText.out.contains("\n  Sandbox: " + described.toUtf8() + "\n  PASS  "), validationText.out.constData());
     QXmlStreamReader xml(contents(junit));
     QString property;
@@ -868,12 +838,12 @@ void TestLumoHostReports::cacheKeysOnTheSandbox()
     const QStringList arguments{"--verbose", "--cache", cache, modulePath};
     const QByteArray cached = "reported from the cache";
     const QStringList atTwo{"LUMO_SANDBOX_LANDLOCK_ABI=2"};
-    const Run first = runHost(arguments, false, atTwo);
+    const Run first = hostInC(arguments).variables(atTwo).run();
     QVERIFY2(first.exitCode == 0 && !first.err.contains(cached), first.err.constData());
-    const Run again = runHost(arguments, false, atTwo);
+    const Run again = hostInC(arguments).variables(atTwo).run();
     QVERIFY2(again.exitCode == 0 && again.err.contains(cached), again.err.constData());
     QVERIFY(again.out.contains("  Sandbox:         Landlock ABI 2: "));
-    const Run other = runHost(arguments, false, {"LUMO_SANDBOX_LANDLOCK_ABI=3"});
+    const Run other = hostInC(arguments).variables({"LUMO_SANDBOX_LANDLOCK_ABI=3"}).run();
     QVERIFY2(other.exitCode == 0 && !other.err.contains(cached), other.err.constData());
     QVERIFY(other.out.contains("  Sandbox:         Landlock ABI 3: "));
 }
@@ -889,8 +859,8 @@ void TestLumoHostReports::scratchFoldersRemoved()
     // The host's own runtime folder, which Qt would make under TMPDIR without one.
     const QStringList environment{"TMPDIR=" + temporary, "XDG_RUNTIME_DIR=" + runtime};
     const QStringList files{modulePath, fixture("libnotifying_widget_plugin.so"), distinctPlugin};
-    QCOMPARE(runHost(QStringList{"--jobs", "2"} + files, false, environment).exitCode, 0);
-    QCOMPARE(runHost(QStringList{"--validate"} + files.mid(0, 1), false, environment).exitCode, 0);
+    QCOMPARE(hostInC(QStringList{"--jobs", "2"} + files).variables(environment).run().exitCode, 0);
+    QCOMPARE(hostInC(QStringList{"--validate"} + files.mid(0, 1)).variables(environment).run().exitCode, 0);
     QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              QStringList());
 }
@@ -916,9 +886,10 @@ void TestLumoHostReports::bigReports()
     QFETCH(int, notifications);
     QFETCH(int, messageBytes);
     QFETCH(QString, reason);
-    const Run run = runHost({"--json", fixture("libmany_notifications_plugin.so")}, false,
-                            {QStringLiteral("LUMO_FIXTURE_NOTIFICATIONS=%1").arg(notifications),
-                             QStringLiteral("LUMO_FIXTURE_MESSAGE_BYTES=%1").arg(messageBytes)});
+    const Run run = hostInC({"--json", fixture("libmany_notifications_plugin.so")})
+                        .variables({QStringLiteral("LUMO_FIXTURE_NOTIFICATIONS=%1").arg(notifications),
+                                    QStringLiteral("LUMO_FIXTURE_MESSAGE_BYTES=%1").arg(messageBytes)})
+                        .run();
     const QJsonObject report = onlyPlugin(run);
     QCOMPARE(report.value("reason").toString(), reason);
     if (!reason.isEmpty()) {
@@ -948,8 +919,9 @@ void TestLumoHostReports::reportsWrittenAsTheyCome()
         QVERIFY(QFile::copy(fixture("libmany_notifications_plugin.so"),
                             folder.filePath(QStringLiteral("lib%1.so").arg(index))));
     for (const QString &format : {QStringLiteral("--json"), QStringLiteral("--lang=C")}) {
-        const long one = peakMemory(hostProgram, {format, "--jobs", "2", folder.filePath("lib0.so")}, variables);
-        const long all = peakMemory(hostProgram, {format, "--jobs", "2", folder.path()}, variables);
+        const long one
+            = peakMemory(ProgramRun::hostProgram(), {format, "--jobs", "2", folder.filePath("lib0.so")}, variables);
+        const long all = peakMemory(ProgramRun::hostProgram(), {format, "--jobs", "2", folder.path()}, variables);
         QVERIFY(one > 0 && all > 0);
         // Kept to the end, 29 more reports of 3.4 MB (and more as the host holds them) would add over 100 MB.
         QVERIFY2(all - one < 30 * 1024, qPrintable(QStringLiteral("%1: %2 kB for one file, %3 kB for %4")

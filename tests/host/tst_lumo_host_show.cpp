@@ -5,11 +5,12 @@
 // of the display shows the same home page as the offscreen screenshot, and the window
 // closes by itself with --quit-after.
 
+#include "program_run.h"
+
 #include <QtTest>
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -22,7 +23,6 @@
 
 namespace {
 
-const char hostProgram[] = LUMO_HOST;
 const char modulePath[] = PLUGIN_FILE;
 
 // Where in shown the whole of page stands, or a null point.
@@ -58,40 +58,39 @@ void TestLumoHostShow::windowShowsTheHomePage()
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QString png = scratch.filePath("offscreen.png");
-    QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
-    offscreen.insert("QT_QPA_PLATFORM", "offscreen");
-    QProcess drawn;
-    drawn.setProcessEnvironment(offscreen);
-    drawn.start(QString::fromUtf8(hostProgram), {"--screenshot", png, QString::fromUtf8(modulePath)});
-    QVERIFY(drawn.waitForFinished(60000));
-    QCOMPARE(drawn.exitCode(), 0);
+    const ProgramRun::Result drawn = ProgramRun::host({"--screenshot", png, QString::fromUtf8(modulePath)})
+                                         .set("QT_QPA_PLATFORM", "offscreen")
+                                         .run();
+    QVERIFY(!drawn.cutShort);
+    QCOMPARE(drawn.exitCode, 0);
     const QImage page = QImage(png).convertToFormat(QImage::Format_RGB32);
     QVERIFY(!page.isNull());
 
-    QProcess shown;
-    // The page is a picture in a widget: no OpenGL, whose Mesa set-up keeps buffers that
-    // the sanitizer build would report.
-    QProcessEnvironment noGl = QProcessEnvironment::systemEnvironment();
-    noGl.insert("QT_XCB_GL_INTEGRATION", "none");
-    shown.setProcessEnvironment(noGl);
-    shown.start(QString::fromUtf8(hostProgram), {"--show", "--quit-after", "4000", QString::fromUtf8(modulePath)});
-    QVERIFY(shown.waitForStarted());
+    // The display, looked at while the host runs, until it shows the page.
     QPoint at(-1, -1);
     QElapsedTimer clock;
     clock.start();
-    while (at.x() < 0 && clock.elapsed() < 3500 && shown.state() == QProcess::Running) {
-        QTest::qWait(100);
-        const QImage display = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-        at = find(display, page);
-    }
+    const auto lookAtTheDisplay = [&](pid_t) {
+        if (at.x() < 0 && clock.elapsed() < 3500) {
+            const QImage display
+                = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            at = find(display, page);
+        }
+        return true;
+    };
+    // The page is a picture in a widget: no OpenGL, whose Mesa set-up keeps buffers that
+    // the sanitizer build would report.
+    const ProgramRun::Result shown = ProgramRun::host({"--show", "--quit-after", "4000", QString::fromUtf8(modulePath)})
+                                         .set("QT_XCB_GL_INTEGRATION", "none")
+                                         .watch(100, lookAtTheDisplay)
+                                         .run();
     QVERIFY2(at.x() >= 0, "the display never showed the home page");
 
     // The window closes by itself, and the host reports success.
-    QVERIFY(shown.waitForFinished(10000));
-    const QByteArray errors = shown.readAllStandardError();
-    QCOMPARE(shown.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(shown.exitCode() == 0, errors.constData());
-    QVERIFY2(errors.isEmpty(), errors.constData());
+    QVERIFY(!shown.cutShort);
+    QVERIFY(shown.finished);
+    QVERIFY2(shown.exitCode == 0, shown.err.constData());
+    QVERIFY2(shown.err.isEmpty(), shown.err.constData());
 }
 
 // Starts Xvfb on a display number that is free, and waits for its socket; the server's

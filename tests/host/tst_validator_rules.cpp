@@ -10,14 +10,13 @@
 #include <LumoPluginTestKit/host_declaration_check.h>
 #include <LumoPluginTestKit/plugin_file_checks.h>
 
-#include "session_process.h"
+#include "program_run.h"
 
 #include <QtTest>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -31,7 +30,6 @@
 
 namespace {
 
-const char hostProgram[] = LUMO_HOST;
 const char fixtureDir[] = FIXTURE_DIR;
 
 // A fixture that breaks the rule of check, and what the check's reason then says.
@@ -71,11 +69,11 @@ const RuleRow ruleRows[] = {
 
 QJsonArray validatedChecks(const QString &file)
 {
-    SessionProcess host;
-    host.start(QString::fromUtf8(hostProgram), {"--validate", "--json", "--level", "3", "--timeout", "5", file});
-    if (!host.waitForFinished(120000) || host.exitStatus() != QProcess::NormalExit)
+    const ProgramRun::Result run
+        = ProgramRun::host({"--validate", "--json", "--level", "3", "--timeout", "5", file}).run();
+    if (!run.finished)
         return QJsonArray();
-    const QJsonArray plugins = QJsonDocument::fromJson(host.readAllStandardOutput()).object().value("plugins").toArray();
+    const QJsonArray plugins = QJsonDocument::fromJson(run.out).object().value("plugins").toArray();
     return plugins.size() == 1 ? plugins.first().toObject().value("checks").toArray() : QJsonArray();
 }
 
@@ -336,15 +334,14 @@ void TestValidatorRules::junitReport()
     }
     file.replace(QLatin1Char('@'), m_dir.path());
 
-    SessionProcess host;
-    host.start(QString::fromUtf8(hostProgram), {"--validate", "--json", "--junit", file, plugin});
-    QVERIFY(host.waitForFinished(60000));
-    QCOMPARE(host.exitCode(), exitCode);
-    const QByteArray errors = host.readAllStandardError();
+    const ProgramRun::Result run = ProgramRun::host({"--validate", "--json", "--junit", file, plugin}).run();
+    QVERIFY(!run.cutShort);
+    QCOMPARE(run.exitCode, exitCode);
+    const QByteArray errors = run.err;
     QVERIFY2(errors.contains(err.toUtf8()), errors.constData());
     if (!file.startsWith(m_dir.path()))
         return;
-    const QJsonObject validation = QJsonDocument::fromJson(host.readAllStandardOutput())
+    const QJsonObject validation = QJsonDocument::fromJson(run.out)
                                        .object().value("plugins").toArray().first().toObject();
     const QVector<JUnitCase> expected = junitCases(validation);
     int expectedFailures = 0;
@@ -472,19 +469,17 @@ void TestValidatorRules::failuresNameTheStep()
 // levels, each with what it checks, as text, as JSON and in the manual page.
 void TestValidatorRules::listIsWhatRuns()
 {
-    SessionProcess json;
-    json.start(QString::fromUtf8(hostProgram), {"--validate", "--list", "--json"});
-    QVERIFY(json.waitForFinished(60000));
-    QCOMPARE(json.exitCode(), 0);
-    const QJsonArray listed = QJsonDocument::fromJson(json.readAllStandardOutput()).array();
+    const ProgramRun::Result json = ProgramRun::host({"--validate", "--list", "--json"}).run();
+    QVERIFY(json.finished);
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray listed = QJsonDocument::fromJson(json.out).array();
     const QJsonArray ran = validatedChecks(QStringLiteral(MODULE_FILE));
     QCOMPARE(listed.size(), ran.size());
 
-    SessionProcess text;
-    text.start(QString::fromUtf8(hostProgram), {"--validate", "--list"});
-    QVERIFY(text.waitForFinished(60000));
-    QCOMPARE(text.exitCode(), 0);
-    const QStringList rows = QString::fromUtf8(text.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(1);
+    const ProgramRun::Result text = ProgramRun::host({"--validate", "--list"}).run();
+    QVERIFY(text.finished);
+    QCOMPARE(text.exitCode, 0);
+    const QStringList rows = QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts).mid(1);
     QCOMPARE(rows.size(), listed.size());
 
     QFile manual(QStringLiteral(MANUAL_PAGE));
