@@ -5,7 +5,7 @@
 // naming the step, and runs it again once it is let or rebuilt; the journal itself read from
 // damaged files, written by processes that end or still run, and failing to be written.
 
-#include "session_process.h"
+#include "program_run.h"
 
 #include <LumoPluginHost/crash_journal.h>
 
@@ -24,7 +24,6 @@ using LumoPluginHost::Reason;
 
 namespace {
 
-const char hostProgram[] = LUMO_HOST;
 const char modulePath[] = PLUGIN_FILE;
 
 struct Run
@@ -40,19 +39,18 @@ struct Run
 
 Run runHost(const QStringList &arguments, const QString &stateHome)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
-    SessionProcess host;
-    host.setProcessEnvironment(environment);
-    host.start(QString::fromUtf8(hostProgram), QStringList{"--lang", "C", "--json", "--in-process"} + arguments);
+    const ProgramRun::Result ended
+        = ProgramRun::host(QStringList{"--lang", "C", "--json", "--in-process"} + arguments)
+              .set(QStringLiteral("XDG_STATE_HOME"), stateHome)
+              .run();
     Run run;
-    if (!host.waitForFinished(60000))
+    if (ended.cutShort)
         return run;
     run.finished = true;
-    run.normalExit = host.exitStatus() == QProcess::NormalExit;
-    run.exitCode = host.exitCode();
-    run.out = host.readAllStandardOutput();
-    run.err = host.readAllStandardError();
+    run.normalExit = ended.finished;
+    run.exitCode = ended.exitCode;
+    run.out = ended.out;
+    run.err = ended.err;
     const QJsonDocument document = QJsonDocument::fromJson(run.out);
     run.report = document.isObject();
     run.plugins = document.object().value("plugins").toArray();
@@ -62,7 +60,7 @@ Run runHost(const QStringList &arguments, const QString &stateHome)
 // The journal lumo-host keeps under stateHome: the application's name is the program's.
 QString hostJournal(const QString &stateHome)
 {
-    return stateHome + QLatin1Char('/') + QFileInfo(QString::fromUtf8(hostProgram)).fileName()
+    return stateHome + QLatin1Char('/') + QFileInfo(ProgramRun::hostProgram()).fileName()
         + QStringLiteral("/crash-journal");
 }
 
@@ -245,7 +243,7 @@ void TestCrashJournal::hostReadsADamagedJournal()
     const Run run = runHost({QString::fromUtf8(modulePath)}, state);
     QVERIFY2(run.normalExit && run.exitCode == 0, run.err.constData());
     QVERIFY(run.plugins.at(0).toObject().value("ok").toBool());
-    const QByteArray host = QFileInfo(QString::fromUtf8(hostProgram)).fileName().toUtf8();
+    const QByteArray host = QFileInfo(ProgramRun::hostProgram()).fileName().toUtf8();
     QCOMPARE(run.err, host + ": the crash journal " + hostJournal(state).toUtf8()
                           + ": not a crash journal, reading what it could\n");
     QCOMPARE(contents(hostJournal(state)), QByteArray("lumo-crash-journal 1\n"));

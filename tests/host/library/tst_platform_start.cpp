@@ -5,8 +5,8 @@
 // runtime folder it gives Qt; and lumo-host, which starts with it, without a display and
 // without a runtime folder, quietly.
 
+#include "program_run.h"
 #include "saved_environment.h"
-#include "session_process.h"
 
 #include <LumoPluginHost/platform_start.h>
 
@@ -118,19 +118,14 @@ void TestPlatformStart::runtimeFolder()
 
 void TestPlatformStart::hostStartsQuietlyWithoutADisplay()
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    ProgramRun host = ProgramRun::host(
+        {"--lang", "C", "--in-process", "--screenshot", m_scratch.filePath("home.png"), QStringLiteral(PLUGIN_FILE)});
     for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
-        environment.remove(QString::fromLatin1(variable));
-    environment.insert(QStringLiteral("TMPDIR"), m_scratch.path());
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), m_scratch.filePath("state"));
-    SessionProcess host;
-    host.setProcessEnvironment(environment);
-    host.start(QStringLiteral(LUMO_HOST),
-               {"--lang", "C", "--in-process", "--screenshot", m_scratch.filePath("home.png"), QStringLiteral(PLUGIN_FILE)});
-    QVERIFY(host.waitForFinished(60000));
-    const QByteArray err = host.readAllStandardError();
-    QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, err.constData());
-    QCOMPARE(err, QByteArray());
+        host.unset(QString::fromLatin1(variable));
+    host.set(QStringLiteral("TMPDIR"), m_scratch.path()).set(QStringLiteral("XDG_STATE_HOME"), m_scratch.filePath("state"));
+    const ProgramRun::Result run = host.run();
+    QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
+    QCOMPARE(run.err, QByteArray());
     QVERIFY(QFileInfo(m_scratch.filePath("home.png")).size() > 0);
 }
 

@@ -5,8 +5,8 @@
 // says of an image it did not find, and lumo-host resolving a plug-in's image in them, its
 // children confined.
 
+#include "program_run.h"
 #include "saved_environment.h"
-#include "session_process.h"
 
 #include <LumoPluginHost/skin_resolver.h>
 
@@ -20,12 +20,11 @@ using LumoPluginHost::SkinResolver;
 
 namespace {
 
-const char hostProgram[] = LUMO_HOST;
 
 // The host's skin folder under share/, named as the host.
 QString hostSkinFolder()
 {
-    return QFileInfo(QString::fromUtf8(hostProgram)).fileName();
+    return QFileInfo(ProgramRun::hostProgram()).fileName();
 }
 
 } // namespace
@@ -175,17 +174,13 @@ void TestSkinSearch::hostFindsTheSkin()
 {
     QFETCH(QStringList, environment);
     QFETCH(QString, resolved);
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    variables.remove(QStringLiteral("LUMO_SKIN_PATH"));
-    for (const QString &variable : environment)
-        variables.insert(variable.section(QLatin1Char('='), 0, 0), scratched(variable.section(QLatin1Char('='), 1)));
     const QString fixture = QStringLiteral(FIXTURE_DIR "/libdistinct_answers_plugin.so");
     auto run = [&](const QStringList &arguments) {
-        SessionProcess host;
-        host.setProcessEnvironment(variables);
-        host.start(QString::fromUtf8(hostProgram), QStringList{"--lang", "C"} + arguments + QStringList{fixture});
-        host.waitForFinished(60000);
-        return host.readAllStandardOutput();
+        ProgramRun host = ProgramRun::host(QStringList{"--lang", "C"} + arguments + QStringList{fixture});
+        host.unset(QStringLiteral("LUMO_SKIN_PATH"));
+        for (const QString &variable : environment)
+            host.set(variable.section(QLatin1Char('='), 0, 0), scratched(variable.section(QLatin1Char('='), 1)));
+        return host.run().out;
     };
 
     const QJsonObject document = QJsonDocument::fromJson(run({"--json"})).object();
@@ -207,12 +202,11 @@ void TestSkinSearch::hostFindsTheSkin()
 
 void TestSkinSearch::emptyImagePathIsNoMiss()
 {
-    SessionProcess host;
-    host.start(QString::fromUtf8(hostProgram),
-               {"--lang", "C", QStringLiteral(FIXTURE_DIR "/libnotifying_widget_plugin.so")});
-    QVERIFY(host.waitForFinished(60000));
-    const QByteArray out = host.readAllStandardOutput();
-    QVERIFY2(host.exitCode() == 0, out.constData());
+    const ProgramRun::Result run
+        = ProgramRun::host({"--lang", "C", QStringLiteral(FIXTURE_DIR "/libnotifying_widget_plugin.so")}).run();
+    const QByteArray out = run.out;
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, out.constData());
     QVERIFY2(out.contains("    Image 1:       \n    Image 2:       \n"), out.constData());
 }
 
