@@ -122,7 +122,8 @@ void TestPlatformStart::hostStartsQuietlyWithoutADisplay()
         {"--lang", "C", "--in-process", "--screenshot", m_scratch.filePath("home.png"), QStringLiteral(PLUGIN_FILE)});
     for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
         host.unset(QString::fromLatin1(variable));
-    host.set(QStringLiteral("TMPDIR"), m_scratch.path()).set(QStringLiteral("XDG_STATE_HOME"), m_scratch.filePath("state"));
+    host.set(QStringLiteral("TMPDIR"), m_scratch.path())
+        .set(QStringLiteral("XDG_STATE_HOME"), m_scratch.filePath("state"));
     const ProgramRun::Result run = host.run();
     QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
     QCOMPARE(run.err, QByteArray());
