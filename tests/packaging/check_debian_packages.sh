@@ -229,6 +229,23 @@ EXAMPLE_SUFFIX=6 check_host_example "$source" "$root/usr" "$scratch/work6" -DCMA
 # Plug-ins without CMake: each -dev package's qmake feature lies where its major's qmake
 # looks for features, and the example it ships builds with qmake and with meson on the
 # installed packages and passes the same checks as the CMake build.
+# The pkg-config files name /usr, where the packages lie once installed for real: in the
+# scratch root, a path that the root holds is read from the root (PKG_CONFIG_SYSROOT_DIR
+# would move Qt's own paths there too).
+cat >"$scratch/root-pkg-config" <<EOF
+#!/bin/sh
+out="\$(PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 pkg-config "\$@")" || exit
+[ -z "\$out" ] || printf '%s\n' "\$out" | awk -v root="$root" '{
+    for (i = 1; i <= NF; i++) {
+        at = index(\$i, "/usr")
+        if (at > 0 && system("test -e \"" root substr(\$i, at) "\"") == 0)
+            \$i = substr(\$i, 1, at - 1) root substr(\$i, at)
+    }
+    print
+}'
+EOF
+chmod +x "$scratch/root-pkg-config"
+export PKG_CONFIG="$scratch/root-pkg-config"
 for major in 5 6; do
     suffix="" qmake=qmake
     [ "$major" = 5 ] || suffix="$major" qmake=qmake6
