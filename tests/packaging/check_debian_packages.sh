@@ -222,9 +222,12 @@ mkdir -p "$scratch/work" "$scratch/work6"
 check_example "$source" "$root/usr" "$root/usr/bin/lumo-host" "lib/$multiarch" "$scratch/work" -DCMAKE_BUILD_TYPE=Release
 EXAMPLE_SDK_NAME=LumoPluginContract6 EXAMPLE_SUFFIX=6 check_example "$source" "$root/usr" "$root/usr/bin/lumo-host6" \
     "lib/$multiarch" "$scratch/work6" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR=6
-# A host built on each -dev package finds and shows the module installed beside it.
-check_host_example "$source" "$root/usr" "$scratch/work" -DCMAKE_BUILD_TYPE=Release
-EXAMPLE_SUFFIX=6 check_host_example "$source" "$root/usr" "$scratch/work6" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR=6
+# The host example that each -dev package ships, built from there for that package's Qt
+# major version by default, finds and shows the module installed beside it.
+check_host_example "$root/usr/share/doc/liblumoplugincontract-dev/examples/host_example" "$root/usr" "$scratch/work" \
+    -DCMAKE_BUILD_TYPE=Release
+EXAMPLE_SUFFIX=6 check_host_example "$root/usr/share/doc/liblumoplugincontract6-dev/examples/host_example" "$root/usr" \
+    "$scratch/work6" -DCMAKE_BUILD_TYPE=Release
 
 # Plug-ins without CMake: each -dev package's qmake feature lies where its major's qmake
 # looks for features, and the example it ships builds with qmake and with meson on the
@@ -257,7 +260,12 @@ for major in 5 6; do
         "usr/lib/$multiarch/pkgconfig/LumoPluginHost$suffix.pc" \
         "usr/share/doc/$dev/examples/sdk_example/CMakeLists.txt" \
         "usr/share/doc/$dev/examples/sdk_example/example_plugin.pro" \
-        "usr/share/doc/$dev/examples/sdk_example/meson.build"
+        "usr/share/doc/$dev/examples/sdk_example/meson.build" \
+        "usr/share/doc/$dev/examples/sdk_example/translations/ExamplePlugin_de.ts" \
+        "usr/share/doc/$dev/examples/host_example/CMakeLists.txt" \
+        "usr/share/doc/$dev/examples/host_example/main.cpp" \
+        "usr/share/doc/$dev/examples/host_example/host_managers.h"
+    if dpkg-deb -c "$(deb "$dev")" | grep '/examples/.*bad_'; then fail "$dev ships the SDK tests' broken metadata files"; fi
     features="$("$qmake" -query QT_HOST_DATA)/mkspecs/features"
     [ -f "$root$features/lumo_client_ui_plugin.prf" ] || fail "$dev does not put the qmake feature in $features"
     mkdir -p "$scratch/other$major"
@@ -265,13 +273,20 @@ for major in 5 6; do
         "lib/$multiarch" "$scratch/other$major" "$major"
 done
 
-# The -dev packages stand on their own: plug-ins build on them with no plug-in installed.
+# The -dev packages stand on their own: plug-ins build on them with no plug-in installed,
+# and the example each ships takes that package's Qt major version unless told otherwise.
 in_root -r lumo-alarm-manager-ui lumo-alarm-manager-ui-dbgsym lumo-alarm-manager-ui-qt6 lumo-alarm-manager-ui-qt6-dbgsym \
     >"$scratch/remove-module.log" 2>&1 || fail "dpkg -r of the modules failed: $(cat "$scratch/remove-module.log")"
 for major in 5 6; do
-    cmake -S "$source/tests/sdk/sdk_example" -B "$scratch/work/alone$major" -DCMAKE_PREFIX_PATH="$root/usr" \
-        -DEXAMPLE_QT_MAJOR=$major -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$scratch/alone.log" 2>&1 \
+    dev=liblumoplugincontract-dev
+    [ "$major" = 5 ] || dev="liblumoplugincontract$major-dev"
+    cmake -S "$root/usr/share/doc/$dev/examples/sdk_example" -B "$scratch/work/alone$major" -DCMAKE_PREFIX_PATH="$root/usr" \
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$scratch/alone.log" 2>&1 \
         || fail "the example does not configure on the Qt $major -dev package alone: $(cat "$scratch/alone.log")"
+    grep -qx "EXAMPLE_QT_MAJOR:STRING=$major" "$scratch/work/alone$major/CMakeCache.txt" \
+        || fail "the example that $dev ships does not build for Qt $major by default"
+    grep -q "^ *option('qt_major',.* value: '$major'" "$root/usr/share/doc/$dev/examples/sdk_example/meson_options.txt" \
+        || fail "the meson recipe that $dev ships does not build for Qt $major by default"
 done
 
 # Removed, then purged: nothing of ours is left in the root.

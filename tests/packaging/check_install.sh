@@ -69,8 +69,21 @@ do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 # The API documentation, where Doxygen made it.
-if [ -n "$docdir" ] && [ ! -e "$prefix/$docdir/html/index.html" ]; then
-    fail "the API documentation is not installed in $docdir"
+if [ -n "$docdir" ]; then
+    [ -e "$prefix/$docdir/html/index.html" ] || fail "the API documentation is not installed in $docdir"
+    # Its pages are named and titled after what they document, never after the build's folders.
+    for tree in "$source" "$build"; do
+        tree_id="$(echo "$tree" | tr '/.-' '___')"
+        if find "$prefix/$docdir/html" -name "*$tree_id*" | grep .; then
+            fail "the API documentation's file names hold the build's folders (above)"
+        fi
+        if grep -l -F "$tree" "$prefix/$docdir/html"/*.html; then
+            fail "the API documentation's pages name the build's folder $tree (above)"
+        fi
+    done
+    for guide in md_plugin_sdk md_hosting_a_plugin md_packaging; do
+        [ -e "$prefix/$docdir/html/$guide.html" ] || fail "the API documentation has no page $guide.html"
+    done
 fi
 # The GUI library's stand-in never stands where the suite's real library would.
 for file in "$prefix/$libdir"/libLumoGui* "$prefix/include/LumoGui"; do
@@ -105,7 +118,7 @@ readelf --dyn-syms -W "$example_plugin" | grep -q __stack_chk_fail || fail "the 
 check_other_builds "$source/tests/sdk/sdk_example" "$prefix" "$prefix/bin/$host" "$libdir" "$scratch" "$major" -Dtests=true
 
 # A host built on the installed package alone finds and shows the installed module.
-check_host_example "$source" "$prefix" "$scratch" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR="$major"
+check_host_example "$source/tests/sdk/host_example" "$prefix" "$scratch" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR="$major"
 
 # What the helper refuses, each with a message that says what is wrong.
 refused() {
