@@ -60,7 +60,8 @@ string(CONCAT contract_variables
     "lumogui_stand_in_dir=\${prefix}/${LUMO_LUMOGUI_LIBRARY_DIR}\n"
     "exports_map=\${prefix}/${LUMO_SDK_PRIVATE_DIR}/${LUMO_EXPORTS_MAP_NAME}\n"
     "metadata_function=${LumoPluginContract_METADATA_FUNCTION}\n"
-    "lrelease=${LUMO_LRELEASE}\n")
+    "lrelease=${LUMO_LRELEASE}\n"
+    "lumo_host=\${prefix}/${CMAKE_INSTALL_BINDIR}/${LUMO_HOST_NAME}\n")
 _lumo_write_pc(LumoPluginContract
     "The Lumo suite's client-UI plug-in contract on Qt ${LumoPluginContract_QT_MAJOR}, with the flags of a plug-in"
     "${lumo_qt_pc}"

@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/example_plugin.sh"
 . "$(dirname "$0")/host_example.sh"
 
-for tool in dpkg-buildpackage dh lintian; do
+for tool in dpkg-buildpackage dh lintian zsh; do
     command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/deps.sh --tests"
 done
 
@@ -78,12 +78,14 @@ holds lumo-alarm-manager-ui \
     "usr/lib/$multiarch/lumo/plugins/translations/AlarmManagerUI_de.qm" \
     usr/share/doc/lumo-alarm-manager-ui/copyright
 holds lumo-host usr/bin/lumo-host usr/share/man/man1/lumo-host.1.gz \
-    usr/share/lumo-host/Skin/theme1/homepage/alarmcfg.png
+    usr/share/lumo-host/Skin/theme1/homepage/alarmcfg.png usr/share/bash-completion/completions/lumo-host \
+    usr/share/zsh/vendor-completions/_lumo-host
 holds lumo-alarm-manager-ui-qt6 \
     "usr/lib/$multiarch/lumo6/plugins/libAlarmManagerUI.so" \
     "usr/lib/$multiarch/lumo6/plugins/translations/AlarmManagerUI_de.qm"
 holds lumo-host6 usr/bin/lumo-host6 usr/share/man/man1/lumo-host6.1.gz \
-    usr/share/lumo-host6/Skin/theme1/homepage/alarmcfg.png
+    usr/share/lumo-host6/Skin/theme1/homepage/alarmcfg.png usr/share/bash-completion/completions/lumo-host6 \
+    usr/share/zsh/vendor-completions/_lumo-host6
 holds liblumoplugincontract6-dev \
     usr/include/LumoPluginContract6/LumoPluginContract/plugin_api.h \
     usr/include/LumoPluginContract6/LumoPluginTestKit/host_sequence.h \
@@ -214,6 +216,11 @@ check_host() {
     if "$host" --json "$other" >"$scratch/other.json" 2>&1 || ! grep -q '"reason": "other-qt"' "$scratch/other.json"; then
         fail "$host did not refuse the other Qt's module: $(cat "$scratch/other.json")"
     fi
+    # The installed completion, in bash and zsh, on the installed host.
+    bash "$source/tests/host/completion.sh" "$host" "$root/usr/share/bash-completion/completions/lumo-host$1" \
+        || fail "the installed bash completion of $host fails its test"
+    zsh "$source/tests/host/completion.zsh" "$host" "$root/usr/share/zsh/vendor-completions/_lumo-host$1" \
+        || fail "the installed zsh completion of $host fails its test"
 }
 check_host "" 6
 check_host 6 ""

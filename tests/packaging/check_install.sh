@@ -141,15 +141,18 @@ refused "a look-alike of Keys" 'bad_lowercase_keys.json: "keys" is not "Keys"' \
     -DEXAMPLE_METADATA=bad_lowercase_keys.json
 refused "two keys" 'bad_two_keys.json: "Keys" holds 2 entries, not exactly one' -DEXAMPLE_METADATA=bad_two_keys.json
 refused "a library left out" "undefined reference to .*ShowNotification" -DEXAMPLE_WITHOUT_NOTIFICATION=ON
+refused "a validator's level that it does not have" "lumo_add_plugin_validation: LEVEL is 1, 2 or 3, not '4'" \
+    -DEXAMPLE_TESTS=ON -DEXAMPLE_VALIDATION_LEVEL=4
 
 # The qmake feature refuses the same metadata files when qmake runs, with the same messages.
 qmake_refused() {
     metadata="$1" message="$2"
+    shift 2
     qmake=qmake
     [ "$major" = 5 ] || qmake=qmake6
     rm -rf "$scratch/bad-qmake" && mkdir "$scratch/bad-qmake"
     if (cd "$scratch/bad-qmake" && QMAKEFEATURES="$prefix/$libdir/qt$major/mkspecs/features" \
-        "$qmake" "$source/tests/sdk/sdk_example/example_plugin.pro" -after LUMO_PLUGIN_METADATA="$metadata") \
+        "$qmake" "$source/tests/sdk/sdk_example/example_plugin.pro" -after LUMO_PLUGIN_METADATA="$metadata" "$@") \
         >"$scratch/bad-qmake.log" 2>&1; then
         fail "the qmake feature accepted $metadata"
     fi
@@ -158,3 +161,4 @@ qmake_refused() {
 qmake_refused bad_not_json.json "bad_not_json.json: not a JSON object"
 qmake_refused bad_lowercase_keys.json 'bad_lowercase_keys.json: "keys" is not "Keys"'
 qmake_refused bad_two_keys.json 'bad_two_keys.json: "Keys" must be a list of exactly one text'
+qmake_refused example_plugin.json "LUMO_PLUGIN_VALIDATION_LEVEL is 1, 2 or 3, not '0'" LUMO_PLUGIN_VALIDATION_LEVEL=0

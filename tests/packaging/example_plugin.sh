@@ -22,7 +22,8 @@ check_example() {
     cmake --build "$work/example" >"$work/example-build.log" 2>&1 \
         || fail "the example does not build: $(cat "$work/example-build.log")"
     (cd "$work/example" && ctest --output-on-failure >"$work/example-test.log" 2>&1) \
-        || fail "the example's own test, written with the test kit, fails: $(cat "$work/example-test.log")"
+        || fail "the example's own tests, on the test kit and the validator, fail: $(cat "$work/example-test.log")"
+    check_validation_test "$work/example/example_plugin_validation.xml" CMake "$work/example-test.log"
     check_build_tree "$work/example" "$example_host" "$example_suffix" CMake "$work"
     # (Listed, not run: it would rewrite the example's .ts file.)
     cmake --build "$work/example" --target help >"$work/example-targets.txt" 2>&1 \
@@ -57,6 +58,15 @@ check_example() {
     query="qt_plugin_query_metadata"
     [ -z "$example_suffix" ] || query="qt_plugin_query_metadata_v2"
     [ "$functions" = "qt_plugin_instance $query " ] || fail "the example exports: $functions"
+}
+
+# check_validation_test JUNIT_FILE WHAT LOG
+# The build system's validation test ran the validator at its strictest level, which wrote
+# its JUnit report.
+check_validation_test() {
+    grep -q '<testsuite ' "$1" 2>/dev/null || fail "the $2 build's validation test wrote no JUnit report $1: $(cat "$3")"
+    grep -q 'failures="0"' "$1" || fail "the $2 build's validation report has failures: $(cat "$1")"
+    [ "$(grep -c '<testcase ' "$1")" -ge 18 ] || fail "the $2 build's validation did not run the strictest level: $(cat "$1")"
 }
 
 # check_build_tree BUILD_DIR HOST SUFFIX WHAT WORK_DIR
@@ -118,8 +128,9 @@ check_other_builds() {
     mkdir -p "$work/qmake"
     (cd "$work/qmake" && QMAKEFEATURES="$features" "$other_qmake" "$other_source/example_plugin.pro" \
         -after CONFIG+=debug CONFIG-=release DEFINES+=EXAMPLE_EXPECT_ASSERTS LUMO_PLUGIN_PREFIX="$work/qmake-install" \
-        && make -j4 && make install) >"$work/qmake.log" 2>&1 \
-        || fail "the example does not build with $other_qmake: $(cat "$work/qmake.log")"
+        && make -j4 && make check && make install) >"$work/qmake.log" 2>&1 \
+        || fail "the example does not build, pass make check and install with $other_qmake: $(cat "$work/qmake.log")"
+    check_validation_test "$work/qmake/example_plugin_validation.xml" qmake "$work/qmake.log"
     check_build_tree "$work/qmake" "$other_host" "$other_suffix" qmake "$work"
     check_built_example "$work/qmake-install/$plugin_subdir/libexample_plugin.so" "$work/qmake-install" \
         "$other_host" "$stand_in" "$other_suffix" qmake "$work"
@@ -136,6 +147,9 @@ check_other_builds() {
         && meson install -C "$work/meson" >>"$work/meson.log" 2>&1 \
         || fail "the example does not build with meson: $(cat "$work/meson.log")"
     check_build_tree "$work/meson" "$other_host" "$other_suffix" meson "$work"
+    if grep -q 'tst_example_plugin' "$work/meson.log"; then
+        check_validation_test "$work/meson/example_plugin_validation.xml" meson "$work/meson.log"
+    fi
     check_built_example "$work/meson-install/$plugin_subdir/libexample_plugin.so" "$work/meson-install" \
         "$other_host" "$stand_in" "$other_suffix" meson "$work"
 }
