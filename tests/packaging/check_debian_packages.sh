@@ -216,6 +216,24 @@ check_host() {
     if "$host" --json "$other" >"$scratch/other.json" 2>&1 || ! grep -q '"reason": "other-qt"' "$scratch/other.json"; then
         fail "$host did not refuse the other Qt's module: $(cat "$scratch/other.json")"
     fi
+    # The manual page names the folders that the packages installed, as --help does, and in
+    # SEE ALSO only guides and examples that they installed.
+    man_page="$(zcat "$root/usr/share/man/man1/lumo-host$1.1.gz" | sed 's/\\-/-/g')"
+    if echo "$man_page" | grep -n '<multiarch>'; then fail "the manual page of $host names no real folder (above)"; fi
+    own_folder="/usr/lib/$multiarch/lumo$1/plugins"
+    "$host" --help | tr -d ' \n' | grep -qF "$root$own_folder" || fail "$host --help does not name $own_folder"
+    echo "$man_page" | grep -qF "$own_folder" || fail "the manual page of $host does not name $own_folder"
+    see_also="$(echo "$man_page" | sed -n '/^\.SH SEE ALSO/,$p')"
+    html="$(echo "$see_also" | sed -n 's|^\.IR* \(/[^ ]*/html/\).*|\1|p')"
+    [ -n "$html" ] && [ -d "$root$html" ] || fail "the manual page of $host names no installed API documentation: $see_also"
+    for page in $(echo "$see_also" | sed -n 's/^\.IR* \([a-z_]*\.html\).*/\1/p'); do
+        [ -e "$root$html$page" ] || fail "the manual page of $host names $html$page, which is not installed"
+    done
+    examples="$(echo "$see_also" | sed -n 's|^\.IR* \(/[^ ]*/examples/[^ ]*/\).*|\1|p')"
+    [ "$(echo "$examples" | wc -w)" = 2 ] || fail "the manual page of $host does not name the two examples: $see_also"
+    for folder in $examples; do
+        [ -f "$root${folder}CMakeLists.txt" ] || fail "the manual page of $host names $folder, which holds no example"
+    done
     # The installed completion, in bash and zsh, on the installed host.
     bash "$source/tests/host/completion.sh" "$host" "$root/usr/share/bash-completion/completions/lumo-host$1" \
         || fail "the installed bash completion of $host fails its test"
@@ -273,6 +291,12 @@ for major in 5 6; do
         "usr/share/doc/$dev/examples/host_example/main.cpp" \
         "usr/share/doc/$dev/examples/host_example/host_managers.h"
     if dpkg-deb -c "$(deb "$dev")" | grep '/examples/.*bad_'; then fail "$dev ships the SDK tests' broken metadata files"; fi
+    # The API documentation's pages are named after what they document, not the build's folders.
+    if dpkg-deb -c "$(deb "$dev")" | grep -e '/html/md__' -e '/html/.*obj-qt'; then
+        fail "$dev ships API documentation named after the build's folders (above)"
+    fi
+    holds "$dev" "usr/share/doc/$dev/html/md_plugin_sdk.html" "usr/share/doc/$dev/html/md_hosting_a_plugin.html" \
+        "usr/share/doc/$dev/html/md_packaging.html"
     features="$("$qmake" -query QT_HOST_DATA)/mkspecs/features"
     [ -f "$root$features/lumo_client_ui_plugin.prf" ] || fail "$dev does not put the qmake feature in $features"
     mkdir -p "$scratch/other$major"
