@@ -5,7 +5,8 @@
 # Installs the build into a scratch prefix, checks the layout, builds the example plug-in
 # out of tree against the installed package alone (with CMake, qmake and meson), and loads
 # it with the installed host;
-# builds the host example on the installed package and runs it on the installed module.
+# builds the host example on the installed package and runs it on the installed module;
+# compiles the hosting guide's code on the installed package.
 # Usage: check_install.sh BUILD_DIR SOURCE_DIR LIBDIR QT_MAJOR [DOCDIR]
 set -eu
 build="$1"
@@ -20,6 +21,7 @@ prefix="$scratch/prefix"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/example_plugin.sh"
 . "$(dirname "$0")/host_example.sh"
+. "$(dirname "$0")/guide_snippets.sh"
 
 # Qt 5 keeps the names it has always had; Qt 6 takes a 6 in each, so both install side by side.
 suffix=""
@@ -119,6 +121,9 @@ check_other_builds "$source/tests/sdk/sdk_example" "$prefix" "$prefix/bin/$host"
 
 # A host built on the installed package alone finds and shows the installed module.
 check_host_example "$source/tests/sdk/host_example" "$prefix" "$scratch" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR="$major"
+# Every piece of code in the hosting guide compiles on the installed package alone.
+check_guide_snippets "$source/docs/hosting_a_plugin.md" "$prefix" "$scratch" "$source/tests/sdk/host_example" \
+    -DEXAMPLE_QT_MAJOR="$major"
 
 # What the helper refuses, each with a message that says what is wrong.
 refused() {

@@ -1,0 +1,73 @@
+# SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
+# SPDX-License-Identifier: BSD-3-Clause
+
+# Sourced by the install checks: compiles every cpp block of the hosting guide on an
+# installed SDK (tests/sdk/guide_snippets). A block is compiled as the comment on the line
+# before it says, `<!-- compiled: KIND -->`, or else as a function's body:
+#   function  the body of a function that returns a Result, beside the names the guide's
+#             text gives (guide::parser, path, file, loader, plugin, managers, entry, ...)
+#             and the host example's declarations; its #include lines go above the function
+#   test      the same in a function that returns nothing, as a QtTest's does, on the test kit
+#   file      at file scope, beside the same names and declarations
+#   alone     as it stands, with the SDK's include folders only
+#   parts     each part that starts with a line "// N." at file scope in a namespace of its
+#             own, beside host_forms_context.h
+# Callers define fail().
+
+# check_guide_snippets GUIDE SDK_PREFIX WORK_DIR HOST_EXAMPLE_DIR [CMAKE_ARGUMENT...]
+check_guide_snippets() {
+    guide="$1" sdk_prefix="$2" work="$3" snippet_host_example="$4"
+    shift 4
+    snippets="$work/guide-snippets"
+    rm -rf "$snippets" && mkdir -p "$snippets"
+    awk -v dir="$snippets" -v guide="$guide" '
+        function emit(text) { printf "%s", text > out }
+        function flush(    i, parts, part) {
+            out = sprintf("%s/%02d_%s.cpp", dir, count, kind)
+            if (kind == "function" || kind == "test") {
+                emit("#include \"host_guide_context.h\"\n" (kind == "test" ? "#include <QtTest>\n" : "") includes)
+                emit("namespace {\n[[maybe_unused]] " (kind == "test" ? "void" : "Result") " fragment()\n{\nGUIDE_LOCALS\n{\n")
+                emit("#line " first " \"" guide "\"\n" body "}\n" (kind == "test" ? "" : "return Result();\n") "}\n}\n")
+            } else if (kind == "file") {
+                emit("#include \"host_guide_context.h\"\nusing namespace guide;\n#line " first " \"" guide "\"\n" body)
+            } else if (kind == "alone") {
+                emit("#line " first " \"" guide "\"\n" body)
+            } else if (kind == "parts") {
+                emit("#include \"host_forms_context.h\"\n")
+                part = 0
+                for (i = 1; i <= lines; i++) {
+                    if (text[i] ~ /^\/\/ [0-9]+\./)
+                        emit((part++ ? "}\n" : "") "namespace part" part " {\n#line " (first + i - 1) " \"" guide "\"\n")
+                    emit(text[i] "\n")
+                }
+                if (part) emit("}\n")
+            } else {
+                print guide ":" first ": unknown kind of block: " kind > "/dev/stderr"
+                failed = 1
+            }
+            close(out)
+        }
+        /^<!-- compiled: [a-z]+ -->$/ { marked = $3; next }
+        /^```cpp$/ && !inside {
+            inside = 1; count++; kind = marked ? marked : "function"; marked = ""
+            first = NR + 1; body = ""; includes = ""; lines = 0; next
+        }
+        inside && /^```$/ { inside = 0; flush(); next }
+        inside {
+            text[++lines] = $0
+            if ((kind == "function" || kind == "test") && $0 ~ /^#include/) {
+                includes = includes $0 "\n"; body = body "\n"
+            } else {
+                body = body $0 "\n"
+            }
+            next
+        }
+        NF { marked = "" }
+        END { exit failed || inside || !count }
+    ' "$guide" || fail "the code blocks of $guide cannot be read (an unknown kind, a block not closed, or none)"
+    cmake -S "$(dirname "$0")/../sdk/guide_snippets" -B "$work/guide-snippets-build" -DCMAKE_PREFIX_PATH="$sdk_prefix" \
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DSNIPPETS_DIR="$snippets" -DHOST_EXAMPLE_DIR="$snippet_host_example" "$@" \
+        >"$work/guide-snippets.log" 2>&1 \
+        && cmake --build "$work/guide-snippets-build" -j 4 -- -k >>"$work/guide-snippets.log" 2>&1 \
+        || fail "the code of $guide does not compile on the installed SDK: $(grep -e 'error' -e '^CMake Error' -A3 "$work/guide-snippets.log" | head -60)"
+}
