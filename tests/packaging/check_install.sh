@@ -6,7 +6,8 @@
 # out of tree against the installed package alone (with CMake, qmake and meson), and loads
 # it with the installed host;
 # builds the host example on the installed package and runs it on the installed module;
-# compiles the hosting guide's code on the installed package.
+# builds the plug-in guide's plug-in from its pages and compiles the hosting guide's code
+# on the installed package.
 # Usage: check_install.sh BUILD_DIR SOURCE_DIR LIBDIR QT_MAJOR [DOCDIR]
 set -eu
 build="$1"
@@ -121,7 +122,10 @@ check_other_builds "$source/tests/sdk/sdk_example" "$prefix" "$prefix/bin/$host"
 
 # A host built on the installed package alone finds and shows the installed module.
 check_host_example "$source/tests/sdk/host_example" "$prefix" "$scratch" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR="$major"
-# Every piece of code in the hosting guide compiles on the installed package alone.
+# The plug-in guide's plug-in, built from its own pages, works; every piece of code in the
+# hosting guide compiles on the installed package alone.
+check_plugin_guide "$source/docs/writing_a_plugin.md" "$prefix" "$prefix/bin/$host" "$scratch" "$major" \
+    "$source/tests/sdk/sdk_example/Skin/example/example.png"
 check_guide_snippets "$source/docs/hosting_a_plugin.md" "$prefix" "$scratch" "$source/tests/sdk/host_example" \
     -DEXAMPLE_QT_MAJOR="$major"
 

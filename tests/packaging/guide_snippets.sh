@@ -71,3 +71,46 @@ check_guide_snippets() {
         && cmake --build "$work/guide-snippets-build" -j 4 -- -k >>"$work/guide-snippets.log" 2>&1 \
         || fail "the code of $guide does not compile on the installed SDK: $(grep -e 'error' -e '^CMake Error' -A3 "$work/guide-snippets.log" | head -60)"
 }
+
+# check_plugin_guide GUIDE SDK_PREFIX HOST WORK_DIR QT_MAJOR SKIN_IMAGE
+# Builds the plug-in that the plug-in guide walks through from its own blocks alone: the
+# first cmake block as CMakeLists.txt, each cpp block whose first line is "// <file>" as
+# that file, the metadata that the build's comment gives, a translation and a skin image;
+# then the host shows its entry, translated, and the validator's strictest level passes it.
+check_plugin_guide() {
+    guide="$1" sdk_prefix="$2" guide_host="$3" work="$4" guide_major="$5" guide_image="$6"
+    walk="$work/plugin-guide"
+    rm -rf "$walk" && mkdir -p "$walk"
+    awk -v dir="$walk" -v major="$guide_major" '
+        /^```cmake$/ && !cmake_done { out = dir "/CMakeLists.txt"; inside = 1; cmake_done = 1; next }
+        /^```cpp$/ { inside = 2; out = ""; next }
+        inside && /^```$/ { inside = 0; if (out) close(out); next }
+        inside == 1 && major != 5 { sub(/find_package\(LumoPluginContract /, "find_package(LumoPluginContract" major " ") }
+        inside == 2 && !out { if ($0 !~ /^\/\/ [a-z_]+\.(h|cpp)$/) { inside = 0; next } out = dir "/" $2 }
+        inside { print > out }
+    ' "$guide"
+    [ -f "$walk/CMakeLists.txt" ] || fail "$guide has no build"
+    metadata="$(sed -n 's/^ *METADATA \([^ ]*\) *# *\(.*\)$/\1 \2/p' "$walk/CMakeLists.txt")"
+    [ -n "$metadata" ] || fail "$guide's build gives no metadata in a comment"
+    echo "${metadata#* }" >"$walk/${metadata%% *}"
+    cat >"$walk/my_plugin_de.ts" <<'TS'
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context><name>MyPlugin</name><message><source>My Entry</source><translation>Mein Eintrag</translation></message></context>
+</TS>
+TS
+    mkdir -p "$walk/Skin/myplugin" && cp "$guide_image" "$walk/Skin/myplugin/tile.png"
+    cmake -S "$walk" -B "$walk/build" -DCMAKE_PREFIX_PATH="$sdk_prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+        -DCMAKE_BUILD_TYPE=Release >"$work/plugin-guide.log" 2>&1 \
+        && cmake --build "$walk/build" -j 4 >>"$work/plugin-guide.log" 2>&1 \
+        || fail "the plug-in of $guide does not build on the installed SDK: $(cat "$work/plugin-guide.log")"
+    "$guide_host" --json --lang de --skin-root "$walk/build/share/lumo-host${guide_major#5}" "$walk/build/libmy_plugin.so" \
+        >"$work/plugin-guide.json" 2>&1 \
+        && grep -q '"title": "Mein Eintrag"' "$work/plugin-guide.json" \
+        && grep -q "\"resolvedImage1\": \"$walk/build/share/lumo-host${guide_major#5}/Skin/myplugin/tile.png\"" \
+            "$work/plugin-guide.json" \
+        || fail "the host does not show the plug-in of $guide: $(cat "$work/plugin-guide.json")"
+    "$guide_host" --validate --level 3 "$walk/build/libmy_plugin.so" >"$work/plugin-guide-validate.txt" 2>&1 \
+        || fail "the plug-in of $guide does not pass the validator: $(cat "$work/plugin-guide-validate.txt")"
+}
