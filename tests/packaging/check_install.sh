@@ -127,7 +127,7 @@ check_host_example "$source/tests/sdk/host_example" "$prefix" "$scratch" -DCMAKE
 check_plugin_guide "$source/docs/writing_a_plugin.md" "$prefix" "$prefix/bin/$host" "$scratch" "$major" \
     "$source/tests/sdk/sdk_example/Skin/example/example.png"
 check_guide_snippets "$source/docs/hosting_a_plugin.md" "$prefix" "$scratch" "$source/tests/sdk/host_example" \
-    -DEXAMPLE_QT_MAJOR="$major"
+    -DSDK_PACKAGE="$sdk"
 
 # What the helper refuses, each with a message that says what is wrong.
 refused() {

@@ -34,38 +34,32 @@ struct Managers
     HostExample::DeviceFunctionManager deviceFunctions;
 };
 
-extern QCommandLineParser parser;
-extern QString path;
-extern QLocale locale;
-extern const LumoPluginHost::PluginFile file;
-extern LumoPluginHost::PluginLoader loader;
-extern LumoPluginAPI::IClientUIPluginAPI *plugin;
-extern Managers managers;
-extern HostExample::MainManager mainManager;
-extern EntryValues entry;
-extern const char *step;
-extern QString skinRoot;
-extern QString stateFolder;
-extern QStringList folders;
+// The names, with their types, once: declared here, and a function's own below.
+#define GUIDE_NAMES(X) \
+    X(QCommandLineParser, parser) \
+    X(QString, path) \
+    X(QLocale, locale) \
+    X(const LumoPluginHost::PluginFile, file) \
+    X(LumoPluginHost::PluginLoader, loader) \
+    X(LumoPluginAPI::IClientUIPluginAPI *, plugin) \
+    X(Managers, managers) \
+    X(HostExample::MainManager, mainManager) \
+    X(EntryValues, entry) \
+    X(const char *, step) \
+    X(QString, skinRoot) \
+    X(QString, stateFolder) \
+    X(QStringList, folders)
+#define GUIDE_DECLARE(type, name) extern type name;
+GUIDE_NAMES(GUIDE_DECLARE)
+#undef GUIDE_DECLARE
 void showTile(const QString &title, const QString &description, const QString &image);
 void load(const QString &file);
 
 } // namespace guide
 
 // The same names as a function's own, so that a fragment may capture them and declare its own.
+#define GUIDE_LOCAL(type, name) [[maybe_unused]] auto &name = guide::name;
 #define GUIDE_LOCALS \
-    [[maybe_unused]] auto &parser = guide::parser; \
-    [[maybe_unused]] auto &path = guide::path; \
-    [[maybe_unused]] auto &locale = guide::locale; \
-    [[maybe_unused]] auto &file = guide::file; \
-    [[maybe_unused]] auto &loader = guide::loader; \
-    [[maybe_unused]] auto &plugin = guide::plugin; \
-    [[maybe_unused]] auto &managers = guide::managers; \
-    [[maybe_unused]] auto &mainManager = guide::mainManager; \
-    [[maybe_unused]] auto &entry = guide::entry; \
-    [[maybe_unused]] auto &step = guide::step; \
-    [[maybe_unused]] auto &skinRoot = guide::skinRoot; \
-    [[maybe_unused]] auto &stateFolder = guide::stateFolder; \
-    [[maybe_unused]] auto &folders = guide::folders; \
+    GUIDE_NAMES(GUIDE_LOCAL) \
     using guide::showTile; \
     using guide::load;
