@@ -99,6 +99,16 @@ fi
 grep -q "find_dependency(Qt$major " "$prefix/$libdir/cmake/$sdk/${sdk}Config.cmake" \
     || fail "the package does not find Qt $major for its users"
 
+# The plug-in guide's plug-in, built from its own pages, works; every piece of code in the
+# hosting guide compiles on the installed package alone. (In the background, waited for below.)
+(
+    check_plugin_guide "$source/docs/writing_a_plugin.md" "$prefix" "$prefix/bin/$host" "$scratch" "$major" \
+        "$source/tests/sdk/sdk_example/Skin/example/example.png"
+    check_guide_snippets "$source/docs/hosting_a_plugin.md" "$prefix" "$scratch" "$source/tests/sdk/host_example" \
+        -DSDK_PACKAGE="$sdk"
+) >"$scratch/guides.log" 2>&1 &
+guides=$!
+
 # The installed host finds the installed module, its translation and its skin by itself.
 "$prefix/bin/$host" --json --lang de > "$scratch/module.json" 2>"$scratch/module.err" \
     || fail "the installed host failed on the installed module: $(cat "$scratch/module.err")"
@@ -122,12 +132,6 @@ check_other_builds "$source/tests/sdk/sdk_example" "$prefix" "$prefix/bin/$host"
 
 # A host built on the installed package alone finds and shows the installed module.
 check_host_example "$source/tests/sdk/host_example" "$prefix" "$scratch" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR="$major"
-# The plug-in guide's plug-in, built from its own pages, works; every piece of code in the
-# hosting guide compiles on the installed package alone.
-check_plugin_guide "$source/docs/writing_a_plugin.md" "$prefix" "$prefix/bin/$host" "$scratch" "$major" \
-    "$source/tests/sdk/sdk_example/Skin/example/example.png"
-check_guide_snippets "$source/docs/hosting_a_plugin.md" "$prefix" "$scratch" "$source/tests/sdk/host_example" \
-    -DSDK_PACKAGE="$sdk"
 
 # What the helper refuses, each with a message that says what is wrong.
 refused() {
@@ -171,3 +175,6 @@ qmake_refused bad_not_json.json "bad_not_json.json: not a JSON object"
 qmake_refused bad_lowercase_keys.json 'bad_lowercase_keys.json: "keys" is not "Keys"'
 qmake_refused bad_two_keys.json 'bad_two_keys.json: "Keys" must be a list of exactly one text'
 qmake_refused example_plugin.json "LUMO_PLUGIN_VALIDATION_LEVEL is 1, 2 or 3, not '0'" LUMO_PLUGIN_VALIDATION_LEVEL=0
+
+# The guides' code, checked beside all of the above.
+wait "$guides" || fail "the guides' code: $(cat "$scratch/guides.log")"

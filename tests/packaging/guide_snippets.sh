@@ -68,7 +68,7 @@ check_guide_snippets() {
     cmake -S "$(dirname "$0")/../sdk/guide_snippets" -B "$work/guide-snippets-build" -DCMAKE_PREFIX_PATH="$sdk_prefix" \
         -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DSNIPPETS_DIR="$snippets" -DHOST_EXAMPLE_DIR="$snippet_host_example" "$@" \
         >"$work/guide-snippets.log" 2>&1 \
-        && cmake --build "$work/guide-snippets-build" -j 4 -- -k >>"$work/guide-snippets.log" 2>&1 \
+        && cmake --build "$work/guide-snippets-build" -j 2 -- -k >>"$work/guide-snippets.log" 2>&1 \
         || fail "the code of $guide does not compile on the installed SDK: $(grep -e 'error' -e '^CMake Error' -A3 "$work/guide-snippets.log" | head -60)"
 }
 
@@ -103,7 +103,7 @@ TS
     mkdir -p "$walk/Skin/myplugin" && cp "$guide_image" "$walk/Skin/myplugin/tile.png"
     cmake -S "$walk" -B "$walk/build" -DCMAKE_PREFIX_PATH="$sdk_prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
         -DCMAKE_BUILD_TYPE=Release >"$work/plugin-guide.log" 2>&1 \
-        && cmake --build "$walk/build" -j 4 >>"$work/plugin-guide.log" 2>&1 \
+        && cmake --build "$walk/build" -j 2 >>"$work/plugin-guide.log" 2>&1 \
         || fail "the plug-in of $guide does not build on the installed SDK: $(cat "$work/plugin-guide.log")"
     "$guide_host" --json --lang de --skin-root "$walk/build/share/lumo-host${guide_major#5}" "$walk/build/libmy_plugin.so" \
         >"$work/plugin-guide.json" 2>&1 \
