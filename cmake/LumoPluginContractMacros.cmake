@@ -35,6 +35,17 @@
 #    for running an installed plug-in that notifies in lumo-host).
 # It stops on an argument it does not know.
 
+# lumo_add_plugin_validation(<target> [LEVEL <1|2|3>] [QT_MAJORS <major>...] [NAME <test>])
+#
+# Registers the validator on a plug-in target as a CTest test, as ecm_add_test does for a
+# test program: the test <target>_validation (or NAME) runs `lumo-host --validate` (lumo-host6
+# on Qt 6) at LEVEL (default 1; 3 is the strictest) on the plug-in in its build tree, and
+# writes the results as JUnit XML to <test>.xml in the current binary folder, for CI.
+# QT_MAJORS names the Qt major versions the plug-in is validated on (default 5 6): on an
+# SDK of another, no test is registered. The host is the SDK's own (in its prefix's bin/),
+# else the first on PATH; LUMO_HOST_PROGRAM names another. It stops on an argument it does
+# not know, on a target that is no plug-in, and when no host is found.
+
 # Where plug-ins, their translations and the host's skin go under an install prefix.
 if(NOT DEFINED LumoPluginContract_PLUGIN_INSTALL_DIR)
     if(CMAKE_LIBRARY_ARCHITECTURE)
@@ -46,6 +57,16 @@ endif()
 if(NOT DEFINED LumoPluginContract_SKIN_INSTALL_DIR)
     set(LumoPluginContract_SKIN_INSTALL_DIR "share/lumo-host")
 endif()
+
+# Stops on what cmake_parse_arguments(... ARG ...) of the calling function did not take.
+macro(_lumo_refuse_unknown_arguments function)
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "${function}: unknown arguments: ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
+    if(ARG_KEYWORDS_MISSING_VALUES)
+        message(FATAL_ERROR "${function}: no value for ${ARG_KEYWORDS_MISSING_VALUES}")
+    endif()
+endmacro()
 
 # Checks the plug-in's metadata file as a host reads it, and gives back its one key.
 function(_lumo_check_plugin_metadata file key_variable)
@@ -100,12 +121,7 @@ endfunction()
 function(lumo_add_client_ui_plugin)
     cmake_parse_arguments(PARSE_ARGV 0 ARG "NO_INSTALL" "NAME;METADATA;OUTPUT_DIRECTORY;INSTALL_DIR;SKIN_BASE"
                           "SOURCES;LIBRARIES;TRANSLATIONS;SKIN_FILES")
-    if(ARG_UNPARSED_ARGUMENTS)
-        message(FATAL_ERROR "lumo_add_client_ui_plugin: unknown arguments: ${ARG_UNPARSED_ARGUMENTS}")
-    endif()
-    if(ARG_KEYWORDS_MISSING_VALUES)
-        message(FATAL_ERROR "lumo_add_client_ui_plugin: no value for ${ARG_KEYWORDS_MISSING_VALUES}")
-    endif()
+    _lumo_refuse_unknown_arguments(lumo_add_client_ui_plugin)
     foreach(required NAME SOURCES METADATA)
         if(NOT ARG_${required})
             message(FATAL_ERROR "lumo_add_client_ui_plugin: ${required} is required")
@@ -262,4 +278,60 @@ function(lumo_add_client_ui_plugin)
         add_dependencies(${ARG_NAME} ${ARG_NAME}_skin)
         set_property(TARGET ${ARG_NAME} PROPERTY LUMO_SKIN_ROOT "${skin_root}")
     endif()
+endfunction()
+
+function(lumo_add_plugin_validation target)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LEVEL;NAME" "QT_MAJORS")
+    _lumo_refuse_unknown_arguments(lumo_add_plugin_validation)
+    if(NOT TARGET ${target})
+        message(FATAL_ERROR "lumo_add_plugin_validation: no target ${target}")
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "MODULE_LIBRARY")
+        message(FATAL_ERROR "lumo_add_plugin_validation: ${target} is a ${type}, not a plug-in "
+                            "(a MODULE library, as lumo_add_client_ui_plugin makes)")
+    endif()
+    set(level 1)
+    if(DEFINED ARG_LEVEL)
+        set(level "${ARG_LEVEL}")
+    endif()
+    if(NOT level MATCHES "^[123]$")
+        message(FATAL_ERROR "lumo_add_plugin_validation: LEVEL is 1, 2 or 3, not '${level}'")
+    endif()
+    set(majors 5 6)
+    if(ARG_QT_MAJORS)
+        set(majors ${ARG_QT_MAJORS})
+    endif()
+    foreach(major IN LISTS majors)
+        if(NOT major MATCHES "^[56]$")
+            message(FATAL_ERROR "lumo_add_plugin_validation: QT_MAJORS holds 5 or 6, not '${major}'")
+        endif()
+    endforeach()
+    if(NOT LumoPluginContract_QT_MAJOR IN_LIST majors)
+        return()
+    endif()
+
+    # This tree's own host, or the installed one of the SDK's major version.
+    if(TARGET lumo-host)
+        set(host "$<TARGET_FILE:lumo-host>")
+    else()
+        set(host_name lumo-host)
+        if(NOT LumoPluginContract_QT_MAJOR EQUAL 5)
+            set(host_name "lumo-host${LumoPluginContract_QT_MAJOR}")
+        endif()
+        find_program(LUMO_HOST_PROGRAM NAMES ${host_name} HINTS ${LumoPluginContract_HOST_DIR}
+                     DOC "The host whose validator lumo_add_plugin_validation runs")
+        if(NOT LUMO_HOST_PROGRAM)
+            message(FATAL_ERROR "lumo_add_plugin_validation: ${host_name} is not installed (the package ${host_name}); "
+                                "LUMO_HOST_PROGRAM names it elsewhere")
+        endif()
+        set(host "${LUMO_HOST_PROGRAM}")
+    endif()
+    set(name "${target}_validation")
+    if(ARG_NAME)
+        set(name "${ARG_NAME}")
+    endif()
+    add_test(NAME "${name}"
+        COMMAND "${host}" --validate --level ${level} --junit "${CMAKE_CURRENT_BINARY_DIR}/${name}.xml"
+                "$<TARGET_FILE:${target}>")
 endfunction()

@@ -4,8 +4,8 @@
 # The SDK for plug-ins built without CMake: the export map as a file, pkg-config files
 # (for meson and others) and a qmake feature, CONFIG += lumo_client_ui_plugin. Each gives
 # a plug-in what lumo_add_client_ui_plugin gives it: exports, hardening, --no-undefined.
-# Every path in them follows the installed file, as the CMake package's do, so that the
-# SDK may be installed under any prefix.
+# The qmake feature's paths follow the installed file, as the CMake package's do; the
+# pkg-config files name the prefix they are installed under, as pkg-config users read them.
 
 set(LUMO_SDK_PRIVATE_DIR "${CMAKE_INSTALL_LIBDIR}/${LUMO_SDK_NAME}")
 set(LUMO_EXPORTS_MAP_NAME lumo_client_ui_plugin.map)
@@ -30,9 +30,11 @@ endif()
 # pkg-config: LumoPluginContract for the plug-in itself, LumoPluginNotification for one
 # that notifies, LumoPluginTestKit for its tests, LumoPluginHost for hosts; with a 6 on Qt 6.
 # The host library is static: its pkg-config files name libseccomp, which its sandbox uses.
+# Their prefix is the one the install runs with (cmake --install --prefix), written when they
+# are installed, so that pkg-config prints plain paths (/usr/include, not
+# /usr/lib/<multiarch>/pkgconfig/../../../include).
 set(LUMO_PC_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-file(RELATIVE_PATH LUMO_PC_TO_PREFIX "/prefix/${LUMO_PC_INSTALL_DIR}" "/prefix")
-string(REGEX REPLACE "/$" "" LUMO_PC_TO_PREFIX "${LUMO_PC_TO_PREFIX}")
+set(LUMO_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
 set(lumo_qt_pc "Qt${LumoPluginContract_QT_MAJOR}Core Qt${LumoPluginContract_QT_MAJOR}Gui")
 function(_lumo_write_pc name description requires cflags libs variables)
     set(LUMO_PC_NAME "${name}${LUMO_MAJOR_SUFFIX}")
@@ -41,9 +43,11 @@ function(_lumo_write_pc name description requires cflags libs variables)
     set(LUMO_PC_CFLAGS "${cflags}")
     set(LUMO_PC_LIBS "${libs}")
     set(LUMO_PC_VARIABLES "${variables}")
-    configure_file("${PROJECT_SOURCE_DIR}/cmake/sdk/lumo_plugin.pc.in"
-        "${PROJECT_BINARY_DIR}/sdk/${LUMO_PC_NAME}.pc" @ONLY)
-    install(FILES "${PROJECT_BINARY_DIR}/sdk/${LUMO_PC_NAME}.pc" DESTINATION "${LUMO_PC_INSTALL_DIR}" COMPONENT sdk)
+    set(template "${PROJECT_BINARY_DIR}/sdk/${LUMO_PC_NAME}.pc.in")
+    set(installed "${PROJECT_BINARY_DIR}/sdk/installed/${LUMO_PC_NAME}.pc")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/sdk/lumo_plugin.pc.in" "${template}" @ONLY)
+    install(CODE "configure_file(\"${template}\" \"${installed}\" @ONLY)" COMPONENT sdk)
+    install(FILES "${installed}" DESTINATION "${LUMO_PC_INSTALL_DIR}" COMPONENT sdk)
 endfunction()
 
 # Relative install folders for a plug-in's own prefix, as in the CMake package; the
@@ -56,7 +60,8 @@ string(CONCAT contract_variables
     "lumogui_stand_in_dir=\${prefix}/${LUMO_LUMOGUI_LIBRARY_DIR}\n"
     "exports_map=\${prefix}/${LUMO_SDK_PRIVATE_DIR}/${LUMO_EXPORTS_MAP_NAME}\n"
     "metadata_function=${LumoPluginContract_METADATA_FUNCTION}\n"
-    "lrelease=${LUMO_LRELEASE}\n")
+    "lrelease=${LUMO_LRELEASE}\n"
+    "lumo_host=\${prefix}/${CMAKE_INSTALL_BINDIR}/${LUMO_HOST_NAME}\n")
 _lumo_write_pc(LumoPluginContract
     "The Lumo suite's client-UI plug-in contract on Qt ${LumoPluginContract_QT_MAJOR}, with the flags of a plug-in"
     "${lumo_qt_pc}"

@@ -11,6 +11,8 @@ if [ "${1:-}" = "--tests" ]; then
     # The tests build on Qt 6 as well, and make the Debian packages.
     packages="$packages qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools"
     packages="$packages build-essential binutils procps valgrind xvfb time doxygen abigail-tools dpkg-dev debhelper lintian reuse libjs-jquery"
+    # The shell completion is tried in zsh as well as in bash.
+    packages="$packages zsh"
     # The example plug-in is also built with qmake (in the Qt packages above) and meson.
     packages="$packages meson pkgconf"
     # The fuzz targets: clang and its run-time libraries (libFuzzer), of Debian's default version.

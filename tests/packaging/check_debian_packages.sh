@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/example_plugin.sh"
 . "$(dirname "$0")/host_example.sh"
 
-for tool in dpkg-buildpackage dh lintian; do
+for tool in dpkg-buildpackage dh lintian zsh; do
     command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/deps.sh --tests"
 done
 
@@ -78,12 +78,14 @@ holds lumo-alarm-manager-ui \
     "usr/lib/$multiarch/lumo/plugins/translations/AlarmManagerUI_de.qm" \
     usr/share/doc/lumo-alarm-manager-ui/copyright
 holds lumo-host usr/bin/lumo-host usr/share/man/man1/lumo-host.1.gz \
-    usr/share/lumo-host/Skin/theme1/homepage/alarmcfg.png
+    usr/share/lumo-host/Skin/theme1/homepage/alarmcfg.png usr/share/bash-completion/completions/lumo-host \
+    usr/share/zsh/vendor-completions/_lumo-host
 holds lumo-alarm-manager-ui-qt6 \
     "usr/lib/$multiarch/lumo6/plugins/libAlarmManagerUI.so" \
     "usr/lib/$multiarch/lumo6/plugins/translations/AlarmManagerUI_de.qm"
 holds lumo-host6 usr/bin/lumo-host6 usr/share/man/man1/lumo-host6.1.gz \
-    usr/share/lumo-host6/Skin/theme1/homepage/alarmcfg.png
+    usr/share/lumo-host6/Skin/theme1/homepage/alarmcfg.png usr/share/bash-completion/completions/lumo-host6 \
+    usr/share/zsh/vendor-completions/_lumo-host6
 holds liblumoplugincontract6-dev \
     usr/include/LumoPluginContract6/LumoPluginContract/plugin_api.h \
     usr/include/LumoPluginContract6/LumoPluginTestKit/host_sequence.h \
@@ -214,6 +216,29 @@ check_host() {
     if "$host" --json "$other" >"$scratch/other.json" 2>&1 || ! grep -q '"reason": "other-qt"' "$scratch/other.json"; then
         fail "$host did not refuse the other Qt's module: $(cat "$scratch/other.json")"
     fi
+    # The manual page names the folders that the packages installed, as --help does, and in
+    # SEE ALSO only guides and examples that they installed.
+    man_page="$(zcat "$root/usr/share/man/man1/lumo-host$1.1.gz" | sed 's/\\-/-/g')"
+    if echo "$man_page" | grep -n '<multiarch>'; then fail "the manual page of $host names no real folder (above)"; fi
+    own_folder="/usr/lib/$multiarch/lumo$1/plugins"
+    "$host" --help | tr -d ' \n' | grep -qF "$root$own_folder" || fail "$host --help does not name $own_folder"
+    echo "$man_page" | grep -qF "$own_folder" || fail "the manual page of $host does not name $own_folder"
+    see_also="$(echo "$man_page" | sed -n '/^\.SH SEE ALSO/,$p')"
+    html="$(echo "$see_also" | sed -n 's|^\.IR* \(/[^ ]*/html/\).*|\1|p')"
+    [ -n "$html" ] && [ -d "$root$html" ] || fail "the manual page of $host names no installed API documentation: $see_also"
+    for page in $(echo "$see_also" | sed -n 's/^\.IR* \([a-z_]*\.html\).*/\1/p'); do
+        [ -e "$root$html$page" ] || fail "the manual page of $host names $html$page, which is not installed"
+    done
+    examples="$(echo "$see_also" | sed -n 's|^\.IR* \(/[^ ]*/examples/[^ ]*/\).*|\1|p')"
+    [ "$(echo "$examples" | wc -w)" = 2 ] || fail "the manual page of $host does not name the two examples: $see_also"
+    for folder in $examples; do
+        [ -f "$root${folder}CMakeLists.txt" ] || fail "the manual page of $host names $folder, which holds no example"
+    done
+    # The installed completion, in bash and zsh, on the installed host.
+    bash "$source/tests/host/completion.sh" "$host" "$root/usr/share/bash-completion/completions/lumo-host$1" \
+        || fail "the installed bash completion of $host fails its test"
+    zsh "$source/tests/host/completion.zsh" "$host" "$root/usr/share/zsh/vendor-completions/_lumo-host$1" \
+        || fail "the installed zsh completion of $host fails its test"
 }
 check_host "" 6
 check_host 6 ""
@@ -222,13 +247,33 @@ mkdir -p "$scratch/work" "$scratch/work6"
 check_example "$source" "$root/usr" "$root/usr/bin/lumo-host" "lib/$multiarch" "$scratch/work" -DCMAKE_BUILD_TYPE=Release
 EXAMPLE_SDK_NAME=LumoPluginContract6 EXAMPLE_SUFFIX=6 check_example "$source" "$root/usr" "$root/usr/bin/lumo-host6" \
     "lib/$multiarch" "$scratch/work6" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR=6
-# A host built on each -dev package finds and shows the module installed beside it.
-check_host_example "$source" "$root/usr" "$scratch/work" -DCMAKE_BUILD_TYPE=Release
-EXAMPLE_SUFFIX=6 check_host_example "$source" "$root/usr" "$scratch/work6" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR=6
+# The host example that each -dev package ships, built from there for that package's Qt
+# major version by default, finds and shows the module installed beside it.
+check_host_example "$root/usr/share/doc/liblumoplugincontract-dev/examples/host_example" "$root/usr" "$scratch/work" \
+    -DCMAKE_BUILD_TYPE=Release
+EXAMPLE_SUFFIX=6 check_host_example "$root/usr/share/doc/liblumoplugincontract6-dev/examples/host_example" "$root/usr" \
+    "$scratch/work6" -DCMAKE_BUILD_TYPE=Release
 
 # Plug-ins without CMake: each -dev package's qmake feature lies where its major's qmake
 # looks for features, and the example it ships builds with qmake and with meson on the
 # installed packages and passes the same checks as the CMake build.
+# The pkg-config files name /usr, where the packages lie once installed for real: in the
+# scratch root, a path that the root holds is read from the root (PKG_CONFIG_SYSROOT_DIR
+# would move Qt's own paths there too).
+cat >"$scratch/root-pkg-config" <<EOF
+#!/bin/sh
+out="\$(PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 pkg-config "\$@")" || exit
+[ -z "\$out" ] || printf '%s\n' "\$out" | awk -v root="$root" '{
+    for (i = 1; i <= NF; i++) {
+        at = index(\$i, "/usr")
+        if (at > 0 && system("test -e \"" root substr(\$i, at) "\"") == 0)
+            \$i = substr(\$i, 1, at - 1) root substr(\$i, at)
+    }
+    print
+}'
+EOF
+chmod +x "$scratch/root-pkg-config"
+export PKG_CONFIG="$scratch/root-pkg-config"
 for major in 5 6; do
     suffix="" qmake=qmake
     [ "$major" = 5 ] || suffix="$major" qmake=qmake6
@@ -240,7 +285,18 @@ for major in 5 6; do
         "usr/lib/$multiarch/pkgconfig/LumoPluginHost$suffix.pc" \
         "usr/share/doc/$dev/examples/sdk_example/CMakeLists.txt" \
         "usr/share/doc/$dev/examples/sdk_example/example_plugin.pro" \
-        "usr/share/doc/$dev/examples/sdk_example/meson.build"
+        "usr/share/doc/$dev/examples/sdk_example/meson.build" \
+        "usr/share/doc/$dev/examples/sdk_example/translations/ExamplePlugin_de.ts" \
+        "usr/share/doc/$dev/examples/host_example/CMakeLists.txt" \
+        "usr/share/doc/$dev/examples/host_example/main.cpp" \
+        "usr/share/doc/$dev/examples/host_example/host_managers.h"
+    if dpkg-deb -c "$(deb "$dev")" | grep '/examples/.*bad_'; then fail "$dev ships the SDK tests' broken metadata files"; fi
+    # The API documentation's pages are named after what they document, not the build's folders.
+    if dpkg-deb -c "$(deb "$dev")" | grep -e '/html/md__' -e '/html/.*obj-qt'; then
+        fail "$dev ships API documentation named after the build's folders (above)"
+    fi
+    holds "$dev" "usr/share/doc/$dev/html/md_plugin_sdk.html" "usr/share/doc/$dev/html/md_hosting_a_plugin.html" \
+        "usr/share/doc/$dev/html/md_packaging.html"
     features="$("$qmake" -query QT_HOST_DATA)/mkspecs/features"
     [ -f "$root$features/lumo_client_ui_plugin.prf" ] || fail "$dev does not put the qmake feature in $features"
     mkdir -p "$scratch/other$major"
@@ -248,13 +304,20 @@ for major in 5 6; do
         "lib/$multiarch" "$scratch/other$major" "$major"
 done
 
-# The -dev packages stand on their own: plug-ins build on them with no plug-in installed.
+# The -dev packages stand on their own: plug-ins build on them with no plug-in installed,
+# and the example each ships takes that package's Qt major version unless told otherwise.
 in_root -r lumo-alarm-manager-ui lumo-alarm-manager-ui-dbgsym lumo-alarm-manager-ui-qt6 lumo-alarm-manager-ui-qt6-dbgsym \
     >"$scratch/remove-module.log" 2>&1 || fail "dpkg -r of the modules failed: $(cat "$scratch/remove-module.log")"
 for major in 5 6; do
-    cmake -S "$source/tests/sdk/sdk_example" -B "$scratch/work/alone$major" -DCMAKE_PREFIX_PATH="$root/usr" \
-        -DEXAMPLE_QT_MAJOR=$major -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$scratch/alone.log" 2>&1 \
+    dev=liblumoplugincontract-dev
+    [ "$major" = 5 ] || dev="liblumoplugincontract$major-dev"
+    cmake -S "$root/usr/share/doc/$dev/examples/sdk_example" -B "$scratch/work/alone$major" -DCMAKE_PREFIX_PATH="$root/usr" \
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$scratch/alone.log" 2>&1 \
         || fail "the example does not configure on the Qt $major -dev package alone: $(cat "$scratch/alone.log")"
+    grep -qx "EXAMPLE_QT_MAJOR:STRING=$major" "$scratch/work/alone$major/CMakeCache.txt" \
+        || fail "the example that $dev ships does not build for Qt $major by default"
+    grep -q "^ *option('qt_major',.* value: '$major'" "$root/usr/share/doc/$dev/examples/sdk_example/meson_options.txt" \
+        || fail "the meson recipe that $dev ships does not build for Qt $major by default"
 done
 
 # Removed, then purged: nothing of ours is left in the root.

@@ -5,7 +5,9 @@
 # Installs the build into a scratch prefix, checks the layout, builds the example plug-in
 # out of tree against the installed package alone (with CMake, qmake and meson), and loads
 # it with the installed host;
-# builds the host example on the installed package and runs it on the installed module.
+# builds the host example on the installed package and runs it on the installed module;
+# builds the plug-in guide's plug-in from its pages and compiles the hosting guide's code
+# on the installed package.
 # Usage: check_install.sh BUILD_DIR SOURCE_DIR LIBDIR QT_MAJOR [DOCDIR]
 set -eu
 build="$1"
@@ -20,6 +22,7 @@ prefix="$scratch/prefix"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/example_plugin.sh"
 . "$(dirname "$0")/host_example.sh"
+. "$(dirname "$0")/guide_snippets.sh"
 
 # Qt 5 keeps the names it has always had; Qt 6 takes a 6 in each, so both install side by side.
 suffix=""
@@ -69,8 +72,21 @@ do
     [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 # The API documentation, where Doxygen made it.
-if [ -n "$docdir" ] && [ ! -e "$prefix/$docdir/html/index.html" ]; then
-    fail "the API documentation is not installed in $docdir"
+if [ -n "$docdir" ]; then
+    [ -e "$prefix/$docdir/html/index.html" ] || fail "the API documentation is not installed in $docdir"
+    # Its pages are named and titled after what they document, never after the build's folders.
+    for tree in "$source" "$build"; do
+        tree_id="$(echo "$tree" | tr '/.-' '___')"
+        if find "$prefix/$docdir/html" -name "*$tree_id*" | grep .; then
+            fail "the API documentation's file names hold the build's folders (above)"
+        fi
+        if grep -l -F "$tree" "$prefix/$docdir/html"/*.html; then
+            fail "the API documentation's pages name the build's folder $tree (above)"
+        fi
+    done
+    for guide in md_plugin_sdk md_hosting_a_plugin md_packaging; do
+        [ -e "$prefix/$docdir/html/$guide.html" ] || fail "the API documentation has no page $guide.html"
+    done
 fi
 # The GUI library's stand-in never stands where the suite's real library would.
 for file in "$prefix/$libdir"/libLumoGui* "$prefix/include/LumoGui"; do
@@ -90,6 +106,16 @@ if readelf -d "$prefix/$plugin_dir/libAlarmManagerUI.so" | grep -q 'R.*PATH'; th
 fi
 grep -q "find_dependency(Qt$major " "$prefix/$libdir/cmake/$sdk/${sdk}Config.cmake" \
     || fail "the package does not find Qt $major for its users"
+
+# The plug-in guide's plug-in, built from its own pages, works; every piece of code in the
+# hosting guide compiles on the installed package alone. (In the background, waited for below.)
+(
+    check_plugin_guide "$source/docs/writing_a_plugin.md" "$prefix" "$prefix/bin/$host" "$scratch" "$major" \
+        "$source/tests/sdk/sdk_example/Skin/example/example.png"
+    check_guide_snippets "$source/docs/hosting_a_plugin.md" "$prefix" "$scratch" "$source/tests/sdk/host_example" \
+        -DSDK_PACKAGE="$sdk"
+) >"$scratch/guides.log" 2>&1 &
+guides=$!
 
 # The installed host finds the installed module, its translation and its skin by itself.
 "$prefix/bin/$host" --json --lang de > "$scratch/module.json" 2>"$scratch/module.err" \
@@ -113,7 +139,7 @@ readelf --dyn-syms -W "$example_plugin" | grep -q __stack_chk_fail || fail "the 
 check_other_builds "$source/tests/sdk/sdk_example" "$prefix" "$prefix/bin/$host" "$libdir" "$scratch" "$major" -Dtests=true
 
 # A host built on the installed package alone finds and shows the installed module.
-check_host_example "$source" "$prefix" "$scratch" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR="$major"
+check_host_example "$source/tests/sdk/host_example" "$prefix" "$scratch" -DCMAKE_BUILD_TYPE=Release -DEXAMPLE_QT_MAJOR="$major"
 
 # What the helper refuses, each with a message that says what is wrong.
 refused() {
@@ -136,15 +162,18 @@ refused "a look-alike of Keys" 'bad_lowercase_keys.json: "keys" is not "Keys"' \
     -DEXAMPLE_METADATA=bad_lowercase_keys.json
 refused "two keys" 'bad_two_keys.json: "Keys" holds 2 entries, not exactly one' -DEXAMPLE_METADATA=bad_two_keys.json
 refused "a library left out" "undefined reference to .*ShowNotification" -DEXAMPLE_WITHOUT_NOTIFICATION=ON
+refused "a validator's level that it does not have" "lumo_add_plugin_validation: LEVEL is 1, 2 or 3, not '4'" \
+    -DEXAMPLE_TESTS=ON -DEXAMPLE_VALIDATION_LEVEL=4
 
 # The qmake feature refuses the same metadata files when qmake runs, with the same messages.
 qmake_refused() {
     metadata="$1" message="$2"
+    shift 2
     qmake=qmake
     [ "$major" = 5 ] || qmake=qmake6
     rm -rf "$scratch/bad-qmake" && mkdir "$scratch/bad-qmake"
     if (cd "$scratch/bad-qmake" && QMAKEFEATURES="$prefix/$libdir/qt$major/mkspecs/features" \
-        "$qmake" "$source/tests/sdk/sdk_example/example_plugin.pro" -after LUMO_PLUGIN_METADATA="$metadata") \
+        "$qmake" "$source/tests/sdk/sdk_example/example_plugin.pro" -after LUMO_PLUGIN_METADATA="$metadata" "$@") \
         >"$scratch/bad-qmake.log" 2>&1; then
         fail "the qmake feature accepted $metadata"
     fi
@@ -153,3 +182,7 @@ qmake_refused() {
 qmake_refused bad_not_json.json "bad_not_json.json: not a JSON object"
 qmake_refused bad_lowercase_keys.json 'bad_lowercase_keys.json: "keys" is not "Keys"'
 qmake_refused bad_two_keys.json 'bad_two_keys.json: "Keys" must be a list of exactly one text'
+qmake_refused example_plugin.json "LUMO_PLUGIN_VALIDATION_LEVEL is 1, 2 or 3, not '0'" LUMO_PLUGIN_VALIDATION_LEVEL=0
+
+# The guides' code, checked beside all of the above.
+wait "$guides" || fail "the guides' code: $(cat "$scratch/guides.log")"

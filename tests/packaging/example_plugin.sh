@@ -22,13 +22,9 @@ check_example() {
     cmake --build "$work/example" >"$work/example-build.log" 2>&1 \
         || fail "the example does not build: $(cat "$work/example-build.log")"
     (cd "$work/example" && ctest --output-on-failure >"$work/example-test.log" 2>&1) \
-        || fail "the example's own test, written with the test kit, fails: $(cat "$work/example-test.log")"
-    # On its build tree, the host finds the plug-in's skin in the build tree's skin root.
-    built_skin="$work/example/share/lumo-host$example_suffix"
-    [ -e "$built_skin/Skin/example/example.png" ] || fail "the example's skin is not copied into its build tree"
-    "$example_host" --json --skin-root "$built_skin" "$work/example/libexample_plugin.so" >"$work/example-built.json" 2>&1 \
-        && grep -q "\"resolvedImage1\": \"$built_skin/Skin/example/example.png\"" "$work/example-built.json" \
-        || fail "the host on the build tree did not find the example's skin: $(cat "$work/example-built.json")"
+        || fail "the example's own tests, on the test kit and the validator, fail: $(cat "$work/example-test.log")"
+    check_validation_test "$work/example/example_plugin_validation.xml" CMake "$work/example-test.log"
+    check_build_tree "$work/example" "$example_host" "$example_suffix" CMake "$work"
     # (Listed, not run: it would rewrite the example's .ts file.)
     cmake --build "$work/example" --target help >"$work/example-targets.txt" 2>&1 \
         && grep -q 'example_plugin_lupdate' "$work/example-targets.txt" \
@@ -64,6 +60,31 @@ check_example() {
     [ "$functions" = "qt_plugin_instance $query " ] || fail "the example exports: $functions"
 }
 
+# check_validation_test JUNIT_FILE WHAT LOG
+# The build system's validation test ran the validator at its strictest level, which wrote
+# its JUnit report.
+check_validation_test() {
+    grep -q '<testsuite ' "$1" 2>/dev/null || fail "the $2 build's validation test wrote no JUnit report $1: $(cat "$3")"
+    grep -q 'failures="0"' "$1" || fail "the $2 build's validation report has failures: $(cat "$1")"
+    [ "$(grep -c '<testcase ' "$1")" -ge 18 ] || fail "the $2 build's validation did not run the strictest level: $(cat "$1")"
+}
+
+# check_build_tree BUILD_DIR HOST SUFFIX WHAT WORK_DIR
+# A plug-in on its build tree runs as installed, whatever built it: it finds the GUI
+# library's stand-in by itself, its translation in translations/ beside it, and its skin in
+# the build tree's skin root.
+check_build_tree() {
+    tree="$1" tree_host="$2" tree_skin="$1/share/lumo-host$3" what="$4" work="$5"
+    [ -e "$tree_skin/Skin/example/example.png" ] || fail "the $what build does not copy the example's skin into its build tree"
+    env -u LD_LIBRARY_PATH "$tree_host" --json --lang de --skin-root "$tree_skin" "$tree/libexample_plugin.so" \
+        >"$work/$what-tree.json" 2>&1 \
+        || fail "the host did not run the $what build tree's plug-in: $(cat "$work/$what-tree.json")"
+    grep -q '"title": "Beispieleintrag"' "$work/$what-tree.json" \
+        || fail "the $what build tree's plug-in is not translated: $(cat "$work/$what-tree.json")"
+    grep -q "\"resolvedImage1\": \"$tree_skin/Skin/example/example.png\"" "$work/$what-tree.json" \
+        || fail "the host on the $what build tree did not find the example's skin: $(cat "$work/$what-tree.json")"
+}
+
 # check_built_example PLUGIN INSTALL_PREFIX HOST STAND_IN_DIR SUFFIX WHAT WORK_DIR
 # Checks an example installed under INSTALL_PREFIX by another build system, as the CMake
 # build is checked: beside it its translation named after its key, its skin, no library
@@ -92,7 +113,7 @@ check_built_example() {
 # check_other_builds EXAMPLE_DIR SDK_PREFIX HOST LIBDIR WORK_DIR QT_MAJOR [MESON_OPTION...]
 # Builds the example with qmake, on the SDK's feature, and with meson, on its pkg-config
 # files, in debug builds (whose metadata must still say release), and checks each as the
-# CMake build is checked.
+# CMake build is checked. meson runs the pkg-config that PKG_CONFIG names, if set.
 check_other_builds() {
     other_source="$1" sdk_prefix="$2" other_host="$3" other_libdir="$4" work="$5" other_major="$6"
     shift 6
@@ -107,13 +128,17 @@ check_other_builds() {
     mkdir -p "$work/qmake"
     (cd "$work/qmake" && QMAKEFEATURES="$features" "$other_qmake" "$other_source/example_plugin.pro" \
         -after CONFIG+=debug CONFIG-=release DEFINES+=EXAMPLE_EXPECT_ASSERTS LUMO_PLUGIN_PREFIX="$work/qmake-install" \
-        && make -j4 && make install) >"$work/qmake.log" 2>&1 \
-        || fail "the example does not build with $other_qmake: $(cat "$work/qmake.log")"
-    [ -e "$work/qmake/share/lumo-host$other_suffix/Skin/example/example.png" ] \
-        || fail "the qmake build does not copy the example's skin into its build tree"
+        && make -j4 && make check && make install) >"$work/qmake.log" 2>&1 \
+        || fail "the example does not build, pass make check and install with $other_qmake: $(cat "$work/qmake.log")"
+    check_validation_test "$work/qmake/example_plugin_validation.xml" qmake "$work/qmake.log"
+    check_build_tree "$work/qmake" "$other_host" "$other_suffix" qmake "$work"
     check_built_example "$work/qmake-install/$plugin_subdir/libexample_plugin.so" "$work/qmake-install" \
         "$other_host" "$stand_in" "$other_suffix" qmake "$work"
 
+    # pkg-config prints each folder as it is, with no detour through its own folder.
+    if grep -n -e '/\.\./' -e 'pcfiledir' "$sdk_prefix/$other_libdir/pkgconfig/"Lumo*.pc; then
+        fail "the pkg-config files name the folders above (the lines above)"
+    fi
     PKG_CONFIG_PATH="$sdk_prefix/$other_libdir/pkgconfig" meson setup "$work/meson" "$other_source" \
         --prefix="$work/meson-install" --buildtype=debug -Dcpp_args=-DEXAMPLE_EXPECT_ASSERTS \
         -Dqt_major="$other_major" "$@" >"$work/meson.log" 2>&1 \
@@ -121,6 +146,10 @@ check_other_builds() {
         && meson test -C "$work/meson" --print-errorlogs >>"$work/meson.log" 2>&1 \
         && meson install -C "$work/meson" >>"$work/meson.log" 2>&1 \
         || fail "the example does not build with meson: $(cat "$work/meson.log")"
+    check_build_tree "$work/meson" "$other_host" "$other_suffix" meson "$work"
+    if grep -q 'tst_example_plugin' "$work/meson.log"; then
+        check_validation_test "$work/meson/example_plugin_validation.xml" meson "$work/meson.log"
+    fi
     check_built_example "$work/meson-install/$plugin_subdir/libexample_plugin.so" "$work/meson-install" \
         "$other_host" "$stand_in" "$other_suffix" meson "$work"
 }

@@ -1,13 +1,14 @@
 # SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
 # SPDX-License-Identifier: BSD-3-Clause
 
-# Sourced by the install checks: builds tests/sdk/host_example out of tree on an installed
-# SDK, warnings as errors, and runs it on the module installed beside the SDK.
+# Sourced by the install checks: builds the host example (tests/sdk/host_example, or a copy
+# that the SDK installed) out of tree on an installed SDK, warnings as errors, and runs it
+# on the module installed beside the SDK.
 # Callers define fail().
 
-# check_host_example SOURCE_DIR SDK_PREFIX WORK_DIR [CMAKE_ARGUMENT...]
+# check_host_example EXAMPLE_DIR SDK_PREFIX WORK_DIR [CMAKE_ARGUMENT...]
 check_host_example() {
-    host_example_source="$1/tests/sdk/host_example" sdk_prefix="$2" work="$3"
+    host_example_source="$1" sdk_prefix="$2" work="$3"
     # On Qt 6 the host's skin takes a 6 (EXAMPLE_SUFFIX).
     example_suffix="${EXAMPLE_SUFFIX:-}"
     shift 3
