@@ -3,6 +3,8 @@
 
 #include <LumoPluginTestKit/host_sequence.h>
 
+#include <LumoPluginHost/host_sequence.h>
+
 namespace LumoPluginTestKit {
 
 LumoPluginHost::EntryValues ReadEntry(LumoPluginAPI::IAbstractWidget *widget)
@@ -15,20 +17,27 @@ HostSequenceResult RunHostSequence(LumoPluginAPI::IClientUIPluginAPI *api,
 {
     HostSequenceResult result;
     result.uiBeforeCreateUI = api->GetUI() != nullptr;
-    for (LumoPluginAPI::IAbstractResourceManager *manager : managers)
-        result.managersTaken += api->AddResourceManager(manager) ? 1 : 0;
-    api->CreateUI();
-    LumoPluginAPI::IAbstractUI *ui = api->GetUI();
-    result.uiBuilt = ui != nullptr;
-    LumoPluginAPI::IAbstractWidget *widget = ui ? ui->GetWidget() : nullptr;
-    result.widgetBuilt = widget != nullptr;
-    if (widget) {
+    // What a test asks beyond a host: the widget again, its values again, and FindWidget.
+    LumoPluginHost::EntryValues again;
+    LumoPluginHost::HostSequence sequence(managers);
+    sequence.setWidgetHook([&](LumoPluginAPI::IAbstractUI *ui, LumoPluginAPI::IAbstractWidget *widget) {
+        if (!widget)
+            return;
         result.widgetStable = ui->GetWidget() == widget;
-        result.entry = LumoPluginHost::readEntry(widget);
-        result.entryStable = result.entry == LumoPluginHost::readEntry(widget);
-        result.foundByName = ui->FindWidget(result.entry.widgetName) == widget;
+        again = LumoPluginHost::readEntry(widget);
+        result.foundByName = ui->FindWidget(again.widgetName) == widget;
+    });
+    const LumoPluginHost::HostSequence::Outcome outcome = sequence.run(api);
+    // A test sees what the plug-in threw, as it would without the kit.
+    if (outcome.exception)
+        std::rethrow_exception(outcome.exception);
+    result.managersTaken = outcome.managersTaken;
+    result.uiBuilt = outcome.uiBuilt;
+    result.widgetBuilt = outcome.widgetBuilt;
+    if (outcome.entryRead) {
+        result.entry = outcome.entry;
+        result.entryStable = outcome.entry == again;
     }
-    api->Release();
     result.releasedRefusesManagers = managers.empty() || !api->AddResourceManager(managers.front());
     return result;
 }

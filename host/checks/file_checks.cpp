@@ -4,11 +4,10 @@
 // The file: what a host reads of it without running any of its code, and whether it loads.
 
 #include "check_registry.h"
-#include "gui_library_hint.h"
+#include "check_support.h"
 
 #include <LumoPluginHost/plugin_file.h>
-
-#include <QLibrary>
+#include <LumoPluginHost/plugin_loader.h>
 
 #include <cstdlib>
 
@@ -102,11 +101,10 @@ const Check hardening{"file.hardening", 1, Check::Continue, [](const QString &fi
 }};
 
 const Check symbols{"file.symbols", 1, Check::Continue, [](const QString &file) {
-    QLibrary library(file);
-    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    return library.load() ? CheckResult::pass(QStringLiteral("every symbol resolves at load"))
-                          : CheckResult::fail(
-                                QStringLiteral("does not load: %1").arg(GuiLibraryHint::addTo(library.errorString())));
+    LumoPluginHost::PluginLoader loader(file);
+    const QString problem = loadCode(loader);
+    return problem.isEmpty() ? CheckResult::pass(QStringLiteral("every symbol resolves at load"))
+                             : CheckResult::fail(problem);
 }};
 
 } // namespace

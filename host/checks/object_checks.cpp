@@ -28,12 +28,11 @@ const Check converts{"object.converts", 1, Check::Gate, [](const QString &file) 
 }};
 
 const Check instance{"object.instance", 1, Check::Continue, [](const QString &file) {
-    QLibrary library;
-    if (const QString problem = loadAsHost(file, library); !problem.isEmpty())
-        return CheckResult::fail(problem);
-    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
+    LumoPluginHost::PluginLoader loader(file);
+    QString loadProblem;
+    const InstanceFunction instance = instanceFunction(loader, loadProblem);
     if (!instance)
-        return CheckResult::fail(QStringLiteral("no qt_plugin_instance"));
+        return CheckResult::fail(loadProblem);
     QPointer<QObject> first = instance();
     if (!first || instance() != first)
         return CheckResult::fail(QStringLiteral("qt_plugin_instance gave another object on its second call"));

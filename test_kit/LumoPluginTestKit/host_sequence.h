@@ -34,9 +34,12 @@ struct HostSequenceResult
 };
 
 /**
- * Drives api through the host's sequence: GetUI, AddResourceManager for each manager,
- * CreateUI, GetUI, GetWidget twice, FindWidget, the descriptor values twice, Release,
- * and one more AddResourceManager. The managers must outlive the call.
+ * Drives api through the host's sequence (LumoPluginHost::HostSequence: the plug-in's names,
+ * AddResourceManager for each manager, CreateUI, GetUI, GetWidget, the descriptor values,
+ * Release), asking the plug-in more than a host does: GetUI before it all, and once the
+ * widget is built, GetWidget again, the descriptor values again and FindWidget by its name;
+ * one more AddResourceManager after Release. What the plug-in throws passes to the caller,
+ * once Release was called. The managers must outlive the call.
  */
 HostSequenceResult RunHostSequence(LumoPluginAPI::IClientUIPluginAPI *api,
                                    const std::vector<LumoPluginAPI::IAbstractResourceManager *> &managers);
