@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include <dlfcn.h>
 #include <link.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -204,13 +205,11 @@ Result PluginLoader::Private::loadCode()
     step("load");
     if (!loader.load())
         return loadFailure(loader.errorString());
-    // Through a QLibrary of the same name, which shares the loaded library's handle: its
-    // unload() gives back only its own reference.
-    QLibrary library(loader.fileName());
-    library.setLoadHints(hints);
-    if (library.load()) {
-        instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
-        library.unload();
+    // From the library just loaded, which RTLD_NOLOAD finds without loading anything: its
+    // reference goes again at once, so that the loader's unload() stays the one that counts.
+    if (void *handle = dlopen(QFile::encodeName(loader.fileName()).constData(), RTLD_LAZY | RTLD_NOLOAD)) {
+        instance = reinterpret_cast<InstanceFunction>(dlsym(handle, "qt_plugin_instance"));
+        dlclose(handle);
     }
     return Result();
 }
