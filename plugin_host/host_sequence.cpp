@@ -9,7 +9,10 @@
 
 namespace LumoPluginHost {
 
-HostSequence::HostSequence(Managers managers) : m_managers(std::move(managers)) {}
+HostSequence::HostSequence(Managers managers)
+    : m_managers(std::move(managers))
+{
+}
 
 void HostSequence::setStepObserver(StepObserver observer)
 {
@@ -86,8 +89,8 @@ HostSequence::Outcome HostSequence::run(LumoPluginAPI::IClientUIPluginAPI *api) 
         drive(api, outcome, current);
         return outcome;
     } catch (const std::exception &error) {
-        outcome.result = Result::failure(Reason::Threw,
-                                         QStringLiteral("the plug-in threw: %1").arg(QString::fromLocal8Bit(error.what())));
+        outcome.result = Result::failure(
+            Reason::Threw, QStringLiteral("the plug-in threw: %1").arg(QString::fromLocal8Bit(error.what())));
         outcome.exception = std::current_exception();
     } catch (...) {
         outcome.result = Result::failure(Reason::Threw, QStringLiteral("the plug-in threw an exception"));

@@ -194,7 +194,7 @@ void PluginScanner::serveWorker(const MakeApplication &makeApplication, const In
 void PluginScanner::serveWorker(const MakeApplication &makeApplication, const HostSequence::Managers &managers,
                                 const Report &report)
 {
-    serveWorker(makeApplication, [&managers, &report](const QString &file, const StepObserver &onStep, QByteArray *out) {
+    const auto inspect = [&managers, &report](const QString &file, const StepObserver &onStep, QByteArray *out) {
         PluginLoader loader(file);
         loader.setStepObserver(onStep);
         if (const Result loaded = loader.load(); !loaded)
@@ -206,9 +206,11 @@ void PluginScanner::serveWorker(const MakeApplication &makeApplication, const Ho
             *out = report(file, outcome);
         onStep("unload");
         loader.unload();
-        return outcome ? Result()
-                       : Result::failure(outcome.reason(), QStringLiteral("%1, in %2").arg(outcome.message(), outcome.step));
-    });
+        if (outcome)
+            return Result();
+        return Result::failure(outcome.reason(), QStringLiteral("%1, in %2").arg(outcome.message(), outcome.step));
+    };
+    serveWorker(makeApplication, inspect);
 }
 
 } // namespace LumoPluginHost

@@ -57,7 +57,8 @@ const Check findWidgetNames{"lifecycle.find-widget-names", 1, Check::Continue, [
     if (!outcome.widgetBuilt)
         return CheckResult::fail(QStringLiteral("no UI object or widget"));
     if (found)
-        return CheckResult::fail(QStringLiteral("FindWidget(\"%1\") found a widget").arg(QString::fromStdString(*found)));
+        return CheckResult::fail(
+            QStringLiteral("FindWidget(\"%1\") found a widget").arg(QString::fromStdString(*found)));
     return CheckResult::pass(QStringLiteral("FindWidget refuses other names"));
 }};
 
