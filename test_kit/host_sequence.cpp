@@ -15,11 +15,19 @@ LumoPluginHost::EntryValues ReadEntry(LumoPluginAPI::IAbstractWidget *widget)
 HostSequenceResult RunHostSequence(LumoPluginAPI::IClientUIPluginAPI *api,
                                    const std::vector<LumoPluginAPI::IAbstractResourceManager *> &managers)
 {
+    return RunHostSequence(api, managers, LumoPluginHost::StepObserver());
+}
+
+HostSequenceResult RunHostSequence(LumoPluginAPI::IClientUIPluginAPI *api,
+                                   const std::vector<LumoPluginAPI::IAbstractResourceManager *> &managers,
+                                   const LumoPluginHost::StepObserver &onStep)
+{
     HostSequenceResult result;
     result.uiBeforeCreateUI = api->GetUI() != nullptr;
     // What a test asks beyond a host: the widget again, its values again, and FindWidget.
     LumoPluginHost::EntryValues again;
     LumoPluginHost::HostSequence sequence(managers);
+    sequence.setStepObserver(onStep);
     sequence.setWidgetHook([&](LumoPluginAPI::IAbstractUI *ui, LumoPluginAPI::IAbstractWidget *widget) {
         if (!widget)
             return;

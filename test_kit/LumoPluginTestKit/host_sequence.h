@@ -5,6 +5,7 @@
 
 #include <LumoPluginContract/plugin_api.h>
 #include <LumoPluginHost/entry_values.h>
+#include <LumoPluginHost/step_observer.h>
 
 #include <QString>
 
@@ -43,5 +44,14 @@ struct HostSequenceResult
  */
 HostSequenceResult RunHostSequence(LumoPluginAPI::IClientUIPluginAPI *api,
                                    const std::vector<LumoPluginAPI::IAbstractResourceManager *> &managers);
+
+/**
+ * RunHostSequence(), telling onStep the name of each of the host's steps before it runs
+ * (see LumoPluginHost::HostSequence::setStepObserver()), as a test that runs the plug-in in a
+ * child process passes them on to name the step of a crash.
+ */
+HostSequenceResult RunHostSequence(LumoPluginAPI::IClientUIPluginAPI *api,
+                                   const std::vector<LumoPluginAPI::IAbstractResourceManager *> &managers,
+                                   const LumoPluginHost::StepObserver &onStep);
 
 } // namespace LumoPluginTestKit
