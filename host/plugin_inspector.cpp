@@ -20,7 +20,6 @@
 #include <QJsonArray>
 #include <QLocale>
 
-
 namespace LumoHost {
 
 using LumoPluginHost::PluginFile;
