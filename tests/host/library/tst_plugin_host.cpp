@@ -218,7 +218,10 @@ void TestPluginHost::loadLibraryAlone()
     QPointer<QObject> first = instance();
     QVERIFY(first);
     QCOMPARE(instance(), first.data());
-    QVERIFY(qobject_cast<LumoPluginAPI::IClientUIPluginAPI *>(first.data()));
+    auto *api = qobject_cast<LumoPluginAPI::IClientUIPluginAPI *>(first.data());
+    QVERIFY(api);
+    // What the object holds goes with Release, not with its deletion.
+    api->Release();
     delete first.data();
 
     // load() goes on from the loaded code.
