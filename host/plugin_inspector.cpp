@@ -7,7 +7,7 @@
 #include "logging.h"
 #include "notification_recorder.h"
 
-#include <LumoPluginHost/entry_values.h>
+#include <LumoPluginHost/host_sequence.h>
 #include <LumoPluginHost/plugin_loader.h>
 #include <LumoPluginHost/plugin_translations.h>
 #include <LumoPluginTestKit/recording_device_function_manager.h>
@@ -19,9 +19,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
-
-#include <exception>
-#include <vector>
 
 namespace LumoHost {
 
@@ -66,53 +63,32 @@ void PluginInspector::step(const char *name) const
         m_onStep(name);
 }
 
-// Reads the entry and everything else the plug-in object answers. Marks report failed
-// when the plug-in gives no UI object or widget.
+// Runs the host's sequence and fills report with what the plug-in answered along it.
 void PluginInspector::drive(LumoPluginAPI::IClientUIPluginAPI *api, PluginReport &report) const
 {
     // The host's managers: the SDK's recording ones, which count what the plug-in asks.
     LumoPluginTestKit::RecordingTarnManager mainManager("main");
     LumoPluginTestKit::RecordingDeviceFunctionManager deviceFunctions("device");
     LumoPluginTestKit::RecordingManager settings("settings", "HostSettings");
-    const std::vector<LumoPluginAPI::IAbstractResourceManager *> managers{&settings, &mainManager, &deviceFunctions};
+    LumoPluginHost::HostSequence sequence({&settings, &mainManager, &deviceFunctions});
+    sequence.setStepObserver([this](const char *name) { step(name); });
+    sequence.setWidgetHook([&](LumoPluginAPI::IAbstractUI *, LumoPluginAPI::IAbstractWidget *) {
+        report.mainManagerGetterCalls = int(mainManager.getterCalls.size());
+    });
 
     report.converted = true;
-    step("GetPluginName");
-    report.pluginName = QString::fromStdString(api->GetPluginName());
-    step("GetRightName");
-    report.rightName = QString::fromStdString(api->GetRightName());
-    step("AddResourceManager");
-    for (LumoPluginAPI::IAbstractResourceManager *manager : managers)
-        report.managersTaken += api->AddResourceManager(manager) ? 1 : 0;
-
-    step("CreateUI");
-    api->CreateUI();
-    step("GetUI");
-    LumoPluginAPI::IAbstractUI *ui = api->GetUI();
-    if (!ui) {
-        step("Release");
-        api->Release();
-        report.fail(Reason::NoUi, QStringLiteral("the plug-in built no UI object"));
-        return;
+    const LumoPluginHost::HostSequence::Outcome outcome = sequence.run(api);
+    report.pluginName = outcome.pluginName;
+    report.rightName = outcome.rightName;
+    report.managersTaken = outcome.managersTaken;
+    report.hasEntry = outcome.widgetBuilt;
+    report.entry = outcome.entry;
+    if (outcome.entryRead) {
+        report.resolvedImage1 = m_skin.resolve(report.entry.imagePath1);
+        report.resolvedImage2 = m_skin.resolve(report.entry.imagePath2);
     }
-    step("GetWidget");
-    LumoPluginAPI::IAbstractWidget *widget = ui->GetWidget();
-    report.mainManagerGetterCalls = int(mainManager.getterCalls.size());
-    if (!widget) {
-        step("Release");
-        api->Release();
-        report.fail(Reason::NoWidget, QStringLiteral("the plug-in's UI object has no widget"));
-        return;
-    }
-
-    report.hasEntry = true;
-    report.entry = LumoPluginHost::readEntry(widget, [this](const char *name) { step(name); });
-    report.resolvedImage1 = m_skin.resolve(report.entry.imagePath1);
-    report.resolvedImage2 = m_skin.resolve(report.entry.imagePath2);
-
-    // The managers must outlive everything the plug-in keeps of them.
-    step("Release");
-    api->Release();
+    if (!outcome)
+        report.fail(outcome.result);
 }
 
 void PluginInspector::readMetaData(const PluginFile &file, PluginReport &report)
@@ -158,21 +134,7 @@ PluginReport PluginInspector::inspect(const QString &file) const
     // What the plug-in raises while the host drives it, through the GUI library it brought.
     NotificationRecorder notifications;
     notifications.listen();
-    LumoPluginAPI::IClientUIPluginAPI *api = loader.api();
-    try {
-        drive(api, report);
-    } catch (const std::exception &error) {
-        report.fail(Reason::Threw, QStringLiteral("the plug-in threw: %1").arg(QString::fromLocal8Bit(error.what())));
-    } catch (...) {
-        report.fail(Reason::Threw, QStringLiteral("the plug-in threw an exception"));
-    }
-    if (report.result.reason() == Reason::Threw) {
-        try {
-            api->Release();
-        } catch (...) {
-        }
-    }
-
+    drive(loader.api(), report);
     report.notifications = notifications.notifications();
     translations.remove();
     step("unload");

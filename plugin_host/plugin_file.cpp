@@ -198,6 +198,11 @@ QStringList PluginFile::exportedFunctions() const
     return d->elf.exportedFunctions();
 }
 
+bool PluginFile::exportsInstance() const
+{
+    return exportedFunctions().contains(QLatin1String("qt_plugin_instance"));
+}
+
 QStringList PluginFile::neededLibraries() const
 {
     return d->elf.neededLibraries();
@@ -260,14 +265,13 @@ Result PluginFile::loadability() const
         const int version = d->elf.qtMetaDataVersion();
         if (version && (version >> 16) != QT_VERSION_MAJOR)
             return otherQt(version >> 16, (version >> 8) & 0xff);
-        const bool exportsInstance = exportedFunctions().contains(QLatin1String("qt_plugin_instance"));
         const int linkedMajor = linkedQtMajor();
-        if (exportsInstance && linkedMajor && linkedMajor != QT_VERSION_MAJOR)
+        if (exportsInstance() && linkedMajor && linkedMajor != QT_VERSION_MAJOR)
             return otherQt(linkedMajor, -1);
         const QString linked = linkedMajor && linkedMajor != QT_VERSION_MAJOR
                                    ? QStringLiteral(" (a library of Qt %1)").arg(linkedMajor)
                                    : QString();
-        if (!exportsInstance)
+        if (!exportsInstance())
             return notAPlugin(QStringLiteral("the library has no plug-in metadata and exports no qt_plugin_instance")
                               + linked);
         return notAPlugin(QStringLiteral("the library has no plug-in metadata"));

@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include <dlfcn.h>
 #include <link.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,7 +34,14 @@ public:
             observer(name);
     }
 
-    Result tryLoad();
+    Result loadCode();
+    Result makeObject();
+    void logFailure(const Result &failure) const
+    {
+        if (!failure)
+            qCDebug(lcPluginHost, "%s: %s (%s)", qPrintable(path), qPrintable(failure.message()),
+                    qPrintable(failure.reasonKey()));
+    }
 
     QString path;
     // Read when load() runs, so that its answer is about the file as it is then.
@@ -42,7 +50,11 @@ public:
     StepObserver observer;
     QPluginLoader loader;
     QPointer<QObject> root;
+    InstanceFunction instance = nullptr;
     LumoPluginAPI::IClientUIPluginAPI *api = nullptr;
+    // What loadLibrary() and load() answered, each asked once until unload().
+    bool codeTried = false;
+    Result codeOutcome;
     bool tried = false;
     Result outcome;
 };
@@ -169,14 +181,13 @@ bool oldLibraryMapped(const QString &path)
 
 } // namespace
 
-Result PluginLoader::Private::tryLoad()
+Result PluginLoader::Private::loadCode()
 {
     step("metadata");
     file.emplace(path);
     if (const Result loadable = file->loadability(); !loadable)
         return loadable;
-    // Qt's loader would load the code only to find it has no entry point.
-    if (!file->exportedFunctions().contains(QStringLiteral("qt_plugin_instance")))
+    if (!file->exportsInstance())
         return Result::failure(Reason::NoInstance, QStringLiteral("the library exports no qt_plugin_instance"));
 
     if (oldLibraryMapped(file->path()))
@@ -194,7 +205,17 @@ Result PluginLoader::Private::tryLoad()
     step("load");
     if (!loader.load())
         return loadFailure(loader.errorString());
+    // From the library just loaded, which RTLD_NOLOAD finds without loading anything: its
+    // reference goes again at once, so that the loader's unload() stays the one that counts.
+    if (void *handle = dlopen(QFile::encodeName(loader.fileName()).constData(), RTLD_LAZY | RTLD_NOLOAD)) {
+        instance = reinterpret_cast<InstanceFunction>(dlsym(handle, "qt_plugin_instance"));
+        dlclose(handle);
+    }
+    return Result();
+}
 
+Result PluginLoader::Private::makeObject()
+{
     step("qt_plugin_instance");
     root = loader.instance();
     if (!root) {
@@ -232,16 +253,35 @@ void PluginLoader::setStepObserver(StepObserver observer)
     d->observer = std::move(observer);
 }
 
+Result PluginLoader::loadLibrary()
+{
+    if (!d->codeTried) {
+        d->codeTried = true;
+        d->codeOutcome = d->loadCode();
+        d->logFailure(d->codeOutcome);
+    }
+    return d->codeOutcome;
+}
+
 Result PluginLoader::load()
 {
     if (!d->tried) {
         d->tried = true;
-        d->outcome = d->tryLoad();
-        if (!d->outcome)
-            qCDebug(lcPluginHost, "%s: %s (%s)", qPrintable(d->path), qPrintable(d->outcome.message()),
-                    qPrintable(d->outcome.reasonKey()));
+        d->outcome = loadLibrary();
+        if (d->outcome) {
+            d->outcome = d->makeObject();
+            d->logFailure(d->outcome);
+            // A failed object lets the code go too: loadLibrary() answers the same.
+            if (!d->outcome)
+                d->codeOutcome = d->outcome;
+        }
     }
     return d->outcome;
+}
+
+PluginLoader::InstanceFunction PluginLoader::instanceFunction() const
+{
+    return d->loader.isLoaded() ? d->instance : nullptr;
 }
 
 const PluginFile &PluginLoader::file() const
@@ -272,7 +312,10 @@ bool PluginLoader::unload()
         return false;
     const bool unloaded = d->loader.unload();
     d->api = nullptr;
+    d->instance = nullptr;
     // A later load() loads again, from a fresh reading of the file.
+    d->codeTried = false;
+    d->codeOutcome = Result();
     d->tried = false;
     d->outcome = Result();
     return unloaded && d->unloading == Unloading::Allow;

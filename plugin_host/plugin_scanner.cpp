@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
 // SPDX-License-Identifier: BSD-3-Clause
 
+#include <LumoPluginHost/plugin_loader.h>
 #include <LumoPluginHost/plugin_scanner.h>
 #include <LumoPluginHost/scan_cache.h>
 
@@ -188,6 +189,28 @@ void PluginScanner::serveWorker(const MakeApplication &makeApplication, const In
         const Result result = inspect(QFile::decodeName(payload), channel.stepObserver(), &report);
         channel.sendResult(ScanOutcome::encodeResult(result, report));
     });
+}
+
+void PluginScanner::serveWorker(const MakeApplication &makeApplication, const HostSequence::Managers &managers,
+                                const Report &report)
+{
+    const auto inspect = [&managers, &report](const QString &file, const StepObserver &onStep, QByteArray *out) {
+        PluginLoader loader(file);
+        loader.setStepObserver(onStep);
+        if (const Result loaded = loader.load(); !loaded)
+            return loaded;
+        HostSequence sequence(managers);
+        sequence.setStepObserver(onStep);
+        const HostSequence::Outcome outcome = sequence.run(loader.api());
+        if (report)
+            *out = report(file, outcome);
+        onStep("unload");
+        loader.unload();
+        if (outcome)
+            return Result();
+        return Result::failure(outcome.reason(), QStringLiteral("%1, in %2").arg(outcome.message(), outcome.step));
+    };
+    serveWorker(makeApplication, inspect);
 }
 
 } // namespace LumoPluginHost

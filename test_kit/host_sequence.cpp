@@ -3,6 +3,8 @@
 
 #include <LumoPluginTestKit/host_sequence.h>
 
+#include <LumoPluginHost/host_sequence.h>
+
 namespace LumoPluginTestKit {
 
 LumoPluginHost::EntryValues ReadEntry(LumoPluginAPI::IAbstractWidget *widget)
@@ -14,34 +16,36 @@ HostSequenceResult RunHostSequence(LumoPluginAPI::IClientUIPluginAPI *api,
                                    const std::vector<LumoPluginAPI::IAbstractResourceManager *> &managers,
                                    const LumoPluginHost::StepObserver &onStep)
 {
-    auto step = [&onStep](const char *name) {
-        if (onStep)
-            onStep(name);
-    };
     HostSequenceResult result;
-    step("GetUI");
+    if (onStep)
+        onStep("GetUI");
     result.uiBeforeCreateUI = api->GetUI() != nullptr;
-    step("AddResourceManager");
-    for (LumoPluginAPI::IAbstractResourceManager *manager : managers)
-        result.managersTaken += api->AddResourceManager(manager) ? 1 : 0;
-    step("CreateUI");
-    api->CreateUI();
-    step("GetUI");
-    LumoPluginAPI::IAbstractUI *ui = api->GetUI();
-    result.uiBuilt = ui != nullptr;
-    step("GetWidget");
-    LumoPluginAPI::IAbstractWidget *widget = ui ? ui->GetWidget() : nullptr;
-    result.widgetBuilt = widget != nullptr;
-    if (widget) {
+    // What a test asks beyond a host: the widget again, its values again, and FindWidget.
+    LumoPluginHost::EntryValues again;
+    LumoPluginHost::HostSequence sequence(managers);
+    sequence.setStepObserver(onStep);
+    sequence.setWidgetHook([&](LumoPluginAPI::IAbstractUI *ui, LumoPluginAPI::IAbstractWidget *widget) {
+        if (!widget)
+            return;
         result.widgetStable = ui->GetWidget() == widget;
-        result.entry = LumoPluginHost::readEntry(widget, onStep);
-        result.entryStable = result.entry == LumoPluginHost::readEntry(widget, onStep);
-        step("FindWidget");
-        result.foundByName = ui->FindWidget(result.entry.widgetName) == widget;
+        again = LumoPluginHost::readEntry(widget, onStep);
+        if (onStep)
+            onStep("FindWidget");
+        result.foundByName = ui->FindWidget(again.widgetName) == widget;
+    });
+    const LumoPluginHost::HostSequence::Outcome outcome = sequence.run(api);
+    // A test sees what the plug-in threw, as it would without the kit.
+    if (outcome.exception)
+        std::rethrow_exception(outcome.exception);
+    result.managersTaken = outcome.managersTaken;
+    result.uiBuilt = outcome.uiBuilt;
+    result.widgetBuilt = outcome.widgetBuilt;
+    if (outcome.entryRead) {
+        result.entry = outcome.entry;
+        result.entryStable = outcome.entry == again;
     }
-    step("Release");
-    api->Release();
-    step("AddResourceManager");
+    if (onStep)
+        onStep("AddResourceManager");
     result.releasedRefusesManagers = managers.empty() || !api->AddResourceManager(managers.front());
     return result;
 }

@@ -6,7 +6,6 @@
 #include "check_steps.h"
 #include "gui_library_hint.h"
 
-#include <LumoPluginHost/plugin_file.h>
 #include <LumoPluginTestKit/loaded_plugin_file.h>
 #include <LumoPluginTestKit/recording_device_function_manager.h>
 #include <LumoPluginTestKit/recording_manager.h>
@@ -58,16 +57,22 @@ QString freshSequence(const QString &file, HostSequenceResult *out)
     return sequenceProblem(result, 3);
 }
 
-QString loadAsHost(const QString &file, QLibrary &library)
+QString loadCode(LumoPluginHost::PluginLoader &loader)
 {
-    const LumoPluginHost::Result loadable = LumoPluginHost::PluginFile(file).loadability();
-    if (!loadable)
-        return loadable.message();
-    library.setFileName(file);
-    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    CheckSteps::enter("load");
-    return library.load() ? QString()
-                          : QStringLiteral("does not load: %1").arg(GuiLibraryHint::addTo(library.errorString()));
+    loader.setStepObserver(CheckSteps::observer());
+    const LumoPluginHost::Result loaded = loader.loadLibrary();
+    return loaded ? QString() : GuiLibraryHint::addTo(loaded.message());
+}
+
+InstanceFunction instanceFunction(LumoPluginHost::PluginLoader &loader, QString &problem)
+{
+    problem = loadCode(loader);
+    if (!problem.isEmpty())
+        return nullptr;
+    InstanceFunction instance = loader.instanceFunction();
+    if (!instance)
+        problem = QStringLiteral("no qt_plugin_instance");
+    return instance;
 }
 
 std::size_t heapInUse()

@@ -3,21 +3,19 @@
 
 #pragma once
 
+#include <LumoPluginHost/plugin_loader.h>
 #include <LumoPluginTestKit/host_sequence.h>
 
-#include <QLibrary>
 #include <QString>
 
 #include <cstddef>
 #include <vector>
 
-class QObject;
-
 // What checks of several families share.
 namespace LumoHost {
 
 /** qt_plugin_instance's type. */
-using InstanceFunction = QObject *(*)();
+using InstanceFunction = LumoPluginHost::PluginLoader::InstanceFunction;
 
 /** What a run of the host's sequence with managers distinct managers got wrong; empty when nothing. */
 QString sequenceProblem(const LumoPluginTestKit::HostSequenceResult &result, int managers);
@@ -26,10 +24,16 @@ QString sequenceProblem(const LumoPluginTestKit::HostSequenceResult &result, int
 QString freshSequence(const QString &file, LumoPluginTestKit::HostSequenceResult *out = nullptr);
 
 /**
- * Loads file into library as a host does, once PluginFile::loadability() allows it, every
- * symbol resolved at load; a problem, or empty.
+ * Loads the code of loader's file as a host does (PluginLoader::loadLibrary()), without
+ * making the plug-in object; a problem, or empty.
  */
-QString loadAsHost(const QString &file, QLibrary &library);
+QString loadCode(LumoPluginHost::PluginLoader &loader);
+
+/**
+ * The qt_plugin_instance of loader's file, its code loaded by loadCode(), for a check that
+ * makes and deletes plug-in objects itself; null with the problem in problem.
+ */
+InstanceFunction instanceFunction(LumoPluginHost::PluginLoader &loader, QString &problem);
 
 /** The heap in use, from the allocator that this build runs on. */
 std::size_t heapInUse();

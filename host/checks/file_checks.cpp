@@ -5,11 +5,10 @@
 
 #include "check_registry.h"
 #include "check_steps.h"
-#include "gui_library_hint.h"
+#include "check_support.h"
 
 #include <LumoPluginHost/plugin_file.h>
-
-#include <QLibrary>
+#include <LumoPluginHost/plugin_loader.h>
 
 #include <cstdlib>
 
@@ -115,12 +114,10 @@ const Check hardening{"file.hardening", 1, Check::Continue,
 const Check symbols{"file.symbols", 1, Check::Continue,
     "every symbol resolved at load",
     [](const QString &file) {
-    QLibrary library(file);
-    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    CheckSteps::enter("load");
-    return library.load() ? CheckResult::pass(QStringLiteral("every symbol resolves at load"))
-                          : CheckResult::fail(
-                                QStringLiteral("does not load: %1").arg(GuiLibraryHint::addTo(library.errorString())));
+    LumoPluginHost::PluginLoader loader(file);
+    const QString problem = loadCode(loader);
+    return problem.isEmpty() ? CheckResult::pass(QStringLiteral("every symbol resolves at load"))
+                             : CheckResult::fail(problem);
 }};
 
 } // namespace

@@ -72,12 +72,11 @@ const Check throwingManagers{"hostile.throwing-managers", 2, Check::Continue,
     "what a manager's GetName and a getter throw reaches the host, Release still works, and the heap stays flat "
     "over rounds of it",
     [](const QString &file) {
-    QLibrary library;
-    if (const QString problem = loadAsHost(file, library); !problem.isEmpty())
-        return CheckResult::fail(problem);
-    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
+    LumoPluginHost::PluginLoader loader(file);
+    QString loadProblem;
+    const InstanceFunction instance = instanceFunction(loader, loadProblem);
     if (!instance)
-        return CheckResult::fail(QStringLiteral("no qt_plugin_instance"));
+        return CheckResult::fail(loadProblem);
     const int rounds = 30;
     std::vector<std::size_t> heap;
     bool askedAny = false;

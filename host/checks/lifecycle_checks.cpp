@@ -7,7 +7,11 @@
 #include "check_steps.h"
 #include "check_support.h"
 
+#include <LumoPluginHost/host_sequence.h>
 #include <LumoPluginTestKit/loaded_plugin_file.h>
+
+#include <optional>
+#include <string>
 
 namespace LumoHost {
 
@@ -43,20 +47,29 @@ const Check findWidgetNames{"lifecycle.find-widget-names", 1, Check::Continue,
     IClientUIPluginAPI *api = plugin.api();
     if (!api)
         return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
-    CheckSteps::enter("CreateUI");
-    api->CreateUI();
-    CheckSteps::enter("GetUI");
-    LumoPluginAPI::IAbstractUI *ui = api->GetUI();
-    CheckSteps::enter("GetWidget");
-    if (!ui || !ui->GetWidget())
+    // While the widget lives: names it is not known by.
+    std::optional<std::string> found;
+    LumoPluginHost::HostSequence sequence;
+    sequence.setStepObserver(CheckSteps::observer());
+    sequence.setWidgetHook([&found](LumoPluginAPI::IAbstractUI *ui, LumoPluginAPI::IAbstractWidget *widget) {
+        if (!widget)
+            return;
+        CheckSteps::enter("GetWidgetName");
+        const std::string name = widget->GetWidgetName();
+        CheckSteps::enter("FindWidget");
+        for (const std::string &other : {name + " ", std::string(), name + "x"}) {
+            if (!found && ui->FindWidget(other))
+                found = other;
+        }
+    });
+    const LumoPluginHost::HostSequence::Outcome outcome = sequence.run(api);
+    if (outcome.exception)
+        std::rethrow_exception(outcome.exception);
+    if (!outcome.widgetBuilt)
         return CheckResult::fail(QStringLiteral("no UI object or widget"));
-    CheckSteps::enter("GetWidgetName");
-    const std::string name = ui->GetWidget()->GetWidgetName();
-    CheckSteps::enter("FindWidget");
-    for (const std::string &other : {name + " ", std::string(), name + "x"}) {
-        if (ui->FindWidget(other))
-            return CheckResult::fail(QStringLiteral("FindWidget(\"%1\") found a widget").arg(QString::fromStdString(other)));
-    }
+    if (found)
+        return CheckResult::fail(
+            QStringLiteral("FindWidget(\"%1\") found a widget").arg(QString::fromStdString(*found)));
     return CheckResult::pass(QStringLiteral("FindWidget refuses other names"));
 }};
 

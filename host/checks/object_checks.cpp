@@ -33,12 +33,11 @@ const Check converts{"object.converts", 1, Check::Gate,
 const Check instance{"object.instance", 1, Check::Continue,
     "one object until deleted, a fresh one after",
     [](const QString &file) {
-    QLibrary library;
-    if (const QString problem = loadAsHost(file, library); !problem.isEmpty())
-        return CheckResult::fail(problem);
-    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
+    LumoPluginHost::PluginLoader loader(file);
+    QString loadProblem;
+    const InstanceFunction instance = instanceFunction(loader, loadProblem);
     if (!instance)
-        return CheckResult::fail(QStringLiteral("no qt_plugin_instance"));
+        return CheckResult::fail(loadProblem);
     CheckSteps::enter("qt_plugin_instance");
     QPointer<QObject> first = instance();
     if (!first || instance() != first)

@@ -53,12 +53,11 @@ const Check reload{"resources.reload", 3, Check::Continue,
 const Check sequenceHeap{"resources.sequence-heap", 3, Check::Continue,
     "no heap growth, by the same measure, from a host sequence followed by Release",
     [](const QString &file) {
-    QLibrary library;
-    if (const QString problem = loadAsHost(file, library); !problem.isEmpty())
-        return CheckResult::fail(problem);
-    auto instance = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
+    LumoPluginHost::PluginLoader loader(file);
+    QString loadProblem;
+    const InstanceFunction instance = instanceFunction(loader, loadProblem);
     if (!instance)
-        return CheckResult::fail(QStringLiteral("no qt_plugin_instance"));
+        return CheckResult::fail(loadProblem);
     RecordingTarnManager main("main");
     main.recording = false;
     const int rounds = 60;

@@ -5,6 +5,7 @@
 
 #include <LumoPluginContract/plugin_api.h>
 #include <LumoPluginHost/entry_values.h>
+#include <LumoPluginHost/step_observer.h>
 
 #include <QString>
 
@@ -34,10 +35,15 @@ struct HostSequenceResult
 };
 
 /**
- * Drives api through the host's sequence: GetUI, AddResourceManager for each manager,
- * CreateUI, GetUI, GetWidget twice, FindWidget, the descriptor values twice, Release,
- * and one more AddResourceManager. The managers must outlive the call. onStep, when given,
- * hears the name of each operation before it is called.
+ * Drives api through the host's sequence (LumoPluginHost::HostSequence: the plug-in's names,
+ * AddResourceManager for each manager, CreateUI, GetUI, GetWidget, the descriptor values,
+ * Release), asking the plug-in more than a host does: GetUI before it all, and once the
+ * widget is built, GetWidget again, the descriptor values again and FindWidget by its name;
+ * one more AddResourceManager after Release. What the plug-in throws passes to the caller,
+ * once Release was called. The managers must outlive the call. onStep, when given, hears
+ * the name of each operation before it is called (see
+ * LumoPluginHost::HostSequence::setStepObserver()), as a test that runs the plug-in in a
+ * child process passes them on to name the step of a crash.
  */
 HostSequenceResult RunHostSequence(LumoPluginAPI::IClientUIPluginAPI *api,
                                    const std::vector<LumoPluginAPI::IAbstractResourceManager *> &managers,

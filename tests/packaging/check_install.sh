@@ -65,6 +65,7 @@ for file in \
     "$libdir/libLumoPluginTestKit$suffix.a" \
     "$include/LumoPluginHost/plugin_loader.h" \
     "$include/LumoPluginHost/step_observer.h" \
+    "$include/LumoPluginHost/host_sequence.h" \
     "$libdir/libLumoPluginHost$suffix.a" \
     "share/$host/Skin/theme1/homepage/alarmcfg.png" \
     "share/man/man1/$host.1"

@@ -71,6 +71,11 @@ public:
      * as the dynamic loader finds them, also in a file without section headers.
      */
     QStringList exportedFunctions() const;
+    /**
+     * Whether it exports qt_plugin_instance, the entry point that makes a plug-in's root
+     * object: without it, Qt's loader would load the code only to find nothing to call.
+     */
+    bool exportsInstance() const;
     /** The libraries the file needs (DT_NEEDED), in its order. */
     QStringList neededLibraries() const;
     /** Whether it has a RELRO segment. */

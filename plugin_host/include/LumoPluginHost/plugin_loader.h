@@ -26,6 +26,10 @@ namespace LumoPluginHost {
  * process at its first call); makes the plug-in object; converts it to
  * LumoPluginAPI::IClientUIPluginAPI by the contract's identity string.
  *
+ * Every host of the library loads through it: lumo-host's inspection and checks, the test
+ * kit and PluginScanner's children. A check that calls the plug-in's entry point itself
+ * loads the code alone (loadLibrary()) and calls instanceFunction().
+ *
  * The loader neither releases the plug-in object nor unloads the file when it goes: call
  * Release on api(), then unload(), as the contract asks.
  */
@@ -37,6 +41,12 @@ public:
         Prevent, ///< the file stays mapped: texts and objects of the plug-in may outlive it
         Allow,   ///< unload() unmaps the file for real, as a reload test wants
     };
+
+    /**
+     * qt_plugin_instance's type: it makes the plug-in's root object, or gives the one that
+     * lives (Qt's plug-ins keep one until it is deleted).
+     */
+    using InstanceFunction = QObject *(*)();
 
     /** A loader for file; nothing is read or loaded until load(). */
     explicit PluginLoader(const QString &file, Unloading unloading = Unloading::Prevent);
@@ -63,6 +73,20 @@ public:
      * never the old code.
      */
     Result load();
+
+    /**
+     * Reads, checks and loads the file's code as load() does (the stages "metadata" and
+     * "load", the same reasons up to CannotLoad and OutOfMemory), without making the plug-in
+     * object: for a host or a check that calls instanceFunction() itself. Further calls
+     * answer the same until unload(); load() after it goes on from there.
+     */
+    Result loadLibrary();
+    /**
+     * The file's qt_plugin_instance once loadLibrary() or load() loaded the code, else null.
+     * Each call after the root object was deleted makes a fresh one; the loader's root()
+     * follows only the object that load() made.
+     */
+    InstanceFunction instanceFunction() const;
 
     /** The file as load() read it (read now, when load() has not run). */
     const PluginFile &file() const;

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <LumoPluginHost/host_sequence.h>
 #include <LumoPluginHost/result.h>
 #include <LumoPluginHost/scan_verdict.h>
 #include <LumoPluginHost/step_observer.h>
@@ -37,10 +38,11 @@ class ScanCache;
  * @code
  * int main(int argc, char **argv)
  * {
- *     // The fork server, before any application or thread exists.
+ *     // The fork server, before any application or thread exists: the host's whole
+ *     // sequence on each file, with the host's managers.
  *     if (argc > 1 && std::strcmp(argv[1], "--scan-worker") == 0)
  *         LumoPluginHost::PluginScanner::serveWorker(
- *             [&] { return std::make_unique<QGuiApplication>(argc, argv); }, inspectOneFile);
+ *             [&] { return std::make_unique<QGuiApplication>(argc, argv); }, {&mainManager, &deviceFunctions});
  *     QGuiApplication app(argc, argv);
  *     LumoPluginHost::PluginScanner scanner(QCoreApplication::applicationFilePath(), {"--scan-worker"});
  *     LumoPluginHost::ScanCache cache(stateFolder + "/plugins.cache", hostVersion + scanner.cacheContext());
@@ -67,6 +69,11 @@ public:
      * each file's process once it is confined; what it returns stands until the process ends.
      */
     using MakeApplication = std::function<std::unique_ptr<QCoreApplication>()>;
+    /**
+     * Makes the host's report of one file from what its whole sequence found (the entry,
+     * the plug-in's names), in the file's process, once the sequence ran.
+     */
+    using Report = std::function<QByteArray(const QString &file, const HostSequence::Outcome &outcome)>;
 
     /** The default time limit of one file, in milliseconds. */
     static constexpr int DefaultTimeoutMs = 20000;
@@ -140,6 +147,19 @@ public:
      * exits with 1.
      */
     [[noreturn]] static void serveWorker(const MakeApplication &makeApplication, const Inspect &inspect);
+
+    /**
+     * The fork server's side, as serveWorker() above, with the library's inspection: each
+     * file's process loads the file with PluginLoader and runs the whole HostSequence on it,
+     * with managers (objects of the host program, which each process has a copy of), naming
+     * every step to the host, then unloads it. So a plug-in that crashes, hangs or exits in
+     * CreateUI, GetWidget or a read of its entry fails the scan with that step named, as one
+     * that throws or builds no UI object does ("the plug-in built no UI object, in GetUI").
+     * The verdict's report is what report makes of the outcome (empty without it, and when
+     * the file did not load).
+     */
+    [[noreturn]] static void serveWorker(const MakeApplication &makeApplication,
+                                         const HostSequence::Managers &managers, const Report &report = {});
 
 private:
     QString m_program;

@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: BSD-3-Clause
 
 // The host library as a host author uses it: loading with a reason for every failure,
-// finding plug-in files, resolving skin paths and installing translations.
+// the host's sequence, finding plug-in files, resolving skin paths and installing
+// translations.
 
 #include <LumoPluginHost/entry_values.h>
+#include <LumoPluginHost/host_sequence.h>
 #include <LumoPluginHost/plugin_discovery.h>
 #include <LumoPluginHost/plugin_loader.h>
 #include <LumoPluginHost/plugin_translations.h>
@@ -76,7 +78,10 @@ private slots:
     void load_data();
     void load();
     void loadSteps();
+    void loadLibraryAlone();
     void readEntrySteps();
+    void hostSequence_data();
+    void hostSequence();
     void discovery();
     void searchFolders();
     void searchFoldersByDefault();
@@ -197,6 +202,44 @@ void TestPluginHost::loadSteps()
     early.unload();
 }
 
+void TestPluginHost::loadLibraryAlone()
+{
+    QStringList steps;
+    PluginLoader loader(modulePath, PluginLoader::Unloading::Allow);
+    loader.setStepObserver([&steps](const char *step) { steps << QString::fromLatin1(step); });
+    QVERIFY(!loader.instanceFunction());
+    QVERIFY(loader.loadLibrary());
+    QCOMPARE(steps, QStringList({"metadata", "load"}));
+    QVERIFY(loader.isLoaded());
+    QVERIFY(!loader.root());
+
+    // The plug-in's own entry point: one object until it is deleted, a fresh one after.
+    const PluginLoader::InstanceFunction instance = loader.instanceFunction();
+    QVERIFY(instance);
+    QPointer<QObject> first = instance();
+    QVERIFY(first);
+    QCOMPARE(instance(), first.data());
+    auto *api = qobject_cast<LumoPluginAPI::IClientUIPluginAPI *>(first.data());
+    QVERIFY(api);
+    // What the object holds goes with Release, not with its deletion.
+    api->Release();
+    delete first.data();
+
+    // load() goes on from the loaded code.
+    QVERIFY(loader.load());
+    QCOMPARE(steps, QStringList({"metadata", "load", "qt_plugin_instance", "convert"}));
+    QVERIFY(loader.api());
+    loader.api()->Release();
+    QVERIFY(loader.unload());
+    QVERIFY(!loader.instanceFunction());
+
+    // Refused before any code runs, as load() refuses it.
+    PluginLoader noInstance(withoutInstance(m_scratch));
+    QCOMPARE(noInstance.loadLibrary().reasonKey(), QStringLiteral("no-instance"));
+    QVERIFY(!noInstance.isLoaded());
+    QVERIFY(!noInstance.instanceFunction());
+}
+
 void TestPluginHost::readEntrySteps()
 {
     PluginLoader loader(modulePath);
@@ -212,6 +255,62 @@ void TestPluginHost::readEntrySteps()
     QCOMPARE(values.title, QStringLiteral("Event Config"));
     QCOMPARE(values, readEntry(api->GetUI()->GetWidget()));
     api->Release();
+    loader.unload();
+}
+
+void TestPluginHost::hostSequence_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("steps"); // the steps named, up to the one before Release
+
+    const QStringList built{"GetPluginName", "GetRightName", "AddResourceManager", "CreateUI", "GetUI", "GetWidget"};
+    const QStringList entry{"GetWidgetName", "GetView",      "GetTitle",    "GetIcon",     "GetDescription",
+                            "GetImagePath1", "GetImagePath2", "GetAuxText1", "GetAuxIcon1", "GetAuxText2",
+                            "GetAuxIcon2",   "GetAuxData",    "GetAuxFlag"};
+    QTest::newRow("the module") << modulePath << "" << "" << QStringList(built + entry);
+    QTest::newRow("no UI object") << fixture("libno_ui_plugin.so") << "no-ui" << "GetUI"
+                                  << QStringList(built.mid(0, 5));
+    QTest::newRow("no widget") << fixture("libno_widget_plugin.so") << "no-widget" << "GetWidget" << built;
+    QTest::newRow("a throw in GetTitle") << fixture("libthrowing_plugin.so") << "threw" << "GetTitle"
+                                         << QStringList(built + entry.mid(0, 3));
+}
+
+void TestPluginHost::hostSequence()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QFETCH(QString, step);
+    QFETCH(QStringList, steps);
+
+    PluginLoader loader(file);
+    QVERIFY2(loader.load(), qPrintable(loader.load().message()));
+    HostSequence sequence;
+    QStringList named;
+    sequence.setStepObserver([&named](const char *name) { named << QString::fromLatin1(name); });
+    int hooked = 0;
+    sequence.setWidgetHook([&](LumoPluginAPI::IAbstractUI *ui, LumoPluginAPI::IAbstractWidget *widget) {
+        ++hooked;
+        QCOMPARE(ui, loader.api()->GetUI());
+        QCOMPARE(widget, ui->GetWidget());
+    });
+    const HostSequence::Outcome outcome = sequence.run(loader.api());
+
+    QCOMPARE(outcome.reasonKey(), reason);
+    QCOMPARE(outcome.step, step);
+    // Released whatever came before, and only once.
+    QCOMPARE(named, steps + QStringList{"Release"});
+    QCOMPARE(hooked, steps.contains("GetWidget") ? 1 : 0);
+    QCOMPARE(bool(outcome.exception), reason == "threw");
+    QCOMPARE(outcome.entryRead, reason.isEmpty());
+    if (reason.isEmpty()) {
+        QCOMPARE(outcome.entry.title, QStringLiteral("Event Config"));
+        QVERIFY(!outcome.pluginName.isEmpty());
+        QVERIFY(!loader.api()->GetUI()); // released
+    }
+    if (reason == "threw")
+        QCOMPARE(outcome.message(), QStringLiteral("the plug-in threw: no title today"));
     loader.unload();
 }
 

@@ -4,12 +4,11 @@
 // PluginScanner in a host program of its own, as a host built apart uses it: this program
 // is the host (--scan FILE...), its fork server (--scan-worker) and the test. What a
 // plug-in starts, in a session of its own too, outlives neither the scan nor the host's
-// SIGKILL, and the fork server refuses to start once an application exists.
+// SIGKILL; a plug-in that fails anywhere in the host's sequence fails the scan at that
+// step; the fork server refuses to start once an application exists.
 
 #include "session_process.h"
 
-#include <LumoPluginContract/plugin_api.h>
-#include <LumoPluginHost/plugin_loader.h>
 #include <LumoPluginHost/plugin_scanner.h>
 
 #include <QtTest>
@@ -33,21 +32,10 @@ QString fixture(const char *name)
     return QStringLiteral("%1/lib%2_plugin.so").arg(QString::fromUtf8(fixtureDir), QLatin1String(name));
 }
 
-// In the file's own process: loads it and reads its entry's title as the report.
-LumoPluginHost::Result inspect(const QString &file, const LumoPluginHost::StepObserver &onStep, QByteArray *report)
+// In the file's own process, once the host's whole sequence ran: the entry's title.
+QByteArray title(const QString &, const LumoPluginHost::HostSequence::Outcome &outcome)
 {
-    LumoPluginHost::PluginLoader loader(file);
-    onStep("load");
-    if (const LumoPluginHost::Result loaded = loader.load(); !loaded)
-        return loaded;
-    onStep("CreateUI");
-    loader.api()->CreateUI();
-    onStep("GetWidget");
-    *report = loader.api()->GetUI()->GetWidget()->GetTitle().toUtf8();
-    onStep("Release");
-    loader.api()->Release();
-    loader.unload();
-    return LumoPluginHost::Result();
+    return outcome.entry.title.toUtf8();
 }
 
 // The host program: a line for each file, "FILE: title" or "FILE: reason: message".
@@ -95,6 +83,8 @@ private slots:
     void nothingOutlivesTheScan_data();
     void nothingOutlivesTheScan();
     void nothingOutlivesTheHost();
+    void failuresNameTheStep_data();
+    void failuresNameTheStep();
     void serverRefusesAnApplication();
 
 private:
@@ -146,6 +136,31 @@ void TestPluginScanner::nothingOutlivesTheHost()
     QTRY_VERIFY2_WITH_TIMEOUT(!running(marker), "a process that the plug-in started outlived the host", 20000);
 }
 
+void TestPluginScanner::failuresNameTheStep_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("a crash in CreateUI") << fixture("abort_in_create_ui") << "crashed" << "in CreateUI";
+    QTest::newRow("an exit in GetTitle") << fixture("exit_in_title") << "exited" << "in GetTitle";
+    QTest::newRow("a throw in GetTitle") << fixture("throwing") << "threw" << "in GetTitle";
+    QTest::newRow("no UI object") << fixture("no_ui") << "no-ui" << "in GetUI";
+}
+
+void TestPluginScanner::failuresNameTheStep()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QFETCH(QString, step);
+    SessionProcess host;
+    startHost(host, newMarker(), {file});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitCode(), 0);
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QVERIFY2(out.startsWith(file + ": " + reason + ": "), qPrintable(out + host.readAllStandardError()));
+    QVERIFY2(out.trimmed().endsWith(step), qPrintable(out));
+}
+
 void TestPluginScanner::serverRefusesAnApplication()
 {
     // A program that calls serveWorker() with its application built: a message, no fork.
@@ -161,12 +176,12 @@ int main(int argc, char **argv)
 {
     const auto makeApplication = [&argc, argv] { return std::make_unique<QGuiApplication>(argc, argv); };
     if (argc > 1 && std::strcmp(argv[1], "--scan-worker") == 0)
-        LumoPluginHost::PluginScanner::serveWorker(makeApplication, inspect);
+        LumoPluginHost::PluginScanner::serveWorker(makeApplication, {}, title);
     if (argc > 1 && std::strcmp(argv[1], "--scan") == 0)
         return scan(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--late-worker") == 0) {
         QCoreApplication app(argc, argv);
-        LumoPluginHost::PluginScanner::serveWorker(makeApplication, inspect);
+        LumoPluginHost::PluginScanner::serveWorker(makeApplication, {}, title);
     }
     QCoreApplication app(argc, argv);
     TestPluginScanner test;

@@ -12,6 +12,7 @@
 
 #include <LumoPluginContract/plugin_api.h>
 #include <LumoPluginHost/entry_values.h>
+#include <LumoPluginHost/host_sequence.h>
 #include <LumoPluginHost/plugin_discovery.h>
 #include <LumoPluginHost/plugin_file.h>
 #include <LumoPluginHost/platform_start.h>
@@ -26,11 +27,9 @@
 #include <QTextStream>
 
 #include <cstring>
-#include <exception>
 #include <memory>
 
 using LumoPluginHost::EntryValues;
-using LumoPluginHost::Reason;
 using LumoPluginHost::Result;
 
 namespace {
@@ -42,19 +41,6 @@ struct Managers
     HostExample::DeviceFunctionManager deviceFunctions;
 };
 
-// Runs step, turning what a plug-in throws into a failure that names the step.
-template <typename Step>
-Result guarded(const char *&stepName, Step step)
-{
-    try {
-        return step();
-    } catch (const std::exception &error) {
-        return Result::failure(Reason::Threw, QStringLiteral("%1 threw: %2").arg(stepName, error.what()));
-    } catch (...) {
-        return Result::failure(Reason::Threw, QStringLiteral("%1 threw").arg(stepName));
-    }
-}
-
 // A plug-in's texts are its own: on a terminal, their control characters are shown, not obeyed.
 QString printable(QString text)
 {
@@ -63,28 +49,6 @@ QString printable(QString text)
             character = QLatin1Char('?');
     }
     return text;
-}
-
-// The host's sequence up to the entry; the caller releases, whatever this returns.
-Result readPluginEntry(LumoPluginAPI::IClientUIPluginAPI *plugin, Managers &managers, const char *&step,
-                       EntryValues &entry)
-{
-    step = "AddResourceManager";
-    plugin->AddResourceManager(&managers.main);
-    plugin->AddResourceManager(&managers.deviceFunctions);
-    step = "CreateUI";
-    plugin->CreateUI();
-    step = "GetUI";
-    LumoPluginAPI::IAbstractUI *ui = plugin->GetUI();
-    if (!ui)
-        return Result::failure(Reason::NoUi, QStringLiteral("the plug-in built no UI object"));
-    step = "GetWidget";
-    LumoPluginAPI::IAbstractWidget *widget = ui->GetWidget();
-    if (!widget)
-        return Result::failure(Reason::NoWidget, QStringLiteral("the plug-in's UI object has no widget"));
-    // The values are the host's copies, still readable once the plug-in is unloaded.
-    entry = LumoPluginHost::readEntry(widget, [&step](const char *name) { step = name; });
-    return Result();
 }
 
 // Hosts the plug-in at path from check to unload, filling entry; the outcome.
@@ -103,26 +67,16 @@ Result host(const QString &path, const QLocale &locale, Managers &managers, Entr
     LumoPluginHost::PluginLoader loader(path);
     if (const Result loaded = loader.load(); !loaded)
         return loaded;
-    LumoPluginAPI::IClientUIPluginAPI *plugin = loader.api();
 
-    const char *step = "";
-    Result result = guarded(step, [&] { return readPluginEntry(plugin, managers, step, entry); });
-    // Release frees what the plug-in built, and lets go of the managers; then unload.
-    step = "Release";
-    const Result released = guarded(step, [&] {
-        plugin->Release();
-        return Result();
-    });
+    // The managers, the UI object, its widget, the entry, and Release whatever came before.
+    const LumoPluginHost::HostSequence::Outcome outcome
+        = LumoPluginHost::HostSequence({ &managers.main, &managers.deviceFunctions }).run(loader.api());
     loader.unload();
-    return result ? released : result;
-}
-
-// In the scan's process for one file: the whole sequence, as it will run here.
-Result tryOut(const QString &path, const LumoPluginHost::StepObserver &, QByteArray *)
-{
-    Managers managers;
-    EntryValues entry;
-    return host(path, QLocale(), managers, entry);
+    if (!outcome)
+        return Result::failure(outcome.reason(), QStringLiteral("%1 (in %2)").arg(outcome.message(), outcome.step));
+    // The values are the host's copies, still readable once the plug-in is unloaded.
+    entry = outcome.entry;
+    return Result();
 }
 
 } // namespace
@@ -131,10 +85,14 @@ int main(int argc, char *argv[])
 {
     // Icons need a GUI application, but no display: this host draws off screen.
     LumoPluginHost::PlatformStart::prepare(argc, argv, LumoPluginHost::PlatformStart::Windows::Never);
-    // The scan's fork server: before any application exists, each file's process builds its own.
+    // Made before the fork server, which hands each scan's process a copy.
+    Managers managers;
+    // The scan's fork server: before any application exists, each file's process builds its
+    // own and runs the host's whole sequence on its file, as it will run here.
     if (argc > 1 && std::strcmp(argv[1], "--scan-worker") == 0)
         LumoPluginHost::PluginScanner::serveWorker(
-            [&argc, argv] { return std::make_unique<QGuiApplication>(argc, argv); }, tryOut);
+            [&argc, argv] { return std::make_unique<QGuiApplication>(argc, argv); },
+            { &managers.main, &managers.deviceFunctions });
     QGuiApplication app(argc, argv);
 
     QCommandLineParser parser;
@@ -160,7 +118,6 @@ int main(int argc, char *argv[])
     const QLocale locale = lang.isEmpty() ? QLocale() : QLocale(lang);
     const LumoPluginHost::SkinResolver skin(parser.values(QStringLiteral("skin-root"))
                                             + LumoPluginHost::SkinResolver::searchRoots());
-    Managers managers;
     QTextStream out(stdout);
     QTextStream err(stderr);
 
