@@ -7,6 +7,7 @@
 
 #include "descriptor_passing_p.h"
 #include "elf_file_p.h"
+#include "library_path_p.h"
 
 #include "logging_p.h"
 
@@ -14,8 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 #include <QLibraryInfo>
+#include <QMutex>
 
 #include <atomic>
 #include <cerrno>
@@ -72,7 +75,9 @@ struct Record
     qint32 value;
 };
 
-constexpr quint8 messageVersion = 2;
+constexpr quint8 messageVersion = 3;
+constexpr QDataStream::ByteOrder hostByteOrder =
+    Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? QDataStream::LittleEndian : QDataStream::BigEndian;
 // The largest item message: file names, a check's name, the readable folders.
 constexpr int mostMessageBytes = 1 << 20;
 // Above the descriptors that a plug-in's own opening would take first.
@@ -253,7 +258,11 @@ struct Message
     QByteArray write() const
     {
         QByteArray bytes;
+        bytes.reserve(4096);
         QDataStream out(&bytes, QIODevice::WriteOnly);
+        // Both ends are this program on this machine: its own byte order copies each text
+        // whole instead of swapping it character by character.
+        out.setByteOrder(hostByteOrder);
         out << messageVersion << token << payload << scratchBase << sandbox.enabled << sandbox.readable
             << sandbox.memoryBytes << qint32(sandbox.processes) << sandbox.fileBytes
             << qint32(support.landlockAbi) << support.seccomp;
@@ -263,6 +272,7 @@ struct Message
     bool read(const QByteArray &bytes)
     {
         QDataStream in(bytes);
+        in.setByteOrder(hostByteOrder);
         quint8 version = 0;
         qint32 processes = 0;
         qint32 landlockAbi = 0;
@@ -1099,8 +1109,7 @@ QStringList ChildEngine::commonReadable()
 {
     static const QStringList common = [] {
         QStringList folders = Sandbox::loadedLibraryFolders();
-        for (const QString &folder : qEnvironmentVariable("LD_LIBRARY_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-            folders << folder;
+        folders << LibraryPath::environmentFolders();
 #if QT_VERSION_MAJOR >= 6
         folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
 #else
@@ -1114,15 +1123,41 @@ QStringList ChildEngine::commonReadable()
 
 QStringList ChildEngine::pluginReadable(const QString &file)
 {
-    const QString origin = QFileInfo(file).absolutePath();
-    QStringList folders{origin};
-    for (QString folder : ElfFile::read(file).librarySearchPaths()) {
-        folder.replace(QLatin1String("${ORIGIN}"), origin).replace(QLatin1String("$ORIGIN"), origin);
+    // Many plug-ins share a folder and a run path (copies, a suite's plug-ins): what those
+    // make is worked out once. Only the run path is read of each file, every time, as it
+    // may change between two calls.
+    struct Folder
+    {
+        QString origin;
+        QStringList searchPaths;
+        QStringList readable;
+    };
+    static QMutex mutex;
+    static QHash<QString, Folder> folders;
+    const QStringList searchPaths = ElfFile::read(file, ElfFile::Reading::SearchPaths).librarySearchPaths();
+    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+    // A relative name's folder depends on the working folder, which may change.
+    const QString key = slash > 0 && file.startsWith(QLatin1Char('/')) ? file.left(slash) : QString();
+    const QMutexLocker locker(&mutex);
+    const auto found = key.isEmpty() ? folders.constEnd() : folders.constFind(key);
+    if (found != folders.constEnd() && found->searchPaths == searchPaths)
+        return found->readable;
+    Folder folder;
+    folder.origin = found != folders.constEnd() ? found->origin : QFileInfo(file).absolutePath();
+    folder.searchPaths = searchPaths;
+    folder.readable << folder.origin;
+    for (const QString &path : LibraryPath::expanded(searchPaths, folder.origin)) {
         // Relative entries are taken from the working folder, which no child relies on.
-        if (QDir::isAbsolutePath(folder) && !folders.contains(folder))
-            folders << folder;
+        if (QDir::isAbsolutePath(path) && !folder.readable.contains(path))
+            folder.readable << path;
     }
-    return folders;
+    if (key.isEmpty())
+        return folder.readable;
+    // Bounded: a long-lived host that scans ever new folders keeps the latest few.
+    if (folders.size() >= 64)
+        folders.clear();
+    folders.insert(key, folder);
+    return folder.readable;
 }
 
 QVector<ChildProtocol::Outcome> ChildEngine::run(const QVector<Item> &items, const Schedule &schedule,
