@@ -11,12 +11,10 @@
 
 #include "logging_p.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QIODevice>
 #include <QLibraryInfo>
 #include <QMutex>
 
@@ -29,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <type_traits>
 #include <vector>
 
 #include <dirent.h>
@@ -76,8 +75,6 @@ struct Record
 };
 
 constexpr quint8 messageVersion = 3;
-constexpr QDataStream::ByteOrder hostByteOrder =
-    Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? QDataStream::LittleEndian : QDataStream::BigEndian;
 // The largest item message: file names, a check's name, the readable folders.
 constexpr int mostMessageBytes = 1 << 20;
 // Above the descriptors that a plug-in's own opening would take first.
@@ -246,6 +243,123 @@ int threadCount()
     return at ? std::atoi(at + 1) : -1;
 }
 
+// The fields of an item's message one after another, each value in this machine's layout
+// (both ends are this program on this machine), each text or bytes behind its length:
+// no stream, no conversion, a copy of each.
+class MessageWriter
+{
+public:
+    explicit MessageWriter(size_t expected) { m_bytes.reserve(expected); }
+
+    template<typename T>
+    MessageWriter &operator<<(T value)
+    {
+        static_assert(std::is_arithmetic<T>::value, "a number or a flag");
+        return add(&value, sizeof value);
+    }
+    MessageWriter &operator<<(const QByteArray &bytes) { return counted(bytes.constData(), bytes.size(), 1); }
+    MessageWriter &operator<<(const QString &text) { return counted(text.constData(), text.size(), sizeof(QChar)); }
+    MessageWriter &operator<<(const QStringList &texts)
+    {
+        *this << quint32(texts.size());
+        for (const QString &text : texts)
+            *this << text;
+        return *this;
+    }
+
+    std::vector<char> &bytes() { return m_bytes; }
+
+private:
+    MessageWriter &add(const void *data, size_t size)
+    {
+        const auto *begin = static_cast<const char *>(data);
+        m_bytes.insert(m_bytes.end(), begin, begin + size);
+        return *this;
+    }
+    MessageWriter &counted(const void *data, qsizetype count, size_t unit)
+    {
+        *this << quint32(count);
+        return add(data, size_t(count) * unit);
+    }
+
+    std::vector<char> m_bytes;
+};
+
+// MessageWriter's fields read back, each within what is left; false once one is not there.
+class MessageReader
+{
+public:
+    explicit MessageReader(const QByteArray &bytes)
+        : m_at(bytes.constData())
+        , m_end(bytes.constData() + bytes.size())
+    {
+    }
+
+    template<typename T>
+    MessageReader &operator>>(T &value)
+    {
+        static_assert(std::is_arithmetic<T>::value, "a number or a flag");
+        value = T();
+        if (take(qsizetype(sizeof value)))
+            std::memcpy(&value, m_at - sizeof value, sizeof value);
+        return *this;
+    }
+    MessageReader &operator>>(QByteArray &bytes)
+    {
+        const char *data = nullptr;
+        const qsizetype count = counted(1, &data);
+        bytes = data ? QByteArray(data, count) : QByteArray();
+        return *this;
+    }
+    MessageReader &operator>>(QString &text)
+    {
+        const char *data = nullptr;
+        const qsizetype count = counted(qsizetype(sizeof(QChar)), &data);
+        text = data ? QString(reinterpret_cast<const QChar *>(data), count) : QString();
+        return *this;
+    }
+    MessageReader &operator>>(QStringList &texts)
+    {
+        quint32 count = 0;
+        *this >> count;
+        texts.clear();
+        // Each text takes its length at least: a count beyond what is left is damage.
+        for (quint32 at = 0; m_ok && at < count; ++at) {
+            QString text;
+            *this >> text;
+            texts << text;
+        }
+        return *this;
+    }
+
+    /** Whether every field was there, and nothing is left. */
+    bool whole() const { return m_ok && m_at == m_end; }
+
+private:
+    bool take(qsizetype size)
+    {
+        m_ok = m_ok && size <= m_end - m_at;
+        if (m_ok)
+            m_at += size;
+        return m_ok;
+    }
+
+    qsizetype counted(qsizetype unit, const char **data)
+    {
+        quint32 count = 0;
+        *this >> count;
+        const char *const start = m_at;
+        if (!m_ok || qsizetype(count) > (m_end - m_at) / unit || !take(qsizetype(count) * unit))
+            return 0;
+        *data = start;
+        return qsizetype(count);
+    }
+
+    const char *m_at;
+    const char *m_end;
+    bool m_ok = true;
+};
+
 // What the host sends the server for one item; read by the supervisor.
 struct Message
 {
@@ -255,24 +369,18 @@ struct Message
     Sandbox::Settings sandbox;
     Sandbox::Support support;
 
-    QByteArray write() const
+    std::vector<char> write() const
     {
-        QByteArray bytes;
-        bytes.reserve(4096);
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        // Both ends are this program on this machine: its own byte order copies each text
-        // whole instead of swapping it character by character.
-        out.setByteOrder(hostByteOrder);
+        MessageWriter out(4096);
         out << messageVersion << token << payload << scratchBase << sandbox.enabled << sandbox.readable
             << sandbox.memoryBytes << qint32(sandbox.processes) << sandbox.fileBytes
             << qint32(support.landlockAbi) << support.seccomp;
-        return bytes;
+        return std::move(out.bytes());
     }
 
     bool read(const QByteArray &bytes)
     {
-        QDataStream in(bytes);
-        in.setByteOrder(hostByteOrder);
+        MessageReader in(bytes);
         quint8 version = 0;
         qint32 processes = 0;
         qint32 landlockAbi = 0;
@@ -280,7 +388,7 @@ struct Message
             >> processes >> sandbox.fileBytes >> landlockAbi >> support.seccomp;
         sandbox.processes = processes;
         support.landlockAbi = landlockAbi;
-        return in.status() == QDataStream::Ok && version == messageVersion && !token.isEmpty();
+        return in.whole() && version == messageVersion && !token.isEmpty();
     }
 };
 
@@ -729,12 +837,12 @@ private:
         message.scratchBase = m_scratchBase;
         message.sandbox = m_engine.sandboxSettings(m_items.at(item).readable);
         message.support = m_support;
-        QByteArray bytes = message.write();
+        std::vector<char> bytes = message.write();
         const int passed[3] = {protocol[1], status[1], errors[1]};
-        const ssize_t sent = DescriptorPassing::send(m_socket, bytes.constData(), size_t(bytes.size()), passed, 3);
+        const ssize_t sent = DescriptorPassing::send(m_socket, bytes.data(), bytes.size(), passed, 3);
         const int sendError = errno;
         // The token is the child's alone: no copy of it stays here longer than needed.
-        bytes.fill('\0');
+        explicit_bzero(bytes.data(), bytes.size());
         closeDescriptor(protocol[1]);
         closeDescriptor(status[1]);
         closeDescriptor(errors[1]);
