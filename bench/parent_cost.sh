@@ -17,17 +17,18 @@ mkdir -p "$scratch"
 . "$(dirname "$0")/bench_common.sh"
 
 # The functions shown, as callgrind_annotate names them, each with its row's words.
-functions='main|the whole run (its start and end included)
-LumoPluginHost::ChildEngine::run(|the engine: starting items, waiting, reading, deciding, and the settling below
-LumoPluginHost::(anonymous namespace)::Run::launch(|an item sent to the fork server (its message, its pipes)
-LumoPluginHost::(anonymous namespace)::Run::readProtocol(|the protocol read from the pipe
-LumoPluginHost::ChildProtocol::decide(|the protocol read line by line, the result decoded
-LumoPluginHost::ChildEngine::pluginReadable(|the folders a plug-in'"'"'s child reads (its run path)
-LumoPluginHost::ElfFile::read(|of which the ELF file read
-LumoPluginHost::ScanOutcome::decodeResult(|the result taken apart (the scanner)
-LumoHost::InspectCommand::reportOf(|the report read from the child'"'"'s (the host)
-LumoHost::InspectionReports::write(|the report written (the host)
-LumoHost::PluginSearch::find(|the files found (the host)'
+functions=':main|the whole run (its start and end included)
+:LumoPluginHost::ChildEngine::run(|the engine: starting items, waiting, reading, deciding, and the settling below
+ChildProtocol::Outcome const&)#|of which each outcome settled: the scanner'"'"'s verdict, the host'"'"'s report
+:LumoPluginHost::(anonymous namespace)::Run::launch(|an item sent to the fork server (its message, its pipes)
+:LumoPluginHost::(anonymous namespace)::Run::readProtocol(|the protocol read from the pipe
+:LumoPluginHost::ChildProtocol::decide(|the protocol read line by line, the result decoded
+:LumoPluginHost::ChildEngine::pluginReadable(|the folders a plug-in'"'"'s child reads (its run path)
+:LumoPluginHost::ElfFile::read(|of which the ELF file read
+:LumoPluginHost::ScanOutcome::decodeResult(|the result taken apart (the scanner)
+:LumoHost::InspectCommand::reportOf(|the report read from the child'"'"'s (the host)
+:LumoHost::InspectionReports::write(|the report written (the host)
+:LumoHost::PluginSearch::find(|the files found (the host)'
 
 folder="$(copies "$n")"
 : > "$scratch/parent-rows"
@@ -42,9 +43,9 @@ for named in "$@"; do
         callgrind_annotate --inclusive=yes --threshold=100 "$out" > "$scratch/parent.$run.inclusive" 2>/dev/null
         callgrind_annotate --tree=calling --threshold=100 "$out" > "$scratch/parent.$run.tree" 2>/dev/null
         total="$(awk '/^summary:/ {print $2}' "$out")"
-        waits="$(awk '/\* .*Run::wait\(\)/ {inside = 1; next} inside && /^$/ {inside = 0}
-            inside && /[:]poll \(/ {sub(/.*[:]poll \(/, ""); sub(/x\).*/, ""); gsub(",", ""); print; exit}' \
-            "$scratch/parent.$run.tree")"
+        # Every call of poll, whichever function the compiler left it in.
+        waits="$(awk '/^ .*>   .*[:]poll \(/ {s = $0; sub(/.*[:]poll \(/, "", s); sub(/x\).*/, "", s); gsub(",", "", s); n += s}
+            END {print n + 0}' "$scratch/parent.$run.tree")"
         echo "$total $run ${waits:-0}" >> "$scratch/parent-totals"
         run=$((run + 1))
     done
@@ -53,7 +54,7 @@ for named in "$@"; do
         END {m = int((NR + 1) / 2); printf "%.0f|%.0f|%.0f|%s", t[m] / n, t[1] / n, t[NR] / n, w[m]}')" \
         >> "$scratch/parent-rows"
     echo "$functions" | while IFS='|' read -r function words; do
-        awk -v f="$function" -v n="$n" 'index($0, ":" f) && !done {c = $1; gsub(",", "", c); printf "%.0f\n", c / n; done = 1}
+        awk -v f="$function" -v n="$n" 'index($0, f) && !done {c = $1; gsub(",", "", c); printf "%.0f\n", c / n; done = 1}
             END {if (!done) print "0"}' "$scratch/parent.$chosen.inclusive"
     done > "$scratch/parent-functions.$name"
     rm -f "$scratch"/parent.*.out "$scratch"/parent.*.inclusive "$scratch"/parent.*.tree
@@ -75,7 +76,11 @@ done
 echo "$header"
 echo "$rule"
 echo "$functions" | awk -F'|' '{print NR "|" $1 "|" $2}' | while IFS='|' read -r index function words; do
-    row="| \`${function%(}\`: $words |"
+    shown="${function#:}"
+    case "$function" in
+    :*) row="| \`${shown%(}\`: $words |" ;;
+    *) row="| $words |" ;;
+    esac
     for named in "$@"; do
         row="$row $(sed -n "${index}p" "$scratch/parent-functions.${named%%=*}") |"
     done

@@ -104,9 +104,10 @@ bool decodeBase64(std::string_view text, QByteArray *decoded)
     return true;
 }
 
-bool startsWith(std::string_view text, std::string_view start)
+// Inlined at each use: most of the protocol's lines pass through four of these.
+inline bool startsWith(std::string_view text, std::string_view start)
 {
-    return text.substr(0, start.size()) == start;
+    return text.size() >= start.size() && std::memcmp(text.data(), start.data(), start.size()) == 0;
 }
 
 } // namespace
