@@ -7,15 +7,16 @@
 
 #include "descriptor_passing_p.h"
 #include "elf_file_p.h"
+#include "library_path_p.h"
 
 #include "logging_p.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QIODevice>
+#include <QHash>
 #include <QLibraryInfo>
+#include <QMutex>
 
 #include <atomic>
 #include <cerrno>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <type_traits>
 #include <vector>
 
 #include <dirent.h>
@@ -72,7 +74,7 @@ struct Record
     qint32 value;
 };
 
-constexpr quint8 messageVersion = 2;
+constexpr quint8 messageVersion = 3;
 // The largest item message: file names, a check's name, the readable folders.
 constexpr int mostMessageBytes = 1 << 20;
 // Above the descriptors that a plug-in's own opening would take first.
@@ -241,6 +243,123 @@ int threadCount()
     return at ? std::atoi(at + 1) : -1;
 }
 
+// The fields of an item's message one after another, each value in this machine's layout
+// (both ends are this program on this machine), each text or bytes behind its length:
+// no stream, no conversion, a copy of each.
+class MessageWriter
+{
+public:
+    explicit MessageWriter(size_t expected) { m_bytes.reserve(expected); }
+
+    template<typename T>
+    MessageWriter &operator<<(T value)
+    {
+        static_assert(std::is_arithmetic<T>::value, "a number or a flag");
+        return add(&value, sizeof value);
+    }
+    MessageWriter &operator<<(const QByteArray &bytes) { return counted(bytes.constData(), bytes.size(), 1); }
+    MessageWriter &operator<<(const QString &text) { return counted(text.constData(), text.size(), sizeof(QChar)); }
+    MessageWriter &operator<<(const QStringList &texts)
+    {
+        *this << quint32(texts.size());
+        for (const QString &text : texts)
+            *this << text;
+        return *this;
+    }
+
+    std::vector<char> &bytes() { return m_bytes; }
+
+private:
+    MessageWriter &add(const void *data, size_t size)
+    {
+        const auto *begin = static_cast<const char *>(data);
+        m_bytes.insert(m_bytes.end(), begin, begin + size);
+        return *this;
+    }
+    MessageWriter &counted(const void *data, qsizetype count, size_t unit)
+    {
+        *this << quint32(count);
+        return add(data, size_t(count) * unit);
+    }
+
+    std::vector<char> m_bytes;
+};
+
+// MessageWriter's fields read back, each within what is left; false once one is not there.
+class MessageReader
+{
+public:
+    explicit MessageReader(const QByteArray &bytes)
+        : m_at(bytes.constData())
+        , m_end(bytes.constData() + bytes.size())
+    {
+    }
+
+    template<typename T>
+    MessageReader &operator>>(T &value)
+    {
+        static_assert(std::is_arithmetic<T>::value, "a number or a flag");
+        value = T();
+        if (take(qsizetype(sizeof value)))
+            std::memcpy(&value, m_at - sizeof value, sizeof value);
+        return *this;
+    }
+    MessageReader &operator>>(QByteArray &bytes)
+    {
+        const char *data = nullptr;
+        const qsizetype count = counted(1, &data);
+        bytes = data ? QByteArray(data, count) : QByteArray();
+        return *this;
+    }
+    MessageReader &operator>>(QString &text)
+    {
+        const char *data = nullptr;
+        const qsizetype count = counted(qsizetype(sizeof(QChar)), &data);
+        text = data ? QString(reinterpret_cast<const QChar *>(data), count) : QString();
+        return *this;
+    }
+    MessageReader &operator>>(QStringList &texts)
+    {
+        quint32 count = 0;
+        *this >> count;
+        texts.clear();
+        // Each text takes its length at least: a count beyond what is left is damage.
+        for (quint32 at = 0; m_ok && at < count; ++at) {
+            QString text;
+            *this >> text;
+            texts << text;
+        }
+        return *this;
+    }
+
+    /** Whether every field was there, and nothing is left. */
+    bool whole() const { return m_ok && m_at == m_end; }
+
+private:
+    bool take(qsizetype size)
+    {
+        m_ok = m_ok && size <= m_end - m_at;
+        if (m_ok)
+            m_at += size;
+        return m_ok;
+    }
+
+    qsizetype counted(qsizetype unit, const char **data)
+    {
+        quint32 count = 0;
+        *this >> count;
+        const char *const start = m_at;
+        if (!m_ok || qsizetype(count) > (m_end - m_at) / unit || !take(qsizetype(count) * unit))
+            return 0;
+        *data = start;
+        return qsizetype(count);
+    }
+
+    const char *m_at;
+    const char *m_end;
+    bool m_ok = true;
+};
+
 // What the host sends the server for one item; read by the supervisor.
 struct Message
 {
@@ -250,19 +369,18 @@ struct Message
     Sandbox::Settings sandbox;
     Sandbox::Support support;
 
-    QByteArray write() const
+    std::vector<char> write() const
     {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
+        MessageWriter out(4096);
         out << messageVersion << token << payload << scratchBase << sandbox.enabled << sandbox.readable
             << sandbox.memoryBytes << qint32(sandbox.processes) << sandbox.fileBytes
             << qint32(support.landlockAbi) << support.seccomp;
-        return bytes;
+        return std::move(out.bytes());
     }
 
     bool read(const QByteArray &bytes)
     {
-        QDataStream in(bytes);
+        MessageReader in(bytes);
         quint8 version = 0;
         qint32 processes = 0;
         qint32 landlockAbi = 0;
@@ -270,7 +388,7 @@ struct Message
             >> processes >> sandbox.fileBytes >> landlockAbi >> support.seccomp;
         sandbox.processes = processes;
         support.landlockAbi = landlockAbi;
-        return in.status() == QDataStream::Ok && version == messageVersion && !token.isEmpty();
+        return in.whole() && version == messageVersion && !token.isEmpty();
     }
 };
 
@@ -719,12 +837,12 @@ private:
         message.scratchBase = m_scratchBase;
         message.sandbox = m_engine.sandboxSettings(m_items.at(item).readable);
         message.support = m_support;
-        QByteArray bytes = message.write();
+        std::vector<char> bytes = message.write();
         const int passed[3] = {protocol[1], status[1], errors[1]};
-        const ssize_t sent = DescriptorPassing::send(m_socket, bytes.constData(), size_t(bytes.size()), passed, 3);
+        const ssize_t sent = DescriptorPassing::send(m_socket, bytes.data(), bytes.size(), passed, 3);
         const int sendError = errno;
         // The token is the child's alone: no copy of it stays here longer than needed.
-        bytes.fill('\0');
+        explicit_bzero(bytes.data(), bytes.size());
         closeDescriptor(protocol[1]);
         closeDescriptor(status[1]);
         closeDescriptor(errors[1]);
@@ -1099,8 +1217,7 @@ QStringList ChildEngine::commonReadable()
 {
     static const QStringList common = [] {
         QStringList folders = Sandbox::loadedLibraryFolders();
-        for (const QString &folder : qEnvironmentVariable("LD_LIBRARY_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-            folders << folder;
+        folders << LibraryPath::environmentFolders();
 #if QT_VERSION_MAJOR >= 6
         folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
 #else
@@ -1114,15 +1231,41 @@ QStringList ChildEngine::commonReadable()
 
 QStringList ChildEngine::pluginReadable(const QString &file)
 {
-    const QString origin = QFileInfo(file).absolutePath();
-    QStringList folders{origin};
-    for (QString folder : ElfFile::read(file).librarySearchPaths()) {
-        folder.replace(QLatin1String("${ORIGIN}"), origin).replace(QLatin1String("$ORIGIN"), origin);
+    // Many plug-ins share a folder and a run path (copies, a suite's plug-ins): what those
+    // make is worked out once. Only the run path is read of each file, every time, as it
+    // may change between two calls.
+    struct Folder
+    {
+        QString origin;
+        QStringList searchPaths;
+        QStringList readable;
+    };
+    static QMutex mutex;
+    static QHash<QString, Folder> folders;
+    const QStringList searchPaths = ElfFile::read(file, ElfFile::Reading::SearchPaths).librarySearchPaths();
+    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+    // A relative name's folder depends on the working folder, which may change.
+    const QString key = slash > 0 && file.startsWith(QLatin1Char('/')) ? file.left(slash) : QString();
+    const QMutexLocker locker(&mutex);
+    const auto found = key.isEmpty() ? folders.constEnd() : folders.constFind(key);
+    if (found != folders.constEnd() && found->searchPaths == searchPaths)
+        return found->readable;
+    Folder folder;
+    folder.origin = found != folders.constEnd() ? found->origin : QFileInfo(file).absolutePath();
+    folder.searchPaths = searchPaths;
+    folder.readable << folder.origin;
+    for (const QString &path : LibraryPath::expanded(searchPaths, folder.origin)) {
         // Relative entries are taken from the working folder, which no child relies on.
-        if (QDir::isAbsolutePath(folder) && !folders.contains(folder))
-            folders << folder;
+        if (QDir::isAbsolutePath(path) && !folder.readable.contains(path))
+            folder.readable << path;
     }
-    return folders;
+    if (key.isEmpty())
+        return folder.readable;
+    // Bounded: a long-lived host that scans ever new folders keeps the latest few.
+    if (folders.size() >= 64)
+        folders.clear();
+    folders.insert(key, folder);
+    return folder.readable;
 }
 
 QVector<ChildProtocol::Outcome> ChildEngine::run(const QVector<Item> &items, const Schedule &schedule,

@@ -51,6 +51,24 @@ struct Base64Alphabet
 };
 constexpr Base64Alphabet base64;
 
+// Each byte's six bits already in their place in a group of three bytes, by its position
+// in a group of four characters; any byte outside the alphabet ('=' too) sets bit 24.
+struct Base64Places
+{
+    quint32 value[4][256];
+    constexpr Base64Places()
+        : value()
+    {
+        for (int place = 0; place < 4; ++place) {
+            for (int c = 0; c < 256; ++c) {
+                const unsigned bits = base64.value[c];
+                value[place][c] = bits < 64 ? quint32(bits) << (18 - 6 * place) : quint32(1) << 24;
+            }
+        }
+    }
+};
+constexpr Base64Places base64Places;
+
 // text decoded into *decoded, in one pass; false when text is not padded base64, with
 // '=' only as the last one or two characters.
 bool decodeBase64(std::string_view text, QByteArray *decoded)
@@ -61,16 +79,21 @@ bool decodeBase64(std::string_view text, QByteArray *decoded)
     auto *out = reinterpret_cast<unsigned char *>(decoded->data());
     const auto *in = reinterpret_cast<const unsigned char *>(text.data());
     const size_t quads = text.size() / 4;
-    for (size_t quad = 0; quad < quads; ++quad, in += 4) {
+    size_t quad = 0;
+    for (; quad < quads; ++quad, in += 4) {
+        const quint32 group = base64Places.value[0][in[0]] | base64Places.value[1][in[1]]
+                              | base64Places.value[2][in[2]] | base64Places.value[3][in[3]];
+        if (group >> 24)
+            break;
+        out[0] = static_cast<unsigned char>(group >> 16);
+        out[1] = static_cast<unsigned char>(group >> 8);
+        out[2] = static_cast<unsigned char>(group);
+        out += 3;
+    }
+    if (quad < quads) {
+        // Padding: in the last group only, "xx==" or "xxx=".
         const unsigned a = base64.value[in[0]], b = base64.value[in[1]], c = base64.value[in[2]],
                        d = base64.value[in[3]];
-        if ((a | b | c | d) < 64) {
-            *out++ = static_cast<unsigned char>(a << 2 | b >> 4);
-            *out++ = static_cast<unsigned char>(b << 4 | c >> 2);
-            *out++ = static_cast<unsigned char>(c << 6 | d);
-            continue;
-        }
-        // Padding: in the last group only, "xx==" or "xxx=".
         if (quad + 1 != quads || a >= 64 || b >= 64 || d != 64 || (c > 64))
             return false;
         *out++ = static_cast<unsigned char>(a << 2 | b >> 4);
@@ -81,9 +104,10 @@ bool decodeBase64(std::string_view text, QByteArray *decoded)
     return true;
 }
 
-bool startsWith(std::string_view text, std::string_view start)
+// Inlined at each use: most of the protocol's lines pass through four of these.
+inline bool startsWith(std::string_view text, std::string_view start)
 {
-    return text.substr(0, start.size()) == start;
+    return text.size() >= start.size() && std::memcmp(text.data(), start.data(), start.size()) == 0;
 }
 
 } // namespace

@@ -141,7 +141,12 @@ class ElfReader
     using Sym = typename Layout::Sym;
 
 public:
-    ElfReader(const FileBytes &file, bool swap) : m_file(file), m_swap(swap) {}
+    ElfReader(const FileBytes &file, bool swap, ElfFile::Reading reading)
+        : m_file(file)
+        , m_swap(swap)
+        , m_reading(reading)
+    {
+    }
 
     void readInto(ElfFile &result)
     {
@@ -152,6 +157,11 @@ public:
         result.m_machine = host(m_header.e_machine);
         // A table whose entries are not of this class's size is misread or damaged.
         m_segments = table(host(m_header.e_phoff), host(m_header.e_phnum), host(m_header.e_phentsize), sizeof(Phdr));
+        if (m_reading != ElfFile::Reading::Whole) {
+            readSegments(result);
+            readDynamic(result);
+            return;
+        }
         m_sections = table(host(m_header.e_shoff), host(m_header.e_shnum), host(m_header.e_shentsize), sizeof(Shdr));
         Shdr names;
         if (section(host(m_header.e_shstrndx), names))
@@ -292,7 +302,7 @@ private:
                     m_dynamic = m_file.read(host(segment.p_offset), host(segment.p_filesz));
                 break;
             case PT_NOTE:
-                if (m_qtNote.isNull())
+                if (m_qtNote.isNull() && m_reading == ElfFile::Reading::Whole)
                     m_qtNote = qtNoteIn(m_file.read(host(segment.p_offset), host(segment.p_filesz)),
                                         host(segment.p_align) > 4 ? 8 : 4);
                 break;
@@ -320,11 +330,12 @@ private:
                 break;
             switch (tag) {
             case DT_NEEDED:
-                needed << value;
+                if (m_reading != ElfFile::Reading::SearchPaths)
+                    needed << value;
                 break;
             case DT_SONAME:
                 soname = value;
-                hasSoname = true;
+                hasSoname = m_reading != ElfFile::Reading::SearchPaths;
                 break;
             case DT_RPATH:
             case DT_RUNPATH:
@@ -490,6 +501,7 @@ private:
 
     const FileBytes &m_file;
     const bool m_swap;
+    const ElfFile::Reading m_reading;
     Ehdr m_header{};
     QByteArray m_segments;
     QByteArray m_sections;
@@ -504,7 +516,7 @@ private:
     quint64 m_gnuHash = 0;
 };
 
-ElfFile ElfFile::read(const QString &path)
+ElfFile ElfFile::read(const QString &path, Reading reading)
 {
     ElfFile result;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -521,9 +533,9 @@ ElfFile ElfFile::read(const QString &path)
             result.m_bigEndian = ident[EI_DATA] == ELFDATA2MSB;
             const bool swap = result.m_bigEndian != (Q_BYTE_ORDER == Q_BIG_ENDIAN);
             if (ident[EI_CLASS] == ELFCLASS64)
-                ElfReader<Elf64Layout>(file, swap).readInto(result);
+                ElfReader<Elf64Layout>(file, swap, reading).readInto(result);
             else if (ident[EI_CLASS] == ELFCLASS32)
-                ElfReader<Elf32Layout>(file, swap).readInto(result);
+                ElfReader<Elf32Layout>(file, swap, reading).readInto(result);
         }
     }
     ::close(fd);

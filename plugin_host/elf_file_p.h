@@ -21,11 +21,21 @@ namespace LumoPluginHost {
 class ElfFile final
 {
 public:
+    /** How much of the file read() reads. */
+    enum class Reading {
+        Whole,       ///< everything below
+        Linking,     ///< what the dynamic loader links by: the program headers and the dynamic section alone
+        SearchPaths, ///< as Linking, without the needed libraries and the soname
+    };
+
     /**
-     * Reads path. Anything that is no regular file (a FIFO, a device) is refused after
-     * opening it without blocking, and read as no ELF file.
+     * Reads path, all of it or, with Reading::Linking, the class, byte order, machine, the
+     * needed libraries, the soname, the search paths, binding and the segments' flags only
+     * (no symbols, no sections, no metadata); with Reading::SearchPaths, not the needed
+     * libraries nor the soname either. Anything that is no regular file (a FIFO, a device)
+     * is refused after opening it without blocking, and read as no ELF file.
      */
-    static ElfFile read(const QString &path);
+    static ElfFile read(const QString &path, Reading reading = Reading::Whole);
 
     /** The errno of an open() that failed, 0 when the file was opened. */
     int openError() const { return m_openError; }

@@ -4,6 +4,7 @@
 #include <LumoPluginHost/scan_cache.h>
 
 #include "elf_file_p.h"
+#include "library_path_p.h"
 #include "logging_p.h"
 
 #include <QCryptographicHash>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -60,12 +60,8 @@ bool isSystemFolder(const QString &folder)
 // relative ones are taken from the working folder, as the loader takes them.
 QStringList searchFolders(const QStringList &named, const QString &origin)
 {
-    QStringList folders;
-    for (QString folder : named) {
-        folder.replace(QLatin1String("${ORIGIN}"), origin).replace(QLatin1String("$ORIGIN"), origin);
-        if (!folder.isEmpty() && !isSystemFolder(folder) && !folders.contains(folder))
-            folders << folder;
-    }
+    QStringList folders = LibraryPath::expanded(named, origin);
+    folders.erase(std::remove_if(folders.begin(), folders.end(), isSystemFolder), folders.end());
     return folders;
 }
 
@@ -125,8 +121,7 @@ bool ScanCache::identify(const QString &file, Identity *identity)
 
 QVector<ScanCache::Library> ScanCache::librariesOf(const QString &file)
 {
-    const QStringList environment = searchFolders(
-        qEnvironmentVariable("LD_LIBRARY_PATH").split(QRegularExpression(QStringLiteral("[:;]"))), QString());
+    const QStringList environment = searchFolders(LibraryPath::environmentFolders(), QString());
     QVector<Library> libraries;
     QSet<QString> watched;
     // Each object with the folders its needs are looked for in: a library's own run path,
@@ -135,7 +130,7 @@ QVector<ScanCache::Library> ScanCache::librariesOf(const QString &file)
     QVector<QPair<QString, QStringList>> objects{{file, QStringList()}};
     for (int next = 0; next < objects.size() && libraries.size() < mostWatchedLibraries; ++next) {
         const QString object = objects.at(next).first;
-        const ElfFile elf = ElfFile::read(object);
+        const ElfFile elf = ElfFile::read(object, ElfFile::Reading::Linking);
         QStringList folders = objects.at(next).second;
         for (const QString &folder : searchFolders(elf.librarySearchPaths(), QFileInfo(object).absolutePath()))
             if (!folders.contains(folder))

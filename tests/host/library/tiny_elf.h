@@ -26,6 +26,8 @@ struct TinyElf
     bool bigEndian = false;
     QStringList needed;
     QString soname;
+    /** Its DT_RUNPATH, ':' between the folders; none if empty. */
+    QString runPath;
     Binding binding = Binding::Flags1;
     bool relro = true;
     Stack stack = Stack::NotExecutable;
@@ -142,6 +144,7 @@ inline QByteArray TinyElf::bytes() const
     for (const QString &library : needed)
         neededNames << text(library);
     const quint64 sonameAt = soname.isEmpty() ? 0 : text(soname);
+    const quint64 runPathAt = runPath.isEmpty() ? 0 : text(runPath);
     const quint64 sonameAfterEndAt = sonameAfterEnd.isEmpty() ? 0 : text(sonameAfterEnd);
 
     Writer stringTable(bits, bigEndian);
@@ -208,6 +211,8 @@ inline QByteArray TinyElf::bytes() const
         entry(DT_NEEDED, name);
     if (!soname.isEmpty())
         entry(DT_SONAME, sonameAt);
+    if (!runPath.isEmpty())
+        entry(DT_RUNPATH, runPathAt);
     entry(DT_STRTAB, stringsAt);
     entry(DT_STRSZ, quint64(strings.size()));
     entry(DT_SYMTAB, symbolsAt);

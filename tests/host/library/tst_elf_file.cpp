@@ -9,6 +9,7 @@
 #include "tiny_elf.h"
 
 #include <plugin_host/elf_file_p.h>
+#include <plugin_host/library_path_p.h>
 
 #include <LumoPluginHost/plugin_file.h>
 
@@ -193,6 +194,8 @@ private slots:
     void wellFormed();
     void damaged_data();
     void damaged();
+    void searchFolders_data();
+    void searchFolders();
 
 private:
     void addColumns();
@@ -255,6 +258,25 @@ void TestElfFile::checkRead()
     QCOMPARE(QString::number(elf.qtMetaDataVersion(), 16), QString::number(qtVersion, 16));
     QCOMPARE(elf.hasRelro() && elf.hasStackHeader() && !elf.hasExecutableStack(), segments);
     QCOMPARE(elf.bindsNow(), bindsNow);
+
+    // The lighter readings answer what they read as the whole reading does, and leave the rest.
+    const ElfFile linking = ElfFile::read(path, ElfFile::Reading::Linking);
+    const ElfFile searchPaths = ElfFile::read(path, ElfFile::Reading::SearchPaths);
+    for (const ElfFile *light : {&linking, &searchPaths}) {
+        QCOMPARE(light->isElf(), elf.isElf());
+        QCOMPARE(light->bits(), elf.bits());
+        QCOMPARE(light->isBigEndian(), elf.isBigEndian());
+        QCOMPARE(light->machine(), elf.machine());
+        QCOMPARE(light->librarySearchPaths(), elf.librarySearchPaths());
+        QCOMPARE(light->bindsNow(), bindsNow);
+        QCOMPARE(light->hasRelro() && light->hasStackHeader() && !light->hasExecutableStack(), segments);
+        QVERIFY(light->exportedFunctions().isEmpty());
+        QVERIFY(light->qtMetaData().isNull());
+    }
+    QCOMPARE(linking.neededLibraries(), needed);
+    QCOMPARE(linking.soname(), soname);
+    QVERIFY(searchPaths.neededLibraries().isEmpty());
+    QVERIFY(searchPaths.soname().isEmpty());
 }
 
 void TestElfFile::wellFormed_data()
@@ -590,6 +612,42 @@ void TestElfFile::damaged_data()
 void TestElfFile::damaged()
 {
     checkRead();
+}
+
+// The folders the loader looks in: LD_LIBRARY_PATH split as glibc splits it, a run path's
+// $ORIGIN as the file's folder.
+void TestElfFile::searchFolders_data()
+{
+    QTest::addColumn<QByteArray>("environment");
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QStringList>("environmentFolders");
+    QTest::addColumn<QStringList>("expanded");
+
+    QTest::newRow("none") << QByteArray() << QStringList() << QStringList() << QStringList();
+    QTest::newRow("colons and semicolons, empty entries left out")
+        << QByteArray(":/a;/b::/c;") << QStringList() << QStringList{"/a", "/b", "/c"} << QStringList();
+    QTest::newRow("origin, both spellings, each folder once")
+        << QByteArray("/a") << QStringList{"$ORIGIN/lib", "${ORIGIN}/lib", "$ORIGIN", "/opt/x", "", "rel"}
+        << QStringList{"/a"} << QStringList{"/plugins/lib", "/plugins", "/opt/x", "rel"};
+}
+
+void TestElfFile::searchFolders()
+{
+    QFETCH(QByteArray, environment);
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, environmentFolders);
+    QFETCH(QStringList, expanded);
+
+    const QByteArray saved = qgetenv("LD_LIBRARY_PATH");
+    const bool wasSet = qEnvironmentVariableIsSet("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", environment);
+    const QStringList folders = LumoPluginHost::LibraryPath::environmentFolders();
+    if (wasSet)
+        qputenv("LD_LIBRARY_PATH", saved);
+    else
+        qunsetenv("LD_LIBRARY_PATH");
+    QCOMPARE(folders, environmentFolders);
+    QCOMPARE(LumoPluginHost::LibraryPath::expanded(named, QStringLiteral("/plugins")), expanded);
 }
 
 QTEST_GUILESS_MAIN(TestElfFile)

@@ -4,6 +4,9 @@
 // The sandbox around a child: a child forked here is confined as the engine confines one,
 // then tries what a hostile plug-in would, and reports the errno it met through a pipe.
 
+#include "tiny_elf.h"
+
+#include <plugin_host/child_engine_p.h>
 #include <plugin_host/sandbox_p.h>
 
 #include <QDir>
@@ -41,6 +44,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using LumoPluginHost::ChildEngine;
 using LumoPluginHost::Sandbox;
 
 // LeakSanitizer's check, in a build with AddressSanitizer only: it ptraces the process's
@@ -462,6 +466,7 @@ private slots:
     void passedVariablesLeaveSecretsOut();
     void docsNameThePassedVariables();
     void loadedLibraryFoldersHoldQt();
+    void pluginReadableFollowsEachRunPath();
 
 private:
     Sandbox::Settings settings(bool enabled) const;
@@ -846,6 +851,44 @@ void SandboxTest::loadedLibraryFoldersHoldQt()
         return !QDir(folder).entryList({QStringLiteral("libQt*Core.so*")}, QDir::Files).isEmpty();
     };
     QVERIFY2(std::any_of(folders.begin(), folders.end(), holdsQtCore), qPrintable(listed));
+}
+
+// What a plug-in's child may read besides the system's: its folder and its run path's,
+// worked out once for the files that share both, never another file's in the same folder,
+// nor a file's own run path from before it changed.
+void SandboxTest::pluginReadableFollowsEachRunPath()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString origin = folder.path();
+    const auto write = [&](const QString &name, const QString &runPath) {
+        TinyElf elf;
+        elf.runPath = runPath;
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(elf.bytes()) > 0;
+    };
+    struct Step
+    {
+        const char *file;
+        QString runPath; // written first unless null
+        QStringList readable;
+    };
+    const Step steps[] = {
+        {"libA.so", QStringLiteral("$ORIGIN/lib:/opt/lumo:relative:$ORIGIN/lib"),
+         {origin, origin + "/lib", "/opt/lumo"}},
+        {"libB.so", QStringLiteral(""), {origin}},
+        {"libA.so", QString(), {origin, origin + "/lib", "/opt/lumo"}},
+        {"libC.so", QStringLiteral("$ORIGIN/lib:/opt/lumo:relative:$ORIGIN/lib"),
+         {origin, origin + "/lib", "/opt/lumo"}},
+        {"libA.so", QStringLiteral("${ORIGIN}/other"), {origin, origin + "/other"}},
+        {"libC.so", QString(), {origin, origin + "/lib", "/opt/lumo"}},
+        {"libGone.so", QString(), {origin}},
+    };
+    for (const Step &step : steps) {
+        if (!step.runPath.isNull())
+            QVERIFY(write(QString::fromLatin1(step.file), step.runPath));
+        QCOMPARE(ChildEngine::pluginReadable(folder.filePath(QString::fromLatin1(step.file))), step.readable);
+    }
 }
 
 QTEST_GUILESS_MAIN(SandboxTest)
