@@ -58,6 +58,17 @@ public:
     void remember(const ScanVerdict &verdict);
 
     /**
+     * Keeps bytes beside the verdict of file that this run remembered or found by lookup():
+     * what a host made of it in a form of its own (its report, written whole), for a later
+     * run that finds the same verdict to use as they are. Each form is kept once a file (a
+     * few forms at most, the oldest forgotten), and goes with the verdict; a file with no
+     * such verdict keeps nothing.
+     */
+    void keep(const QString &file, const QByteArray &form, const QByteArray &bytes);
+    /** What keep() kept for the verdict of file in form, empty when nothing. */
+    QByteArray kept(const QString &file, const QByteArray &form) const;
+
+    /**
      * Writes the cache file whole, or not at all (a new file renamed over it), readable and writable by its
      * owner only; a file that would not change (nothing remembered since load() read it
      * intact, nothing forgotten) is left as it is. It keeps every verdict remembered in this
@@ -103,12 +114,20 @@ private:
         Identity identity;
         QVector<Library> libraries;
     };
+    // What a host made of a verdict in one of its forms.
+    struct Kept
+    {
+        QByteArray form;
+        QByteArray bytes;
+    };
     struct Entry
     {
         Identity identity;
         QVector<Library> libraries;
         ScanVerdict verdict;
-        bool fresh = false; // remembered in this run
+        QVector<Kept> kept;
+        bool fresh = false;   // remembered in this run
+        bool current = false; // remembered or found unchanged in this run
     };
     static bool identify(const QString &file, Identity *identity);
     static QVector<Library> librariesOf(const QString &file);
