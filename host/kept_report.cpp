@@ -3,8 +3,8 @@
 
 #include "kept_report.h"
 
-#include <QDataStream>
-#include <QIODevice>
+#include <plugin_host/record_reader_p.h>
+#include <plugin_host/record_writer_p.h>
 
 namespace LumoHost {
 
@@ -17,8 +17,7 @@ constexpr quint8 formatVersion = 1;
 QByteArray KeptReport::write(const PluginReport &report, const QByteArray &block)
 {
     QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_12);
+    LumoPluginHost::RecordWriter out(&bytes);
     out << formatVersion << report.file << report.result.reasonKey() << report.result.message() << report.step
         << report.entry.title << report.entry.description << report.resolvedImage1 << report.translation
         << qint32(report.notificationCount()) << block;
@@ -27,8 +26,7 @@ QByteArray KeptReport::write(const PluginReport &report, const QByteArray &block
 
 bool KeptReport::read(const QByteArray &kept, PluginReport *report)
 {
-    QDataStream in(kept);
-    in.setVersion(QDataStream::Qt_5_12);
+    LumoPluginHost::RecordReader in(kept);
     quint8 version = 0;
     PluginReport read;
     QString key;
@@ -37,7 +35,7 @@ bool KeptReport::read(const QByteArray &kept, PluginReport *report)
     in >> version >> read.file >> key >> message >> read.step >> read.entry.title >> read.entry.description
         >> read.resolvedImage1 >> read.translation >> notifications >> read.rendered;
     const LumoPluginHost::Reason reason = LumoPluginHost::reasonFromKey(key);
-    if (in.status() != QDataStream::Ok || !in.atEnd() || version != formatVersion || notifications < 0
+    if (!in.atEnd() || version != formatVersion || notifications < 0
         || read.rendered.isEmpty() || (reason == LumoPluginHost::Reason::None) != key.isEmpty())
         return false;
     if (reason != LumoPluginHost::Reason::None)

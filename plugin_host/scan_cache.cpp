@@ -5,8 +5,9 @@
 
 #include "elf_file_p.h"
 #include "logging_p.h"
+#include "record_reader_p.h"
+#include "record_writer_p.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -262,14 +263,14 @@ bool ScanCache::load(QString *problem)
     if (checksumOf(bytes.constData(), bodySize) != QByteArray::fromRawData(bytes.constData() + bodySize, digestSize))
         return ignore(QStringLiteral("damaged"));
 
-    QDataStream stream(QByteArray::fromRawData(bytes.constData(), int(bodySize)));
-    stream.setVersion(QDataStream::Qt_5_12);
+    const QByteArray body = QByteArray::fromRawData(bytes.constData(), int(bodySize));
+    RecordReader stream(body);
     QByteArray readMagic;
     quint32 version = 0;
     QByteArray context;
     quint32 count = 0;
     stream >> readMagic >> version >> context >> count;
-    if (stream.status() != QDataStream::Ok || readMagic != magic || version != formatVersion)
+    if (!stream.ok() || readMagic != magic || version != formatVersion)
         return ignore(QStringLiteral("not a cache of this form"));
     if (context != m_context)
         return ignore(QStringLiteral("written by another host or with other options"));
@@ -287,7 +288,7 @@ bool ScanCache::load(QString *problem)
             >> verdict.signalName >> exitCode >> verdict.problem;
         quint32 libraries = 0;
         stream >> libraries;
-        if (stream.status() != QDataStream::Ok || libraries > quint32(mostWatchedLibraries))
+        if (!stream.ok() || libraries > quint32(mostWatchedLibraries))
             return ignore(QStringLiteral("damaged"));
         for (quint32 at = 0; at < libraries; ++at) {
             Library library;
@@ -297,13 +298,13 @@ bool ScanCache::load(QString *problem)
         }
         quint32 forms = 0;
         stream >> forms;
-        if (stream.status() != QDataStream::Ok || forms > quint32(mostKeptForms))
+        if (!stream.ok() || forms > quint32(mostKeptForms))
             return ignore(QStringLiteral("damaged"));
         entry.kept.resize(int(forms));
         for (Kept &kept : entry.kept)
             stream >> kept.form >> kept.bytes;
         const Reason reason = reasonFromKey(key);
-        if (stream.status() != QDataStream::Ok || ending < int(ScanVerdict::Ending::Reported)
+        if (!stream.ok() || ending < int(ScanVerdict::Ending::Reported)
             || ending >= int(ScanVerdict::Ending::NotStarted) || (reason == Reason::None) != key.isEmpty()
             || (reason == Reason::None) != message.isEmpty() || m_entries.contains(path))
             return ignore(QStringLiteral("damaged"));
@@ -402,8 +403,7 @@ QByteArray ScanCache::kept(const QString &file, const QByteArray &form) const
 bool ScanCache::save(QString *error) const
 {
     QByteArray body;
-    QDataStream stream(&body, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_12);
+    RecordWriter stream(&body);
     QVector<QString> kept;
     for (auto entry = m_entries.constBegin(); entry != m_entries.constEnd(); ++entry) {
         Identity now;
