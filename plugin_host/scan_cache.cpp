@@ -4,6 +4,7 @@
 #include <LumoPluginHost/scan_cache.h>
 
 #include "elf_file_p.h"
+#include "file_name_p.h"
 #include "logging_p.h"
 #include "record_reader_p.h"
 #include "record_writer_p.h"
@@ -161,7 +162,8 @@ ScanCache::ScanCache(QString file, QByteArray context)
 bool ScanCache::identify(const QString &file, Identity *identity)
 {
     struct stat status;
-    if (stat(QFile::encodeName(file).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    const QByteArray name = FileName::isAscii(file) ? file.toLatin1() : QFile::encodeName(file);
+    if (stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     identity->device = quint64(status.st_dev);
     identity->inode = quint64(status.st_ino);
@@ -336,8 +338,8 @@ bool ScanCache::lookup(const QString &file, ScanVerdict *verdict)
         m_seen.insert(file, seen);
         return false;
     }
-    seen.libraries = entry->libraries;
-    m_seen.insert(file, seen);
+    // remember() finds the identity in the entry.
+    m_seen.remove(file);
     entry->current = true;
     *verdict = entry->verdict;
     verdict->file = file;
@@ -353,9 +355,13 @@ void ScanCache::remember(const ScanVerdict &verdict)
     Entry entry;
     // The file as it was before it was inspected; a file changed since is inspected again.
     const auto seen = m_seen.constFind(verdict.file);
+    const auto found = m_entries.constFind(verdict.file);
     if (seen != m_seen.constEnd()) {
         entry.identity = seen->identity;
         entry.libraries = seen->libraries;
+    } else if (found != m_entries.constEnd() && found->current) {
+        entry.identity = found->identity;
+        entry.libraries = found->libraries;
     } else if (identify(verdict.file, &entry.identity)) {
         entry.libraries = librariesOf(verdict.file);
     } else {
