@@ -413,7 +413,9 @@ bool ScanCache::save(QString *error) const
     QVector<QString> kept;
     for (auto entry = m_entries.constBegin(); entry != m_entries.constEnd(); ++entry) {
         Identity now;
-        if (entry->fresh || (identify(entry.key(), &now) && now == entry->identity && unchanged(entry->libraries)))
+        // A file that lookup() found unchanged is not asked again.
+        if (entry->fresh || entry->current
+            || (identify(entry.key(), &now) && now == entry->identity && unchanged(entry->libraries)))
             kept << entry.key();
     }
     // Nothing new and nothing forgotten: the file read stays as it is.
