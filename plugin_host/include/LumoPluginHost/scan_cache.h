@@ -23,7 +23,8 @@ namespace LumoPluginHost {
  * identity, or as absent, and a verdict is forgotten when any of them changes, goes or
  * appears. Give it to PluginScanner::setCache(), so that a second scan of unchanged files starts
  * no process, and a host that a plug-in brought down does not load that plug-in again until
- * its file changes.
+ * its file changes. Beside a verdict, a host may keep what it made of it (keep(), kept()), so
+ * that a second scan need not make it again.
  *
  * The cache file is not trusted blindly: one that others may write, or whose content is
  * damaged (it carries its own checksum) is ignored, and rewritten whole by save(). One that is
