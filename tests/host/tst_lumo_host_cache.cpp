@@ -67,6 +67,7 @@ private slots:
     void cacheStartsNoChild();
     void eachFormKeptOnce_data();
     void eachFormKeptOnce();
+    void pageDrawnFromTheCache();
     void damagedCacheIgnored_data();
     void damagedCacheIgnored();
     void cacheWriteFailure();
@@ -266,6 +267,26 @@ void TestLumoHostCache::eachFormKeptOnce()
     QCOMPARE(stat(QFile::encodeName(cache).constData(), &after), 0);
     QCOMPARE(after.st_ino, filled.st_ino);
     QCOMPARE(after.st_mtim.tv_nsec, filled.st_mtim.tv_nsec);
+}
+
+// The home page drawn from what the cache kept is the page drawn from the children's
+// reports: each tile's title, description, image, notifications, and a failed file's tile.
+void TestLumoHostCache::pageDrawnFromTheCache()
+{
+    const QStringList files{moduleCopy("page", "libfine.so"), fixture("notifying_widget"),
+                            fixture("crash_in_constructor")};
+    const QString cache = m_scratch.filePath("page.cache");
+    auto page = [&](const QString &name, const QStringList &options) {
+        const QString image = m_scratch.filePath(name + ".png");
+        ProgramRun::host(options + QStringList{"--screenshot", image} + files).run();
+        return contents(image);
+    };
+    const QByteArray uncached = page("uncached", {});
+    QVERIFY(!uncached.isEmpty());
+    QCOMPARE(page("first", {"--cache", cache}), uncached);
+    QCOMPARE(page("second", {"--cache", cache}), uncached);
+    QCOMPARE(page("json", {"--json", "--cache", cache}), uncached);
+    QCOMPARE(processesStarted(ProgramRun::host(QStringList{"--verbose", "--json", "--cache", cache} + files).run()), 0);
 }
 
 void TestLumoHostCache::damagedCacheIgnored_data()
