@@ -39,10 +39,12 @@ wall() {
     awk -v s="$start" -v e="$end" 'BEGIN {printf "%.3f\n", e - s}'
 }
 
-# median FILE COLUMN UNIT: "M (L to H)" over the column's values.
+# median FILE COLUMN UNIT [DECIMALS]: "M (L to H)" over the column's values, to DECIMALS
+# places (2 unless said).
 median() {
-    sort -n -k"$2" "$1" | awk -v c="$2" -v unit="$3" '{v[NR] = $c} END {
-        printf "%.2f%s (%.2f to %.2f)", v[int((NR + 1) / 2)], unit, v[1], v[NR]
+    sort -n -k"$2" "$1" | awk -v c="$2" -v unit="$3" -v d="${4:-2}" '{v[NR] = $c} END {
+        f = "%." d "f"
+        printf f "%s (" f " to " f ")", v[int((NR + 1) / 2)], unit, v[1], v[NR]
     }'
 }
 value() { sort -n -k"$2" "$1" | awk -v c="$2" '{v[NR] = $c} END {print v[int((NR + 1) / 2)]}'; }

@@ -5,6 +5,7 @@
 
 #include "child_report.h"
 #include "json_report_writer.h"
+#include "kept_report.h"
 #include "logging.h"
 #include "text_report_writer.h"
 
@@ -211,12 +212,22 @@ void InspectCommand::inspectOutOfProcess(const QStringList &files, const Reporte
         scanner.setCache(&cache);
     }
 
+    // The report's form: what a kept report was written in.
+    const QByteArray form = m_options.json ? QByteArray("json") : "text " + m_options.locale.toUtf8();
     scanner.scan(files, [&](int index, const ScanVerdict &verdict) {
         if (!verdict.errors.isEmpty())
             qCDebug(lcHost, "the child for %s wrote: %s", qPrintable(verdict.file), verdict.errors.trimmed().constData());
         if (verdict.cached)
             qCDebug(lcHost, "%s: reported from the cache", qPrintable(verdict.file));
-        reported(index, reportOf(verdict));
+        PluginReport replayed;
+        if (verdict.cached && KeptReport::read(cache.kept(verdict.file, form), &replayed)) {
+            reported(index, replayed, nullptr);
+            return;
+        }
+        QByteArray kept;
+        reported(index, reportOf(verdict), m_options.cache.isEmpty() ? nullptr : &kept);
+        if (!kept.isEmpty())
+            cache.keep(verdict.file, form, kept);
     });
     qCDebug(lcHost, "%d processes started", scanner.processesStarted());
     if (!m_options.cache.isEmpty() && !cache.save(cacheProblem) && cacheProblem->isEmpty())
@@ -270,13 +281,16 @@ QVector<InspectCommand::Inspected> InspectCommand::sortOut(const QVector<PluginS
 void InspectCommand::inspect(const QVector<Inspected> &inspected, InProcess &inProcess,
                              const QString &sandbox, InspectionReports &reports, QString *cacheProblem) const
 {
-    auto reported = [&](int index, const PluginReport &report) {
+    auto reported = [&](int index, const PluginReport &report, QByteArray *kept) {
         const Inspected &each = inspected.at(index);
         if (!m_options.inProcess)
             qCDebug(lcHost, "inspecting %s in a child process", qPrintable(each.found.file));
         PluginReport named = underFileName(report, each.found);
         named.sandbox = sandbox;
-        reports.write(each.place, named);
+        const QByteArray block = reports.write(each.place, named);
+        // A stand-in's name changes from run to run: its report is never found again.
+        if (kept && each.found.name == each.found.file)
+            *kept = KeptReport::write(named, block);
     };
     if (m_options.inProcess) {
         for (int index = 0; index < inspected.size(); ++index) {
@@ -285,7 +299,7 @@ void InspectCommand::inspect(const QVector<Inspected> &inspected, InProcess &inP
             inProcess.journal->begin(name, &inProcess.journalProblem);
             const PluginReport report = inProcess.inspector.inspect(name);
             inProcess.journal->finish(&inProcess.journalProblem);
-            reported(index, report);
+            reported(index, report, nullptr);
         }
         return;
     }

@@ -60,8 +60,11 @@ private:
         LumoPluginHost::CrashJournal *journal;
         QString journalProblem; ///< why the journal could not be written; empty when it could
     };
-    /** Hears the report of the file at index among those inspected. */
-    using Reported = std::function<void(int index, PluginReport report)>;
+    /**
+     * Hears the report of the file at index among those inspected; when kept is not null,
+     * sets it to what the scan cache keeps of the report as written (KeptReport).
+     */
+    using Reported = std::function<void(int index, PluginReport report, QByteArray *kept)>;
 
     /**
      * The files of found to inspect; the host's own report, in reports, of each that no
@@ -81,6 +84,8 @@ private:
     /**
      * Each file in a child of its own (PluginScanner), through the cache when there is one;
      * each report to reported in the order of files, as soon as it and every earlier one are in.
+     * A verdict from the cache comes with the report that an earlier run wrote of it in this
+     * run's form, when there is one, which is written again as it is.
      */
     void inspectOutOfProcess(const QStringList &files, const Reported &reported, QString *cacheProblem) const;
     PluginReport reportOf(const LumoPluginHost::ScanVerdict &verdict) const;

@@ -43,10 +43,10 @@ int InspectionReports::reserve()
     return m_places++;
 }
 
-void InspectionReports::write(int place, const PluginReport &report)
+QByteArray InspectionReports::write(int place, const PluginReport &report)
 {
     writeOwnBefore(place);
-    writeNow(report);
+    return writeNow(report);
 }
 
 void InspectionReports::writeOwnBefore(int place)
@@ -55,23 +55,32 @@ void InspectionReports::writeOwnBefore(int place)
         writeNow(m_own.at(m_nextOwn).report);
 }
 
-void InspectionReports::writeNow(const PluginReport &report)
+QByteArray InspectionReports::writeNow(const PluginReport &report)
 {
     m_allSucceeded = m_allSucceeded && report.ok();
-    const QString file = TextReportWriter::escapeFileName(report.file);
     if (!report.ok())
-        m_err << LUMO_HOST_NAME ": " << file << ": " << TextReportWriter::escape(report.result.message()) << "\n";
+        m_err << LUMO_HOST_NAME ": " << TextReportWriter::escapeFileName(report.file) << ": "
+              << TextReportWriter::escape(report.result.message()) << "\n";
     if (report.ok() && !m_translationLocale.isEmpty() && report.translation.isEmpty())
-        m_err << LUMO_HOST_NAME ": " << file << ": no translation for " << m_options.locale
-              << ", showing the source texts\n";
+        m_err << LUMO_HOST_NAME ": " << TextReportWriter::escapeFileName(report.file) << ": no translation for "
+              << m_options.locale << ", showing the source texts\n";
     m_err.flush();
-    m_tiles.append(tileOf(report));
+    // Only a page drawn shows the tiles.
+    if (!m_options.screenshot.isEmpty() || m_options.show)
+        m_tiles.append(tileOf(report));
     m_failures << LumoPluginHost::reasonKey(report.result.reason());
+    QByteArray block = report.rendered;
+    if (block.isEmpty())
+        block = m_options.json ? JsonReportWriter::inspectionInDocument(report)
+                               : (TextReportWriter::inspection(report, m_skin) + QLatin1Char('\n')).toUtf8();
     if (!m_options.json)
-        m_out.write(TextReportWriter::inspection(report, m_skin) + QLatin1Char('\n'));
+        m_out.write(block);
+    else if (m_written > 0)
+        m_plugins.append(",\n" + block);
     else
-        m_plugins.append((m_written > 0 ? ",\n" : "") + JsonReportWriter::inspectionInDocument(report));
+        m_plugins.append(block);
     ++m_written;
+    return block;
 }
 
 bool InspectionReports::finish(const QJsonValue &sandbox)

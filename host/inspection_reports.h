@@ -36,8 +36,12 @@ public:
     void addOwn(PluginReport report);
     /** Keeps the next place for a file that is inspected; its place, for write(). */
     int reserve();
-    /** Writes the report of the file at place, after the host's own reports before it. */
-    void write(int place, const PluginReport &report);
+    /**
+     * Writes the report of the file at place, after the host's own reports before it; the
+     * report's block as written (PluginReport::rendered when it is set), without what
+     * separates it from the others.
+     */
+    QByteArray write(int place, const PluginReport &report);
 
     /**
      * Writes the host's own reports after the last inspected one, then the JSON document
@@ -46,7 +50,7 @@ public:
      */
     bool finish(const QJsonValue &sandbox);
 
-    /** The home page's tiles, one for each plug-in that was fine, in order. */
+    /** The home page's tiles, one for each plug-in, in order, for a run that draws the page (--screenshot, --show). */
     const QVector<HomePageTile> &tiles() const { return m_tiles; }
 
 private:
@@ -57,7 +61,7 @@ private:
     };
 
     void writeOwnBefore(int place);
-    void writeNow(const PluginReport &report);
+    QByteArray writeNow(const PluginReport &report);
 
     const HostOptions &m_options;
     const QString m_translationLocale;

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 using namespace LumoHost;
 
@@ -34,6 +35,27 @@ bool hasArgument(int argc, char **argv, const char *wanted)
     for (int index = 1; index < argc; ++index) {
         if (std::strcmp(argv[index], wanted) == 0)
             return true;
+    }
+    return false;
+}
+
+// Whether the run may need Qt Gui and Widgets in this process: it draws the page
+// (--screenshot, --show), runs plug-ins here (--in-process), lists Qt's own options
+// (--help-all) or names one of them (-platform, -display...), which only a QApplication
+// takes. Anything else, out of process, needs Qt Core alone: the children build their own
+// application. A file named like such an option costs only the larger start.
+bool needsGui(int argc, char **argv)
+{
+    static const char *const drawing[] = {"--screenshot", "--show", "--in-process", "--help-all"};
+    for (int index = 1; index < argc; ++index) {
+        const char *argument = argv[index];
+        if (argument[0] == '-' && argument[1] != '-' && argument[1] != '\0')
+            return true;
+        for (const char *option : drawing) {
+            const size_t length = std::strlen(option);
+            if (std::strncmp(argument, option, length) == 0 && (argument[length] == '\0' || argument[length] == '='))
+                return true;
+        }
     }
     return false;
 }
@@ -57,7 +79,9 @@ int main(int argc, char **argv)
     if (hasArgument(argc, argv, "--validate-worker"))
         PluginValidator::serve(makeApplication);
 
-    QApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = needsGui(argc, argv)
+                                                      ? std::make_unique<QApplication>(argc, argv)
+                                                      : std::make_unique<QCoreApplication>(argc, argv);
     PlatformStart::finish();
     QCoreApplication::setApplicationName(QStringLiteral(LUMO_HOST_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMO_HOST_VERSION));

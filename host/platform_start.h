@@ -6,7 +6,8 @@
 namespace LumoHost {
 
 /**
- * What lumo-host does around the start of its QApplication. Qt ends the process (qFatal)
+ * What lumo-host does around the start of its application (a QApplication, or Qt Core's
+ * alone for a run that draws nothing and loads no plug-in). Qt ends the process (qFatal)
  * when its platform cannot start: no display, an unknown -platform. Until the application
  * stands, the host keeps Qt's platform messages and, if Qt gives up, says in one line what
  * went wrong and exits as a usage error. A run without a window whose QT_QPA_PLATFORM

@@ -74,8 +74,19 @@ struct PluginReport
     /** With written: how many notifications it holds. */
     int writtenNotifications = 0;
 
+    /**
+     * The report as this run's form writes it, kept from an earlier run (KeptReport), which
+     * the writer writes as it is; empty when the report is to be written. While it is set,
+     * the fields hold only what the host reads beside it: file, result, step, the entry's
+     * title and description, resolvedImage1, translation and writtenNotifications.
+     */
+    QByteArray rendered;
+
     /** How many notifications the plug-in raised. */
-    int notificationCount() const { return written.isEmpty() ? int(notifications.size()) : writtenNotifications; }
+    int notificationCount() const
+    {
+        return written.isEmpty() && rendered.isEmpty() ? int(notifications.size()) : writtenNotifications;
+    }
 };
 
 } // namespace LumoHost

@@ -21,6 +21,8 @@ namespace {
 
 // Read back in pieces of this size, so that no piece costs much memory.
 constexpr size_t pieceBytes = 1 << 20;
+// Written to the file in pieces of about this size, not a system call for each report.
+constexpr int waitingBytes = 64 << 10;
 
 } // namespace
 
@@ -51,6 +53,15 @@ void SpilledText::append(const QByteArray &bytes)
         m_memory += bytes;
         return;
     }
+    m_waiting += bytes;
+    if (m_waiting.size() >= waitingBytes)
+        spill();
+}
+
+void SpilledText::spill()
+{
+    const QByteArray bytes = m_waiting;
+    m_waiting.clear();
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t written = write(m_descriptor, bytes.constData() + done, size_t(bytes.size() - done));
         if (written < 0 && errno == EINTR)
@@ -90,6 +101,8 @@ bool SpilledText::readBack()
 
 bool SpilledText::writeTo(ReportOutput &out, QString *error)
 {
+    if (m_error == 0 && m_descriptor >= 0)
+        spill();
     if (m_error == 0 && m_descriptor < 0) {
         out.write(m_memory);
         return true;

@@ -34,11 +34,14 @@ public:
     bool writeTo(ReportOutput &out, QString *error);
 
 private:
+    // Writes what waits into the file, or into memory once the temporary folder is full.
+    void spill();
     // Moves what the file holds into memory, for a temporary folder that is full.
     bool readBack();
 
     int m_descriptor = -1;
     QByteArray m_memory;
+    QByteArray m_waiting; // for the file, not yet written
     int m_error = 0;
 };
 

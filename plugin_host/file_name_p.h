@@ -23,6 +23,8 @@ public:
     /** bytes as a name, each byte outside valid UTF-8 as U+DC80 + (byte - 0x80). */
     static QString decode(const QByteArray &bytes)
     {
+        if (isAscii(bytes.constData(), bytes.size()))
+            return QString::fromLatin1(bytes);
         QString name;
         const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
         const int size = int(bytes.size());
@@ -63,6 +65,8 @@ public:
     /** The bytes of name, as decode() read them. */
     static QByteArray encode(const QString &name)
     {
+        if (isAscii(name))
+            return name.toLatin1();
         QByteArray bytes;
         int from = 0;
         for (int at = 0; at < name.size(); ++at) {
@@ -86,7 +90,10 @@ public:
     }
 
     /** Whether Qt's own file functions (QFile, QFileInfo, QPluginLoader) reach the file of name. */
-    static bool isQtNameable(const QString &name) { return QFile::encodeName(name) == encode(name); }
+    static bool isQtNameable(const QString &name)
+    {
+        return isAscii(name) || QFile::encodeName(name) == encode(name);
+    }
 
     /** name for people and JSON: each escaped byte as U+FFFD, as Qt itself decodes it. */
     static QString displayed(const QString &name)
@@ -106,6 +113,25 @@ public:
     static QString absolute(const QString &name)
     {
         return QDir::cleanPath(QDir::isAbsolutePath(name) ? name : QDir::currentPath() + QLatin1Char('/') + name);
+    }
+
+    /** Whether name is ASCII alone, which every encoding writes as it is (most names are). */
+    static bool isAscii(const QString &name)
+    {
+        for (const QChar c : name) {
+            if (c.unicode() >= 0x80)
+                return false;
+        }
+        return true;
+    }
+    /** Whether the size bytes at data are ASCII alone. */
+    static bool isAscii(const char *data, qsizetype size)
+    {
+        for (qsizetype at = 0; at < size; ++at) {
+            if (static_cast<unsigned char>(data[at]) >= 0x80)
+                return false;
+        }
+        return true;
     }
 
     /** Whether the character at at is an escaped byte: a lone U+DC80..U+DCFF. */

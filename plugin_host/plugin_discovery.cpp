@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
+#include <QPair>
 #include <QSet>
 
 #include <algorithm>
@@ -38,21 +39,32 @@ public:
     bool firstTime(const QString &path)
     {
         struct stat status;
-        const QString key = ::stat(FileName::encode(path).constData(), &status) == 0
-                                ? QStringLiteral("%1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino))
-                                : absolute(path);
-        if (m_seen.contains(key))
+        if (::stat(FileName::encode(path).constData(), &status) != 0)
+            return firstTimeMissing(absolute(path));
+        const QPair<quint64, quint64> file(quint64(status.st_dev), quint64(status.st_ino));
+        if (m_files.contains(file))
             return false;
-        m_seen.insert(key);
+        m_files.insert(file);
         return true;
     }
 
 private:
-    QSet<QString> m_seen;
+    bool firstTimeMissing(const QString &path)
+    {
+        if (m_missing.contains(path))
+            return false;
+        m_missing.insert(path);
+        return true;
+    }
+
+    QSet<QPair<quint64, quint64>> m_files;
+    QSet<QString> m_missing;
 };
 
 // The names in folder but those of folders and hidden files, as QDir::Files | QDir::System
-// lists them, read by their bytes: QDir leaves out a name that is not valid UTF-8.
+// lists them, read by their bytes: QDir leaves out a name that is not valid UTF-8. The kind
+// that the folder gives is trusted where it is sure (a regular file, a folder); a link or
+// an unknown kind is asked of stat, which follows links as QDir does.
 QStringList entryNames(const QString &folder)
 {
     QStringList names;
@@ -61,16 +73,28 @@ QStringList entryNames(const QString &folder)
     if (!dir)
         return names;
     while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.' || entry->d_type == DT_DIR)
+            continue;
         const QByteArray name(entry->d_name);
         struct stat status;
-        if (name.startsWith('.')
-            || (::stat((path + '/' + name).constData(), &status) == 0 && S_ISDIR(status.st_mode)))
+        if (entry->d_type != DT_REG && ::stat((path + '/' + name).constData(), &status) == 0
+            && S_ISDIR(status.st_mode))
             continue;
         names << FileName::decode(name);
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// QLibrary::isLibrary(name), which on this system takes a name whose suffixes after the
+// first "so" are numbers; a name that ends in its only ".so" is one without asking Qt,
+// which splits every name it is asked about.
+bool isLibrary(const QString &name)
+{
+    if (name.endsWith(QLatin1String(".so")) && !name.contains(QLatin1String(".so.")))
+        return true;
+    return QLibrary::isLibrary(name);
 }
 
 } // namespace
@@ -117,9 +141,9 @@ FoundPlugins PluginDiscovery::find(const QStringList &paths, bool skipMissingFol
 {
     FoundPlugins found;
     SeenFiles seen;
-    auto add = [&](const QString &file) {
+    auto add = [&](const QString &file, const QString &absoluteFile) {
         if (seen.firstTime(file))
-            found.files << absolute(file);
+            found.files << absoluteFile;
     };
     for (const QString &path : paths) {
         const QByteArray bytes = FileName::encode(path);
@@ -129,7 +153,7 @@ FoundPlugins PluginDiscovery::find(const QStringList &paths, bool skipMissingFol
             // A default folder that is not there is no plug-in file either.
             if (skipMissingFolders && !exists)
                 continue;
-            add(path);
+            add(path, absolute(path));
             continue;
         }
         if (::faccessat(AT_FDCWD, bytes.constData(), R_OK | X_OK, AT_EACCESS) != 0) {
@@ -138,10 +162,14 @@ FoundPlugins PluginDiscovery::find(const QStringList &paths, bool skipMissingFol
             continue;
         }
         const QStringList names = entryNames(path);
-        qCDebug(lcPluginHost, "searching %s: %d entries", qPrintable(absolute(path)), int(names.size()));
+        const QString folder = absolute(path);
+        qCDebug(lcPluginHost, "searching %s: %d entries", qPrintable(folder), int(names.size()));
+        // A name in the folder has no slash and is no "." or "..": the clean folder and the
+        // name make a clean path.
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         for (const QString &name : names) {
-            if (QLibrary::isLibrary(name))
-                add(path + QLatin1Char('/') + name);
+            if (isLibrary(name))
+                add(path + QLatin1Char('/') + name, prefix + name);
         }
     }
     return found;

@@ -4,15 +4,17 @@
 #include <LumoPluginHost/scan_cache.h>
 
 #include "elf_file_p.h"
+#include "file_name_p.h"
 #include "library_path_p.h"
 #include "logging_p.h"
+#include "record_reader_p.h"
+#include "record_writer_p.h"
 
-#include <QCryptographicHash>
-#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,12 +29,59 @@ namespace LumoPluginHost {
 namespace {
 
 const char magic[] = "LUMO-PLUGIN-SCAN-CACHE";
-constexpr quint32 formatVersion = 3;
+constexpr quint32 formatVersion = 4;
 // Far above what thousands of verdicts take; a bigger file is not read.
 constexpr qint64 largestCache = 256 << 20;
-// A checksum against damage (not against tampering, which a checksum cannot stop).
-constexpr QCryptographicHash::Algorithm checksum = QCryptographicHash::Md5;
-constexpr int digestSize = 16;
+constexpr int digestSize = 8;
+// A host's report forms (JSON, text in a language or two); more are made again.
+constexpr int mostKeptForms = 4;
+
+constexpr quint64 prime1 = 0x9E3779B185EBCA87ULL;
+constexpr quint64 prime2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr quint64 prime3 = 0x165667B19E3779F9ULL;
+
+quint64 rotated(quint64 value, int bits)
+{
+    return (value << bits) | (value >> (64 - bits));
+}
+
+quint64 mixed(quint64 sum, quint64 word)
+{
+    return rotated(sum + word * prime2, 31) * prime1;
+}
+
+quint64 wordAt(const char *at)
+{
+    return qFromLittleEndian<quint64>(at);
+}
+
+// A checksum against damage (not against tampering, which a checksum cannot stop): 64 bits
+// of multiply-and-rotate rounds over four interleaved lanes of eight bytes, so that any
+// changed, moved or missing byte changes it, at a fraction of MD5's cost over a cache of
+// megabytes, which is most of what a second scan reads.
+QByteArray checksumOf(const char *data, qint64 size)
+{
+    quint64 lanes[4] = {prime1 + prime2, prime2, 0, 0 - prime1};
+    qint64 at = 0;
+    for (; at + 32 <= size; at += 32) {
+        for (int lane = 0; lane < 4; ++lane)
+            lanes[lane] = mixed(lanes[lane], wordAt(data + at + 8 * lane));
+    }
+    quint64 sum = rotated(lanes[0], 1) + rotated(lanes[1], 7) + rotated(lanes[2], 12) + rotated(lanes[3], 18)
+                  + quint64(size);
+    for (; at + 8 <= size; at += 8)
+        sum = rotated(sum ^ mixed(0, wordAt(data + at)), 27) * prime1 + prime3;
+    for (; at < size; ++at)
+        sum = rotated(sum ^ (quint8(data[at]) * prime3), 11) * prime1;
+    sum ^= sum >> 33;
+    sum *= prime2;
+    sum ^= sum >> 29;
+    sum *= prime3;
+    sum ^= sum >> 32;
+    QByteArray digest(digestSize, Qt::Uninitialized);
+    qToLittleEndian(sum, digest.data());
+    return digest;
+}
 
 qint64 nanoseconds(const timespec &time)
 {
@@ -109,7 +158,8 @@ ScanCache::ScanCache(QString file, QByteArray context)
 bool ScanCache::identify(const QString &file, Identity *identity)
 {
     struct stat status;
-    if (stat(QFile::encodeName(file).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    const QByteArray name = FileName::isAscii(file) ? file.toLatin1() : QFile::encodeName(file);
+    if (stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     identity->device = quint64(status.st_dev);
     identity->inode = quint64(status.st_ino);
@@ -206,18 +256,18 @@ bool ScanCache::load(QString *problem)
     const QByteArray bytes = in.readAll();
     if (bytes.size() < digestSize)
         return ignore(QStringLiteral("damaged"));
-    const QByteArray body = bytes.left(bytes.size() - digestSize);
-    if (QCryptographicHash::hash(body, checksum) != bytes.right(digestSize))
+    const qint64 bodySize = bytes.size() - digestSize;
+    if (checksumOf(bytes.constData(), bodySize) != QByteArray::fromRawData(bytes.constData() + bodySize, digestSize))
         return ignore(QStringLiteral("damaged"));
 
-    QDataStream stream(body);
-    stream.setVersion(QDataStream::Qt_5_12);
+    const QByteArray body = QByteArray::fromRawData(bytes.constData(), int(bodySize));
+    RecordReader stream(body);
     QByteArray readMagic;
     quint32 version = 0;
     QByteArray context;
     quint32 count = 0;
     stream >> readMagic >> version >> context >> count;
-    if (stream.status() != QDataStream::Ok || readMagic != magic || version != formatVersion)
+    if (!stream.ok() || readMagic != magic || version != formatVersion)
         return ignore(QStringLiteral("not a cache of this form"));
     if (context != m_context)
         return ignore(QStringLiteral("written by another host or with other options"));
@@ -235,7 +285,7 @@ bool ScanCache::load(QString *problem)
             >> verdict.signalName >> exitCode >> verdict.problem;
         quint32 libraries = 0;
         stream >> libraries;
-        if (stream.status() != QDataStream::Ok || libraries > quint32(mostWatchedLibraries))
+        if (!stream.ok() || libraries > quint32(mostWatchedLibraries))
             return ignore(QStringLiteral("damaged"));
         for (quint32 at = 0; at < libraries; ++at) {
             Library library;
@@ -243,8 +293,15 @@ bool ScanCache::load(QString *problem)
                 >> library.identity.modified >> library.identity.changed;
             entry.libraries << library;
         }
+        quint32 forms = 0;
+        stream >> forms;
+        if (!stream.ok() || forms > quint32(mostKeptForms))
+            return ignore(QStringLiteral("damaged"));
+        entry.kept.resize(int(forms));
+        for (Kept &kept : entry.kept)
+            stream >> kept.form >> kept.bytes;
         const Reason reason = reasonFromKey(key);
-        if (stream.status() != QDataStream::Ok || ending < int(ScanVerdict::Ending::Reported)
+        if (!stream.ok() || ending < int(ScanVerdict::Ending::Reported)
             || ending >= int(ScanVerdict::Ending::NotStarted) || (reason == Reason::None) != key.isEmpty()
             || (reason == Reason::None) != message.isEmpty() || m_entries.contains(path))
             return ignore(QStringLiteral("damaged"));
@@ -269,15 +326,16 @@ bool ScanCache::lookup(const QString &file, ScanVerdict *verdict)
         m_seen.remove(file);
         return false;
     }
-    const auto entry = m_entries.constFind(file);
-    if (entry == m_entries.constEnd() || !(entry->identity == seen.identity) || !unchanged(entry->libraries)) {
+    const auto entry = m_entries.find(file);
+    if (entry == m_entries.end() || !(entry->identity == seen.identity) || !unchanged(entry->libraries)) {
         // What the file would load from is read before it is inspected, as the file's identity is.
         seen.libraries = librariesOf(file);
         m_seen.insert(file, seen);
         return false;
     }
-    seen.libraries = entry->libraries;
-    m_seen.insert(file, seen);
+    // remember() finds the identity in the entry.
+    m_seen.remove(file);
+    entry->current = true;
     *verdict = entry->verdict;
     verdict->file = file;
     verdict->cached = true;
@@ -292,9 +350,13 @@ void ScanCache::remember(const ScanVerdict &verdict)
     Entry entry;
     // The file as it was before it was inspected; a file changed since is inspected again.
     const auto seen = m_seen.constFind(verdict.file);
+    const auto found = m_entries.constFind(verdict.file);
     if (seen != m_seen.constEnd()) {
         entry.identity = seen->identity;
         entry.libraries = seen->libraries;
+    } else if (found != m_entries.constEnd() && found->current) {
+        entry.identity = found->identity;
+        entry.libraries = found->libraries;
     } else if (identify(verdict.file, &entry.identity)) {
         entry.libraries = librariesOf(verdict.file);
     } else {
@@ -304,19 +366,51 @@ void ScanCache::remember(const ScanVerdict &verdict)
     entry.verdict.errors.clear();
     entry.verdict.cached = true;
     entry.fresh = true;
+    entry.current = true;
     m_entries.insert(verdict.file, entry);
     m_changed = true;
+}
+
+void ScanCache::keep(const QString &file, const QByteArray &form, const QByteArray &bytes)
+{
+    const auto entry = m_entries.find(file);
+    if (entry == m_entries.end() || !entry->current)
+        return;
+    for (Kept &kept : entry->kept) {
+        if (kept.form == form) {
+            m_changed = m_changed || kept.bytes != bytes;
+            kept.bytes = bytes;
+            return;
+        }
+    }
+    if (entry->kept.size() >= mostKeptForms)
+        entry->kept.removeFirst();
+    entry->kept.append({form, bytes});
+    m_changed = true;
+}
+
+QByteArray ScanCache::kept(const QString &file, const QByteArray &form) const
+{
+    const auto entry = m_entries.constFind(file);
+    if (entry == m_entries.constEnd() || !entry->current)
+        return QByteArray();
+    for (const Kept &kept : entry->kept) {
+        if (kept.form == form)
+            return kept.bytes;
+    }
+    return QByteArray();
 }
 
 bool ScanCache::save(QString *error) const
 {
     QByteArray body;
-    QDataStream stream(&body, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_12);
+    RecordWriter stream(&body);
     QVector<QString> kept;
     for (auto entry = m_entries.constBegin(); entry != m_entries.constEnd(); ++entry) {
         Identity now;
-        if (entry->fresh || (identify(entry.key(), &now) && now == entry->identity && unchanged(entry->libraries)))
+        // A file that lookup() found unchanged is not asked again.
+        if (entry->fresh || entry->current
+            || (identify(entry.key(), &now) && now == entry->identity && unchanged(entry->libraries)))
             kept << entry.key();
     }
     // Nothing new and nothing forgotten: the file read stays as it is.
@@ -334,6 +428,9 @@ bool ScanCache::save(QString *error) const
         for (const Library &library : entry.libraries)
             stream << library.path << library.identity.device << library.identity.inode << library.identity.size
                    << library.identity.modified << library.identity.changed;
+        stream << quint32(entry.kept.size());
+        for (const Kept &kept : entry.kept)
+            stream << kept.form << kept.bytes;
     }
 
     // Written beside the cache and renamed over it: a rename replaces a link instead of
@@ -349,7 +446,7 @@ bool ScanCache::save(QString *error) const
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    const QByteArray digest = QCryptographicHash::hash(body, checksum);
+    const QByteArray digest = checksumOf(body.constData(), body.size());
     const bool written = fchmod(descriptor, S_IRUSR | S_IWUSR) == 0 && writeAll(descriptor, body)
                          && writeAll(descriptor, digest) && fsync(descriptor) == 0;
     const int writeErrno = errno;

@@ -276,6 +276,8 @@ load_goal=1.026
     echo
     SUMMARY="$summary" HANG_PLUGIN="$build/tests/fixtures/libhang_in_get_widget_plugin.so" \
         sh bench/isolation.sh "$host" "$module_file" "$scratch/isolation"
+    sh bench/cache_scan.sh "$host" "$module_file" "$scratch/cache"
+    echo
 } > "$top/section-$major.md"
 }
 

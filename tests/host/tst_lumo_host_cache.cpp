@@ -65,6 +65,9 @@ private slots:
     void cacheFileLeftAsItWas();
     void goneFilesForgotten();
     void cacheStartsNoChild();
+    void eachFormKeptOnce_data();
+    void eachFormKeptOnce();
+    void pageDrawnFromTheCache();
     void damagedCacheIgnored_data();
     void damagedCacheIgnored();
     void cacheWriteFailure();
@@ -219,6 +222,71 @@ void TestLumoHostCache::cacheStartsNoChild()
     QCOMPARE(processesStarted(changed), 1);
     QCOMPARE(changed.out, first.out);
     QCOMPARE(processesStarted(ProgramRun::host(arguments).run()), 0);
+}
+
+void TestLumoHostCache::eachFormKeptOnce_data()
+{
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::newRow("JSON, then text") << QStringList{"--json"} << QStringList();
+    QTest::newRow("text, then JSON") << QStringList() << QStringList{"--json"};
+}
+
+// A cache made by one report form serves the other: its second run starts no child and
+// writes what a run without the cache writes, byte for byte, keeping that form beside the
+// first, so that a third run of either leaves the cache as it is.
+void TestLumoHostCache::eachFormKeptOnce()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    const QString tag = QTest::currentDataTag();
+    const QStringList files{moduleCopy("forms", "libfine.so"), fixture("crash_in_constructor"),
+                            fixture("unresolved_symbol")};
+    const QString cache = m_scratch.filePath(tag + ".cache");
+    const Run uncached = ProgramRun::host(second + files).run();
+    QCOMPARE(uncached.exitCode, 1);
+    QCOMPARE(ProgramRun::host(first + QStringList{"--cache", cache} + files).run().exitCode, 1);
+    struct stat made;
+    QCOMPARE(stat(QFile::encodeName(cache).constData(), &made), 0);
+
+    const QStringList cached = second + QStringList{"--cache", cache} + files;
+    for (int run = 0; run < 2; ++run) {
+        const Run other = ProgramRun::host(cached).run();
+        QCOMPARE(other.exitCode, uncached.exitCode);
+        QCOMPARE(other.out, uncached.out);
+        QCOMPARE(other.err, uncached.err);
+    }
+    QCOMPARE(processesStarted(ProgramRun::host(QStringList{"--verbose"} + cached).run()), 0);
+    // Written again once, for the form it did not hold, and left alone since.
+    struct stat filled;
+    QCOMPARE(stat(QFile::encodeName(cache).constData(), &filled), 0);
+    QVERIFY(filled.st_ino != made.st_ino);
+    const Run again = ProgramRun::host(first + QStringList{"--cache", cache} + files).run();
+    QCOMPARE(again.exitCode, 1);
+    struct stat after;
+    QCOMPARE(stat(QFile::encodeName(cache).constData(), &after), 0);
+    QCOMPARE(after.st_ino, filled.st_ino);
+    QCOMPARE(after.st_mtim.tv_nsec, filled.st_mtim.tv_nsec);
+}
+
+// The home page drawn from what the cache kept is the page drawn from the children's
+// reports: each tile's title, description, image, notifications, and a failed file's tile.
+void TestLumoHostCache::pageDrawnFromTheCache()
+{
+    const QStringList files{moduleCopy("page", "libfine.so"), fixture("notifying_widget"),
+                            fixture("crash_in_constructor")};
+    const QString cache = m_scratch.filePath("page.cache");
+    auto page = [&](const QString &name, const QStringList &options) {
+        const QString image = m_scratch.filePath(name + ".png");
+        ProgramRun::host(options + QStringList{"--screenshot", image} + files).run();
+        return contents(image);
+    };
+    const QByteArray uncached = page("uncached", {});
+    QVERIFY(!uncached.isEmpty());
+    QCOMPARE(page("first", {"--cache", cache}), uncached);
+    QCOMPARE(page("second", {"--cache", cache}), uncached);
+    QCOMPARE(page("json", {"--json", "--cache", cache}), uncached);
+    QCOMPARE(processesStarted(ProgramRun::host(QStringList{"--verbose", "--json", "--cache", cache} + files).run()), 0);
 }
 
 void TestLumoHostCache::damagedCacheIgnored_data()

@@ -23,7 +23,8 @@ namespace LumoPluginHost {
  * identity, or as absent, and a verdict is forgotten when any of them changes, goes or
  * appears. Give it to PluginScanner::setCache(), so that a second scan of unchanged files starts
  * no process, and a host that a plug-in brought down does not load that plug-in again until
- * its file changes.
+ * its file changes. Beside a verdict, a host may keep what it made of it (keep(), kept()), so
+ * that a second scan need not make it again.
  *
  * The cache file is not trusted blindly: one that others may write, or whose content is
  * damaged (it carries its own checksum) is ignored, and rewritten whole by save(). One that is
@@ -56,6 +57,17 @@ public:
 
     /** Remembers verdict for its file until the file changes; a NotStarted or NotConfined one is not kept. */
     void remember(const ScanVerdict &verdict);
+
+    /**
+     * Keeps bytes beside the verdict of file that this run remembered or found by lookup():
+     * what a host made of it in a form of its own (its report, written whole), for a later
+     * run that finds the same verdict to use as they are. Each form is kept once a file (a
+     * few forms at most, the oldest forgotten), and goes with the verdict; a file with no
+     * such verdict keeps nothing.
+     */
+    void keep(const QString &file, const QByteArray &form, const QByteArray &bytes);
+    /** What keep() kept for the verdict of file in form, empty when nothing. */
+    QByteArray kept(const QString &file, const QByteArray &form) const;
 
     /**
      * Writes the cache file whole, or not at all (a new file renamed over it), readable and writable by its
@@ -103,12 +115,20 @@ private:
         Identity identity;
         QVector<Library> libraries;
     };
+    // What a host made of a verdict in one of its forms.
+    struct Kept
+    {
+        QByteArray form;
+        QByteArray bytes;
+    };
     struct Entry
     {
         Identity identity;
         QVector<Library> libraries;
         ScanVerdict verdict;
-        bool fresh = false; // remembered in this run
+        QVector<Kept> kept;
+        bool fresh = false;   // remembered in this run
+        bool current = false; // remembered or found unchanged in this run
     };
     static bool identify(const QString &file, Identity *identity);
     static QVector<Library> librariesOf(const QString &file);
