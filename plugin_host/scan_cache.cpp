@@ -4,6 +4,7 @@
 #include <LumoPluginHost/scan_cache.h>
 
 #include "elf_file_p.h"
+#include "file_name_p.h"
 #include "logging_p.h"
 
 #include <QCryptographicHash>
@@ -113,7 +114,7 @@ ScanCache::ScanCache(QString file, QByteArray context)
 bool ScanCache::identify(const QString &file, Identity *identity)
 {
     struct stat status;
-    if (stat(QFile::encodeName(file).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (stat(FileName::encode(file).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     identity->device = quint64(status.st_dev);
     identity->inode = quint64(status.st_ino);
