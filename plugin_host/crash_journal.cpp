@@ -169,11 +169,13 @@ struct CrashJournal::Record
         return std::any_of(ended.begin(), ended.end(),
                            [this](const Ended &each) { return each.pid == pid && each.start == start; });
     }
-    // The file is still the build that was marked.
+    // The file is still the build that was marked. Its status-change time is not asked: a
+    // host that loads it under a stand-in's name links it, which changes that time in every run.
     bool unchanged() const
     {
         ScanCache::Identity now;
-        return ScanCache::identify(file, &now) && now == identity;
+        return ScanCache::identify(file, &now) && now.device == identity.device && now.inode == identity.inode
+            && now.size == identity.size && now.modified == identity.modified;
     }
 
     QByteArray line() const

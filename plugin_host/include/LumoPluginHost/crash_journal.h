@@ -21,9 +21,9 @@ namespace LumoPluginHost {
  * (stepObserver()), and clears the mark when it is done with the plug-in (finish()). A mark
  * that a later start finds, left by a process that no longer runs, is a plug-in that never
  * finished: refusal() refuses it with Reason::CrashedBefore, naming the step it was in, until
- * its file changes (another build: its path, device, inode, size, modification and
- * status-change times, as ScanCache tells them) or the host lets it run again (forget(), or
- * the journal's line or file removed).
+ * its file changes (another build: its path, device, inode, size or modification time; not
+ * its status-change time, which a link to it changes) or the host lets it run again
+ * (forget(), or the journal's line or file removed).
  *
  * The journal is a small text file, by default in the host's state folder (defaultFile()).
  * Every change is read, changed and written whole under a lock of its folder, through a
