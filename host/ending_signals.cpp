@@ -13,7 +13,7 @@ namespace LumoHost {
 
 namespace {
 
-const int endingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+const int endingSignals[] = { SIGHUP, SIGINT, SIGTERM };
 constexpr std::size_t signalCount = sizeof endingSignals / sizeof *endingSignals;
 // The actions before the first EndingSignals came, put back when the last goes.
 struct sigaction previousActions[signalCount];

@@ -86,7 +86,7 @@ QString canonical(const QString &plugin)
 // The file that an ending signal makes beside the journal, spelled out while a plug-in is
 // marked so that endedBySignal() only has to create it.
 char endedFile[PATH_MAX];
-std::atomic<bool> endedArmed{false};
+std::atomic<bool> endedArmed { false };
 
 QString endedPrefix(const QString &journal)
 {
@@ -112,14 +112,15 @@ std::vector<Ended> endedOwners(const QString &journal)
     const QString prefix = endedPrefix(journal);
     const QDir folder = QFileInfo(journal).absoluteDir();
     std::vector<Ended> ended;
-    for (const QString &name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString &name :
+         folder.entryList({ prefix + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System)) {
         // pid-start, the start -1 where it was unknown.
         const QString owner = name.mid(prefix.size());
         const int dash = owner.indexOf(QLatin1Char('-'));
         bool pidRead = false;
         bool startRead = false;
-        const Ended each{owner.left(dash).toLongLong(&pidRead), owner.mid(dash + 1).toLongLong(&startRead),
-                         folder.filePath(name)};
+        const Ended each { owner.left(dash).toLongLong(&pidRead), owner.mid(dash + 1).toLongLong(&startRead),
+                           folder.filePath(name) };
         const bool own = each.pid == qint64(::getpid()) && each.start == ownStart();
         if (dash > 0 && pidRead && startRead && !own && !runs(each.pid, each.start))
             ended.push_back(each);

@@ -124,7 +124,8 @@ bool copyToName(const QString &from, const QByteArray &to)
 {
     const QByteArray bytes = contents(from);
     const int descriptor = ::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-    const bool written = descriptor >= 0 && ::write(descriptor, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    const bool written
+        = descriptor >= 0 && ::write(descriptor, bytes.constData(), size_t(bytes.size())) == bytes.size();
     return descriptor >= 0 && ::close(descriptor) == 0 && written && !bytes.isEmpty();
 }
 
