@@ -4,6 +4,7 @@
 #include "inspect_command.h"
 
 #include "child_report.h"
+#include "ending_signals.h"
 #include "json_report_writer.h"
 #include "kept_report.h"
 #include "logging.h"
@@ -261,7 +262,7 @@ QVector<InspectCommand::Inspected> InspectCommand::sortOut(const QVector<PluginS
     QVector<Inspected> inspected;
     for (const PluginSearch::Found &each : found) {
         const LumoPluginHost::Result refused
-            = each.problem.isOk() && inProcess.journal ? inProcess.journal->refusal(each.name) : each.problem;
+            = each.problem.isOk() && inProcess.journal ? inProcess.journal->refusal(each.file) : each.problem;
         if (!refused.isOk()) {
             PluginReport report;
             report.file = each.file;
@@ -293,11 +294,14 @@ void InspectCommand::inspect(const QVector<Inspected> &inspected, InProcess &inP
             *kept = KeptReport::write(named, block);
     };
     if (m_options.inProcess) {
+        // A host stopped (Ctrl-C, a logout, a shutdown) is no crash of the plug-in it was in.
+        const EndingSignals stopped(&LumoPluginHost::CrashJournal::endedBySignal);
         for (int index = 0; index < inspected.size(); ++index) {
-            const QString &name = inspected.at(index).found.name;
-            qCDebug(lcHost, "inspecting %s in this process", qPrintable(inspected.at(index).found.file));
-            inProcess.journal->begin(name, &inProcess.journalProblem);
-            const PluginReport report = inProcess.inspector.inspect(name);
+            const PluginSearch::Found &found = inspected.at(index).found;
+            qCDebug(lcHost, "inspecting %s in this process", qPrintable(found.file));
+            // Kept by the file's own name: a stand-in's is another in every run.
+            inProcess.journal->begin(found.file, &inProcess.journalProblem);
+            const PluginReport report = inProcess.inspector.inspect(found.name);
             inProcess.journal->finish(&inProcess.journalProblem);
             reported(index, report, nullptr);
         }
@@ -337,11 +341,12 @@ int InspectCommand::run() const
     inspect(inspected, inProcess, m_options.inProcess ? QStringLiteral("none (--in-process)") : inForce.describe(),
             reports, &cacheProblem);
     bool allSucceeded = reports.finish(m_options.inProcess ? QJsonValue() : QJsonValue(inForce.toJson()));
-    if (!inProcess.journalProblem.isEmpty()) {
+    // The run's verdict is the plug-ins': a journal that cannot be kept (a service's user
+    // without a home) only makes this host forget, and says so.
+    if (!inProcess.journalProblem.isEmpty())
         QTextStream(stderr) << LUMO_HOST_NAME ": cannot write the crash journal "
-                            << TextReportWriter::escape(journal.fileName()) << ": " << inProcess.journalProblem << "\n";
-        allSucceeded = false;
-    }
+                            << TextReportWriter::escape(journal.fileName()) << ": " << inProcess.journalProblem
+                            << "\n";
     if (!cacheProblem.isEmpty()) {
         QTextStream(stderr) << LUMO_HOST_NAME ": cannot write the cache " << TextReportWriter::escape(m_options.cache)
                             << ": " << cacheProblem << "\n";

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -27,8 +26,6 @@ namespace {
 // it, spelled out where a handler may read them without allocating.
 char folderToRemove[PATH_MAX];
 std::atomic<int> standInsToRemove { 0 };
-const int endingSignals[] = { SIGHUP, SIGINT, SIGTERM };
-struct sigaction previousActions[3];
 
 // The stand-in's name, number count in folder, into out (at least PATH_MAX + 32 bytes).
 // Async-signal-safe.
@@ -62,23 +59,6 @@ void removeStandIns()
         unlink(name);
     }
     rmdir(folderToRemove);
-}
-
-void onEndingSignal(int number)
-{
-    removeStandIns();
-    // Then what was there before: the engine's ending of the children, or the default end.
-    for (size_t index = 0; index < sizeof endingSignals / sizeof *endingSignals; ++index) {
-        if (endingSignals[index] != number)
-            continue;
-        const struct sigaction &previous = previousActions[index];
-        if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && !(previous.sa_flags & SA_SIGINFO)) {
-            previous.sa_handler(number);
-            return;
-        }
-    }
-    signal(number, SIG_DFL);
-    raise(number);
 }
 
 // Copies the file at from to the new file to, its holes kept, through the kernel where it
@@ -127,10 +107,9 @@ StandInNames::~StandInNames()
     if (m_folder.isEmpty())
         return;
     removeStandIns();
-    for (size_t index = 0; index < sizeof endingSignals / sizeof *endingSignals; ++index)
-        sigaction(endingSignals[index], &previousActions[index], nullptr);
     folderToRemove[0] = '\0';
     standInsToRemove = 0;
+    m_endingSignals.reset();
 }
 
 bool StandInNames::makeFolder()
@@ -142,17 +121,7 @@ bool StandInNames::makeFolder()
         return false;
     m_folder = folder;
     std::memcpy(folderToRemove, folder.constData(), size_t(folder.size()) + 1);
-    struct sigaction action = {};
-    action.sa_handler = onEndingSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int number : endingSignals)
-        sigaddset(&action.sa_mask, number);
-    for (size_t index = 0; index < sizeof endingSignals / sizeof *endingSignals; ++index) {
-        sigaction(endingSignals[index], nullptr, &previousActions[index]);
-        // A signal ignored from the start (nohup) stays ignored.
-        if (previousActions[index].sa_handler != SIG_IGN)
-            sigaction(endingSignals[index], &action, nullptr);
-    }
+    m_endingSignals.emplace(removeStandIns);
     return true;
 }
 

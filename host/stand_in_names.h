@@ -3,8 +3,12 @@
 
 #pragma once
 
+#include "ending_signals.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace LumoHost {
 
@@ -13,8 +17,8 @@ namespace LumoHost {
  * folder of the host's own under the temporary folder, made with the first of them: a hard
  * link to the file, or where none can be made (another file system), a copy streamed by the
  * kernel that keeps the file's holes, so that no file costs the host memory. The folder and
- * everything in it go when this goes, and when SIGHUP, SIGINT or SIGTERM ends the host;
- * only a SIGKILL, which no process sees, leaves them behind. One at a time in a process.
+ * everything in it go when this goes, and when SIGHUP, SIGINT or SIGTERM ends the host
+ * (EndingSignals); only a SIGKILL, which no process sees, leaves them behind. One at a time in a process.
  */
 class StandInNames final
 {
@@ -35,6 +39,7 @@ private:
 
     QByteArray m_folder;
     int m_count = 0;
+    std::optional<EndingSignals> m_endingSignals;
 };
 
 } // namespace LumoHost

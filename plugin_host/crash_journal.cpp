@@ -15,7 +15,10 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -62,10 +65,67 @@ qint64 ownStart()
     return start;
 }
 
+// Whether the process pid that started at start still runs; a start of -1 (no /proc to tell
+// it by) is never taken for one that runs, so that a crash is never taken for a running host.
+bool runs(qint64 pid, qint64 start)
+{
+    return start >= 0 && startOf(pid) == start;
+}
+
+// plugin's path with its links resolved by the bytes of its name: QFileInfo goes through Qt's
+// encoding, which loses the escaped bytes of a name that is not UTF-8.
 QString canonical(const QString &plugin)
 {
-    const QString path = QFileInfo(plugin).canonicalFilePath();
-    return path.isEmpty() ? FileName::absolute(plugin) : path;
+    const QString absolute = FileName::absolute(plugin);
+    char *resolved = ::realpath(FileName::encode(absolute).constData(), nullptr);
+    const QString path = resolved ? FileName::decode(resolved) : absolute;
+    std::free(resolved);
+    return path;
+}
+
+// The file that an ending signal makes beside the journal, spelled out while a plug-in is
+// marked so that endedBySignal() only has to create it.
+char endedFile[PATH_MAX];
+std::atomic<bool> endedArmed { false };
+
+QString endedPrefix(const QString &journal)
+{
+    return QFileInfo(journal).fileName() + QStringLiteral(".ended-");
+}
+
+QString endedName(const QString &journal, qint64 pid, qint64 start)
+{
+    return journal + QStringLiteral(".ended-%1-%2").arg(pid).arg(start);
+}
+
+// The processes that an ending signal ended while they had a plug-in marked, and that are
+// gone: each as (pid, start), and the file that says it.
+struct Ended
+{
+    qint64 pid;
+    qint64 start;
+    QString file;
+};
+
+std::vector<Ended> endedOwners(const QString &journal)
+{
+    const QString prefix = endedPrefix(journal);
+    const QDir folder = QFileInfo(journal).absoluteDir();
+    std::vector<Ended> ended;
+    for (const QString &name :
+         folder.entryList({ prefix + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System)) {
+        // pid-start, the start -1 where it was unknown.
+        const QString owner = name.mid(prefix.size());
+        const int dash = owner.indexOf(QLatin1Char('-'));
+        bool pidRead = false;
+        bool startRead = false;
+        const Ended each { owner.left(dash).toLongLong(&pidRead), owner.mid(dash + 1).toLongLong(&startRead),
+                           folder.filePath(name) };
+        const bool own = each.pid == qint64(::getpid()) && each.start == ownStart();
+        if (dash > 0 && pidRead && startRead && !own && !runs(each.pid, each.start))
+            ended.push_back(each);
+    }
+    return ended;
 }
 
 // The journal's folder, locked while one host reads, changes and writes the journal.
@@ -103,12 +163,20 @@ struct CrashJournal::Record
     QString file;
 
     bool isOwn() const { return pid == qint64(::getpid()) && start == ownStart(); }
-    bool ownerAlive() const { return isOwn() || startOf(pid) == start; }
-    // The file is still the build that was marked.
+    bool ownerAlive() const { return isOwn() || runs(pid, start); }
+    // Its process is gone, ended by a signal (endedBySignal()): a host stopped, no crash.
+    bool endedBySignal(const std::vector<Ended> &ended) const
+    {
+        return std::any_of(ended.begin(), ended.end(),
+                           [this](const Ended &each) { return each.pid == pid && each.start == start; });
+    }
+    // The file is still the build that was marked. Its status-change time is not asked: a
+    // host that loads it under a stand-in's name links it, which changes that time in every run.
     bool unchanged() const
     {
         ScanCache::Identity now;
-        return ScanCache::identify(file, &now) && now == identity;
+        return ScanCache::identify(file, &now) && now.device == identity.device && now.inode == identity.inode
+            && now.size == identity.size && now.modified == identity.modified;
     }
 
     QByteArray line() const
@@ -146,28 +214,39 @@ struct CrashJournal::Record
 
 namespace {
 
-// The records of the journal in file; false, with problem, for what could not be read.
+// What readRecords() made of a journal's file.
+enum class Read {
+    Whole, // every line, or no file: no mark
+    Partly, // a journal with lines that are no marks, or an empty file: nothing to lose by writing it anew
+    Not, // not read, or not a journal of ours: another host's marks or another's file, to be left as it is
+};
+
+// The records of the journal in file; with problem for what could not be read.
 template <typename Record>
-bool readRecords(const QString &file, std::vector<Record> *records, QString *problem)
+Read readRecords(const QString &file, std::vector<Record> *records, QString *problem)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         if (in.error() == QFileDevice::OpenError && !QFileInfo::exists(file))
-            return true;
+            return Read::Whole;
         *problem = in.errorString();
-        return false;
+        return Read::Not;
     }
     const QByteArray content = in.read(largestJournal + 1);
     if (content.size() > largestJournal) {
         *problem = QStringLiteral("larger than a journal");
-        return false;
+        return Read::Not;
+    }
+    if (content.isEmpty()) {
+        *problem = QStringLiteral("empty");
+        return Read::Partly;
     }
     QList<QByteArray> lines = content.split('\n');
     // What follows the last line's end is a torn line, or nothing.
     const QByteArray torn = lines.takeLast();
     if (lines.isEmpty() || lines.first() != header) {
-        *problem = content.isEmpty() ? QStringLiteral("empty") : QStringLiteral("not a crash journal");
-        return false;
+        *problem = QStringLiteral("not a crash journal");
+        return Read::Not;
     }
     int unreadable = torn.isEmpty() ? 0 : 1;
     for (int index = 1; index < lines.size(); ++index) {
@@ -179,9 +258,9 @@ bool readRecords(const QString &file, std::vector<Record> *records, QString *pro
     }
     if (unreadable > 0) {
         *problem = QStringLiteral("%1 unreadable lines skipped").arg(unreadable);
-        return false;
+        return Read::Partly;
     }
-    return true;
+    return Read::Whole;
 }
 
 } // namespace
@@ -207,9 +286,10 @@ bool CrashJournal::load(QString *problem)
     m_loaded.clear();
     QString why;
     std::vector<Record> records;
-    const bool intact = readRecords(m_file, &records, &why);
+    const bool intact = readRecords(m_file, &records, &why) == Read::Whole;
+    const std::vector<Ended> ended = endedOwners(m_file);
     for (const Record &record : records) {
-        if (!record.isOwn())
+        if (!record.isOwn() && !record.endedBySignal(ended))
             m_loaded.push_back(record);
     }
     if (!intact) {
@@ -257,6 +337,13 @@ bool CrashJournal::begin(const QString &plugin, QString *error)
     ScanCache::identify(record.file, &record.identity);
     m_running = {record};
     m_stepError.clear();
+    // Spelled out before the mark is written: a signal in between leaves a file that marks nothing.
+    const QByteArray ended = FileName::encode(endedName(FileName::absolute(m_file), record.pid, record.start));
+    endedArmed = false;
+    if (ended.size() < PATH_MAX) {
+        std::memcpy(endedFile, ended.constData(), size_t(ended.size()) + 1);
+        endedArmed = true;
+    }
     return update(
         [&record](std::vector<Record> &records) {
             // This mark takes the place of the earlier runs' marks of the same file.
@@ -310,6 +397,8 @@ bool CrashJournal::finish(QString *error)
                           records.end());
         },
         error);
+    // Only once the mark is gone: a signal before then must still say that it was no crash.
+    endedArmed = false;
     if (written && !m_stepError.isEmpty() && error)
         *error = m_stepError;
     const bool clean = written && m_stepError.isEmpty();
@@ -345,9 +434,15 @@ bool CrashJournal::update(const Change &change, QString *error)
     if (!lock.isLocked())
         return failed(QStringLiteral("cannot lock the folder %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
 
-    // What cannot be read is no mark to keep: the journal is written anew without it.
+    // Lines of a journal that cannot be read are no marks to keep: it is written anew without
+    // them. A file that is no journal of ours is left as it is.
     std::vector<Record> records;
-    readRecords(m_file, &records, &why);
+    if (readRecords(m_file, &records, &why) == Read::Not)
+        return failed(QStringLiteral("%1, left as it is").arg(why));
+    const std::vector<Ended> ended = endedOwners(m_file);
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [&ended](const Record &each) { return each.endedBySignal(ended); }),
+                  records.end());
     change(records);
     // A mark whose process is gone and whose file changed or went can refuse nothing.
     records.erase(std::remove_if(records.begin(), records.end(),
@@ -368,7 +463,18 @@ bool CrashJournal::update(const Change &change, QString *error)
     }
     if (!out.commit())
         return failed(out.errorString());
+    for (const Ended &each : ended)
+        ::unlink(FileName::encode(each.file).constData());
     return true;
+}
+
+void CrashJournal::endedBySignal()
+{
+    if (!endedArmed.load())
+        return;
+    const int descriptor = ::open(endedFile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor >= 0)
+        ::close(descriptor);
 }
 
 } // namespace LumoPluginHost

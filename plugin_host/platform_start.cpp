@@ -24,8 +24,11 @@ void provideRuntimeDir()
         return;
     const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(uint(getuid()));
     mkdir(dir.constData(), 0700);
+    // Not through a link: another user may plant one in the shared temporary folder, to a
+    // private folder of ours that is not this one. Once ours, the folder's sticky bit keeps
+    // it there.
     struct stat status;
-    if (stat(dir.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid()
+    if (lstat(dir.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid()
         && (status.st_mode & 0777) == 0700)
         qputenv("XDG_RUNTIME_DIR", dir);
 }

@@ -158,7 +158,7 @@ ScanCache::ScanCache(QString file, QByteArray context)
 bool ScanCache::identify(const QString &file, Identity *identity)
 {
     struct stat status;
-    const QByteArray name = FileName::isAscii(file) ? file.toLatin1() : QFile::encodeName(file);
+    const QByteArray name = FileName::isAscii(file) ? file.toLatin1() : FileName::encode(file);
     if (stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     identity->device = quint64(status.st_dev);

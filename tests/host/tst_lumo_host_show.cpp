@@ -3,7 +3,8 @@
 
 // lumo-host --show in a real X server (Xvfb, started here): the window opens, a capture
 // of the display shows the same home page as the offscreen screenshot, and the window
-// closes by itself with --quit-after.
+// closes by itself with --quit-after; a plug-in that took the host down in process is not
+// shown.
 
 #include "program_run.h"
 
@@ -51,6 +52,7 @@ class TestLumoHostShow : public QObject
 
 private slots:
     void windowShowsTheHomePage();
+    void refusesWhatTookTheHostDown();
 };
 
 void TestLumoHostShow::windowShowsTheHomePage()
@@ -91,6 +93,31 @@ void TestLumoHostShow::windowShowsTheHomePage()
     QVERIFY(shown.finished);
     QVERIFY2(shown.exitCode == 0, shown.err.constData());
     QVERIFY2(shown.err.isEmpty(), shown.err.constData());
+}
+
+void TestLumoHostShow::refusesWhatTookTheHostDown()
+{
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString state = scratch.filePath("state");
+    const QString crashing = QStringLiteral(FIXTURE_DIR "/libabort_in_create_ui_plugin.so");
+    const ProgramRun::Result down = ProgramRun::host({"--lang", "C", "--in-process", crashing})
+                                        .set("QT_QPA_PLATFORM", "offscreen")
+                                        .set("XDG_STATE_HOME", state)
+                                        .run();
+    QVERIFY2(!down.cutShort && !down.finished, down.err.constData());
+
+    // The crash journal of that run: --show refuses it too, and shows the rest.
+    const ProgramRun::Result shown
+        = ProgramRun::host({"--lang", "C", "--show", "--quit-after", "0", crashing, QString::fromUtf8(modulePath)})
+              .set("QT_XCB_GL_INTEGRATION", "none")
+              .set("XDG_STATE_HOME", state)
+              .run();
+    QVERIFY(!shown.cutShort);
+    QVERIFY2(shown.finished && shown.exitCode == 1, shown.err.constData());
+    QVERIFY2(shown.err.contains(crashing.toUtf8() + ": it took the host down in CreateUI in an earlier run"),
+             shown.err.constData());
+    QVERIFY2(shown.out.contains("Plug-ins: 2, fine: 1, failed: 1 (crashed-before: 1)"), shown.out.constData());
 }
 
 // Starts Xvfb on a display number that is free, and waits for its socket; the server's

@@ -21,16 +21,22 @@ namespace LumoPluginHost {
  * (stepObserver()), and clears the mark when it is done with the plug-in (finish()). A mark
  * that a later start finds, left by a process that no longer runs, is a plug-in that never
  * finished: refusal() refuses it with Reason::CrashedBefore, naming the step it was in, until
- * its file changes (another build: its path, device, inode, size, modification and
- * status-change times, as ScanCache tells them) or the host lets it run again (forget(), or
- * the journal's line or file removed).
+ * its file changes (another build: its path, device, inode, size or modification time; not
+ * its status-change time, which a link to it changes) or the host lets it run again
+ * (forget(), or the journal's line or file removed).
  *
  * The journal is a small text file, by default in the host's state folder (defaultFile()).
  * Every change is read, changed and written whole under a lock of its folder, through a
  * QSaveFile, so that hosts that share the journal keep each other's marks, and a host that
  * dies while writing leaves the journal as it was. A mark of a process that still runs is
- * that host's plug-in at work, not a crash. A write that fails is the host's failure: the
- * call that made it answers false with why.
+ * that host's plug-in at work, not a crash; where the process's start cannot be read (no
+ * /proc), no mark is taken for a running host's. A file in the journal's place that cannot
+ * be read, or is no journal (a torn line or an empty file aside), is never written over. A
+ * write that fails is the host's failure: the call that made it answers false with why.
+ *
+ * Only the host's own crash or exit with a plug-in marked counts: a host stopped by a signal
+ * (SIGHUP at logout, SIGINT from Ctrl-C, SIGTERM at shutdown) calls endedBySignal() from its
+ * handler of it, and its mark then refuses nothing.
  */
 class CrashJournal final
 {
@@ -103,6 +109,13 @@ public:
 
     /** Lets plugin run again: every mark of it goes from the journal. False, with why, when it cannot be written. */
     bool forget(const QString &plugin, QString *error = nullptr);
+
+    /**
+     * Says that a signal ends this process: the mark of the last begin() in it, when it is
+     * not finished, is then no crash. For the host's handler of the signals that end it;
+     * async-signal-safe (it only creates a file beside the journal, named at begin()).
+     */
+    static void endedBySignal();
 
 private:
     struct Record;

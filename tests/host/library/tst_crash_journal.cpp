@@ -15,6 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <csignal>
+
+#include <fcntl.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +119,16 @@ int markInChild(const QString &journal, const QString &plugin, const char *step,
     return gate[1];
 }
 
+// The bytes of from in the new file named by the bytes to, which Qt's file functions cannot name.
+bool copyToName(const QString &from, const QByteArray &to)
+{
+    const QByteArray bytes = contents(from);
+    const int descriptor = ::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+    const bool written
+        = descriptor >= 0 && ::write(descriptor, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return descriptor >= 0 && ::close(descriptor) == 0 && written && !bytes.isEmpty();
+}
+
 bool reap(pid_t pid)
 {
     int status = 0;
@@ -132,6 +145,9 @@ private slots:
     void initTestCase();
     void hostTakenDown_data();
     void hostTakenDown();
+    void hostStoppedBySignal_data();
+    void hostStoppedBySignal();
+    void hostTakenDownUnderAStandInName();
     void hostReportsAnUnwritableJournal();
     void hostReadsADamagedJournal();
     void damagedJournalReadSafely_data();
@@ -222,13 +238,83 @@ void TestCrashJournal::hostTakenDown()
     QCOMPARE(contents(hostJournal(state)).count('\n'), 1);
 }
 
+void TestCrashJournal::hostStoppedBySignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("crashed"); // whether the next start refuses the plug-in
+
+    QTest::newRow("SIGHUP, a logout") << int(SIGHUP) << false;
+    QTest::newRow("SIGINT, Ctrl-C") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM, a shutdown") << int(SIGTERM) << false;
+    // Which no process sees: as if the plug-in had taken the host down.
+    QTest::newRow("SIGKILL") << int(SIGKILL) << true;
+}
+
+void TestCrashJournal::hostStoppedBySignal()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, crashed);
+    const QString state = m_scratch.filePath(QStringLiteral("state-signal-") + QString::number(signal));
+    const QString plugin = QStringLiteral(FIXTURE_DIR "/libhang_in_get_widget_plugin.so");
+    ProgramRun host = ProgramRun::host({"--lang", "C", "--json", "--in-process", plugin});
+    host.set(QStringLiteral("XDG_STATE_HOME"), state);
+    QVERIFY(host.start());
+    // Signalled once the journal shows it in the plug-in, which never comes out of GetWidget.
+    while (!contents(hostJournal(state)).contains("\tGetWidget\t")) {
+        siginfo_t ended = {};
+        QVERIFY2(::waitid(P_PID, id_t(host.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0,
+                 "the host ended by itself");
+        QTest::qWait(10);
+    }
+    QCOMPARE(::kill(host.pid(), signal), 0);
+    const ProgramRun::Result ended = host.finish();
+    QVERIFY(!ended.finished);
+    QCOMPARE(ended.signal, signal);
+
+    CrashJournal journal(hostJournal(state));
+    QVERIFY(journal.load());
+    QCOMPARE(journal.crashed().size(), crashed ? 1 : 0);
+    QCOMPARE(journal.refusal(plugin).reason(), crashed ? Reason::CrashedBefore : Reason::None);
+
+    // The next change of the journal leaves no trace of a host that was stopped.
+    QVERIFY(journal.forget(m_plugin));
+    QCOMPARE(contents(hostJournal(state)).count('\n'), crashed ? 2 : 1);
+    QCOMPARE(QDir(QFileInfo(hostJournal(state)).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"crash-journal"});
+}
+
+void TestCrashJournal::hostTakenDownUnderAStandInName()
+{
+    // A name that is no UTF-8, which the host loads under a stand-in's name of its own, is
+    // remembered by its own: the next start refuses it.
+    const QString state = m_scratch.filePath("state-stand-in");
+    const QString folder = m_scratch.filePath("not-utf-8");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray name = QFile::encodeName(folder) + "/lib\xff" "odd.so";
+    QVERIFY(copyToName(QStringLiteral(FIXTURE_DIR "/libabort_in_create_ui_plugin.so"), name));
+    const Run first = runHost({folder}, state);
+    QVERIFY2(first.finished && !first.report, first.err.constData());
+    QVERIFY2(contents(hostJournal(state)).contains("%2Flib%FFodd.so\n"), contents(hostJournal(state)).constData());
+
+    const Run refused = runHost({folder}, state);
+    QVERIFY2(refused.normalExit && refused.exitCode == 1, refused.err.constData());
+    QCOMPARE(refused.plugins.size(), 1);
+    QCOMPARE(refused.plugins.at(0).toObject().value("reason").toString(), QStringLiteral("crashed-before"));
+    CrashJournal journal(hostJournal(state));
+    QVERIFY(journal.load());
+    QCOMPARE(journal.crashed().size(), 1);
+    // Which QTemporaryDir could not remove.
+    QCOMPARE(::unlink(name.constData()), 0);
+}
+
 void TestCrashJournal::hostReportsAnUnwritableJournal()
 {
-    // A state folder that is a file: the host inspects, and fails for the journal it could not keep.
+    // A state folder that is a file: the host inspects and says that it could not keep the
+    // journal; the run's verdict is the plug-in's.
     const QString state = m_scratch.filePath("state-is-a-file");
     QVERIFY(writeFile(state, "not a folder\n"));
     const Run run = runHost({QString::fromUtf8(modulePath)}, state);
-    QVERIFY2(run.normalExit && run.exitCode == 1, run.err.constData());
+    QVERIFY2(run.normalExit && run.exitCode == 0, run.err.constData());
     QVERIFY(run.plugins.at(0).toObject().value("ok").toBool());
     QVERIFY2(run.err.contains("cannot write the crash journal " + hostJournal(state).toUtf8() + ": "),
              run.err.constData());
@@ -236,17 +322,20 @@ void TestCrashJournal::hostReportsAnUnwritableJournal()
 
 void TestCrashJournal::hostReadsADamagedJournal()
 {
-    // Garbage where the journal should be: said, and the run goes on and writes it anew.
+    // Another file where the journal should be (a wrong path): said, the run goes on, and
+    // the file is left as it is.
     const QString state = m_scratch.filePath("state-damaged");
     QVERIFY(QDir().mkpath(QFileInfo(hostJournal(state)).absolutePath()));
-    QVERIFY(writeFile(hostJournal(state), "\x7f" "ELF not a journal"));
+    const QByteArray foreign = "\x7f" "ELF not a journal";
+    QVERIFY(writeFile(hostJournal(state), foreign));
     const Run run = runHost({QString::fromUtf8(modulePath)}, state);
     QVERIFY2(run.normalExit && run.exitCode == 0, run.err.constData());
     QVERIFY(run.plugins.at(0).toObject().value("ok").toBool());
     const QByteArray host = QFileInfo(ProgramRun::hostProgram()).fileName().toUtf8();
-    QCOMPARE(run.err, host + ": the crash journal " + hostJournal(state).toUtf8()
-                          + ": not a crash journal, reading what it could\n");
-    QCOMPARE(contents(hostJournal(state)), QByteArray("lumo-crash-journal 1\n"));
+    const QByteArray journal = hostJournal(state).toUtf8();
+    QCOMPARE(run.err, host + ": the crash journal " + journal + ": not a crash journal, reading what it could\n" + host
+                          + ": cannot write the crash journal " + journal + ": not a crash journal, left as it is\n");
+    QCOMPARE(contents(hostJournal(state)), foreign);
 }
 
 void TestCrashJournal::damagedJournalReadSafely_data()
@@ -254,6 +343,7 @@ void TestCrashJournal::damagedJournalReadSafely_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("intact");
     QTest::addColumn<int>("crashed");
+    QTest::addColumn<bool>("ours"); // a journal (or nothing) to write anew; else left as it is
 
     const QByteArray header = m_crashedFile.left(m_crashedFile.indexOf('\n') + 1);
     const QByteArray mark = m_crashedFile.mid(header.size());
@@ -262,16 +352,21 @@ void TestCrashJournal::damagedJournalReadSafely_data()
         garbage += char(index * 31 + 7);
     QByteArray notNumbers = mark;
     notNumbers[0] = 'x';
+    // Where /proc could not tell when the marking process started; it is gone.
+    QList<QByteArray> fields = mark.split('\t');
+    fields[1] = "-1";
+    const QByteArray unknownStart = fields.join('\t');
 
-    QTest::newRow("intact") << m_crashedFile << true << 1;
-    QTest::newRow("empty") << QByteArray() << false << 0;
-    QTest::newRow("garbage") << garbage << false << 0;
-    QTest::newRow("a torn line after a mark") << m_crashedFile + mark.left(mark.size() / 2) << false << 1;
-    QTest::newRow("a torn mark") << header + mark.left(mark.size() / 2) << false << 0;
-    QTest::newRow("another header") << QByteArray("lumo-crash-journal 2\n") + mark << false << 0;
-    QTest::newRow("fields missing") << header + "1\t2\t3\n" + mark << false << 1;
-    QTest::newRow("fields that are no numbers") << header + notNumbers << false << 0;
-    QTest::newRow("larger than a journal") << m_crashedFile + QByteArray(2 << 20, 'a') + '\n' << false << 0;
+    QTest::newRow("intact") << m_crashedFile << true << 1 << true;
+    QTest::newRow("empty") << QByteArray() << false << 0 << true;
+    QTest::newRow("garbage") << garbage << false << 0 << false;
+    QTest::newRow("a torn line after a mark") << m_crashedFile + mark.left(mark.size() / 2) << false << 1 << true;
+    QTest::newRow("a torn mark") << header + mark.left(mark.size() / 2) << false << 0 << true;
+    QTest::newRow("another header") << QByteArray("lumo-crash-journal 2\n") + mark << false << 0 << false;
+    QTest::newRow("fields missing") << header + "1\t2\t3\n" + mark << false << 1 << true;
+    QTest::newRow("fields that are no numbers") << header + notNumbers << false << 0 << true;
+    QTest::newRow("larger than a journal") << m_crashedFile + QByteArray(2 << 20, 'a') + '\n' << false << 0 << false;
+    QTest::newRow("a start not known") << header + unknownStart << true << 1 << true;
 }
 
 void TestCrashJournal::damagedJournalReadSafely()
@@ -279,6 +374,7 @@ void TestCrashJournal::damagedJournalReadSafely()
     QFETCH(QByteArray, content);
     QFETCH(bool, intact);
     QFETCH(int, crashed);
+    QFETCH(bool, ours);
     const QString file = m_scratch.filePath("damaged-journal");
     QVERIFY(writeFile(file, content));
 
@@ -289,8 +385,16 @@ void TestCrashJournal::damagedJournalReadSafely()
     QCOMPARE(journal.crashed().size(), crashed);
     QCOMPARE(journal.refusal(m_plugin).reason(), crashed > 0 ? Reason::CrashedBefore : Reason::None);
 
-    // A change writes it anew: what could be read is kept, the rest is gone.
-    QVERIFY(journal.forget(m_scratch.filePath("another.so"), &problem));
+    // A change writes a journal anew: what could be read is kept, the rest is gone. What is
+    // no journal of ours (another host's or the user's file) is not written over.
+    problem.clear();
+    QCOMPARE(journal.forget(m_scratch.filePath("another.so"), &problem), ours);
+    if (!ours) {
+        QVERIFY2(problem.endsWith(QStringLiteral(", left as it is")), qPrintable(problem));
+        QVERIFY(!journal.begin(m_plugin, &problem));
+        QCOMPARE(contents(file), content);
+        return;
+    }
     CrashJournal again(file);
     QVERIFY(again.load());
     QCOMPARE(again.crashed().size(), crashed);

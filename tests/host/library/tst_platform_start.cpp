@@ -30,6 +30,7 @@ private slots:
     void platform_data();
     void platform();
     void runtimeFolder();
+    void runtimeFolderNotThroughALink();
     void hostStartsQuietlyWithoutADisplay();
 
 private:
@@ -114,6 +115,25 @@ void TestPlatformStart::runtimeFolder()
     qputenv("XDG_RUNTIME_DIR", "/somewhere");
     PlatformStart::prepare(1, argv, Windows::Never);
     QCOMPARE(qgetenv("XDG_RUNTIME_DIR"), QByteArray("/somewhere"));
+}
+
+void TestPlatformStart::runtimeFolderNotThroughALink()
+{
+    // A link planted where the folder would be, to a private folder of ours: not taken.
+    const QString temporary = m_scratch.filePath("planted");
+    const QString target = m_scratch.filePath("private-elsewhere");
+    QVERIFY(QDir().mkpath(temporary));
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString link = temporary + "/runtime-" + QString::number(uint(getuid()));
+    QVERIFY(QFile::link(target, link));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    QByteArray program("host");
+    char *argv[] = {program.data(), nullptr};
+    PlatformStart::prepare(1, argv, Windows::Never);
+    QVERIFY2(qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"), qgetenv("XDG_RUNTIME_DIR").constData());
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 void TestPlatformStart::hostStartsQuietlyWithoutADisplay()
