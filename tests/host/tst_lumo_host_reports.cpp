@@ -140,6 +140,7 @@ private slots:
     void childFindings();
     void findingsOfSuccess_data();
     void findingsOfSuccess();
+    void childTextsEscaped();
     void reasons_data();
     void reasons();
     void everyReasonHasARow();
@@ -429,6 +430,19 @@ void TestLumoHostReports::findingsOfSuccess()
     const bool text = ReportFields::readFindings(QJsonDocument::fromJson(findings).object(), &read)
         && ReportFields::hasFindingsOfSuccess(read);
     QCOMPARE(text, success);
+}
+
+// Every text of a child's findings is escaped in the text report, the kind of a notification too.
+void TestLumoHostReports::childTextsEscaped()
+{
+    const QByteArray findings = "{\"notifications\":[{\"kind\":\"info\\nPlug-in forged\",\"lead\":null,"
+                                "\"message\":\"m\"}],\"plugin\":{}}";
+    PluginReport read;
+    QVERIFY(ReportFields::readFindings(QJsonDocument::fromJson(findings).object(), &read));
+    const QString text = TextReportWriter::inspection(read);
+    QVERIFY2(text.contains(QLatin1String("info\\nPlug-in forged")), qPrintable(text));
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        QVERIFY2(!line.startsWith(QLatin1String("Plug-in forged")), qPrintable(text));
 }
 
 QVector<TestLumoHostReports::ReasonRow> TestLumoHostReports::reasonRows() const
