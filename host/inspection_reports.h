@@ -46,7 +46,7 @@ public:
      */
     bool finish(const QJsonValue &sandbox);
 
-    /** The home page's tiles, one for each plug-in that was fine, in order. */
+    /** The home page's tiles, one for each report (an entry's, or a failed file's), in order. */
     const QVector<HomePageTile> &tiles() const { return m_tiles; }
 
 private:

@@ -123,6 +123,21 @@ int pixelsDarkerThan(const QImage &page, const QRect &area, int level)
     return count;
 }
 
+// How wide the text darker than level is in area: from its leftmost dark column to its rightmost.
+int inkWidth(const QImage &page, const QRect &area, int level)
+{
+    int left = area.right() + 1, right = area.left() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(page.pixel(x, y)) < level) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+    }
+    return qMax(0, right - left + 1);
+}
+
 } // namespace
 
 class TestLumoHostReports : public QObject
@@ -755,6 +770,15 @@ void TestLumoHostReports::failedFilesDrawnApart()
                  qPrintable(QStringLiteral("%1, %2").arg(darkest(page, title)).arg(entryTitle)));
         QVERIFY(pixelsDarkerThan(page, HomePageRenderer::descriptionRect(place), 180) > 10);
     }
+    // The failed tiles say the step beside the reason ("no-ui in GetUI"), as the report does;
+    // the missing file, which no code of it ran, has none and the shortest line.
+    QVERIFY2(run.out.contains("the plug-in built no UI object, in GetUI (no-ui)\n"), run.out.constData());
+    const int columns = HomePageRenderer::Columns;
+    const auto described = [&](int place) { return inkWidth(page, HomePageRenderer::descriptionRect(place), 180); };
+    QVERIFY2(2 * described(columns) > 3 * described(columns + 2)
+                 && 2 * described(columns + 1) > 3 * described(columns + 2),
+             qPrintable(QStringLiteral("%1 %2 %3").arg(described(columns)).arg(described(columns + 1))
+                            .arg(described(columns + 2))));
 }
 
 void TestLumoHostReports::jsonAsQtWritesIt()
