@@ -772,13 +772,13 @@ void TestLumoHostReports::failedFilesDrawnApart()
     }
     // The failed tiles say the step beside the reason ("no-ui in GetUI"), as the report does;
     // the missing file, which no code of it ran, has none and the shortest line.
-    QVERIFY2(run.out.contains("the plug-in built no UI object, in GetUI (no-ui)\n"), run.out.constData());
     const int columns = HomePageRenderer::Columns;
     const auto described = [&](int place) { return inkWidth(page, HomePageRenderer::descriptionRect(place), 180); };
     QVERIFY2(2 * described(columns) > 3 * described(columns + 2)
                  && 2 * described(columns + 1) > 3 * described(columns + 2),
              qPrintable(QStringLiteral("%1 %2 %3").arg(described(columns)).arg(described(columns + 1))
                             .arg(described(columns + 2))));
+    QVERIFY2(run.out.contains("the plug-in built no UI object, in GetUI (no-ui)\n"), run.out.constData());
 }
 
 void TestLumoHostReports::jsonAsQtWritesIt()
