@@ -67,22 +67,26 @@ qsizetype numberLength(const char *text, qsizetype size)
 }
 
 // The length of the escape at text[0] ('\\') as Qt writes one, 0 when it is none: Qt writes a
-// control character without a short form as \u00XX in lower case, and every other character
-// as it is, so that no other escape reads back as it came.
+// control character without a short form, and a lone surrogate, as \uXXXX in lower case, and
+// every other character as it is, so that no other escape reads back as it came.
 qsizetype escapeLength(const char *text, qsizetype size)
 {
     if (size < 2)
         return 0;
     if (std::strchr("\"\\bfnrt", text[1]) && text[1] != '\0')
         return 2;
-    if (text[1] != 'u' || size < 6 || std::memcmp(text + 2, "00", 2) != 0 || (text[4] != '0' && text[4] != '1'))
+    if (text[1] != 'u' || size < 6)
         return 0;
-    const char *const hex = "0123456789abcdef";
-    const char *const digit = std::strchr(hex, text[5]);
-    if (!digit || text[5] == '\0')
-        return 0;
-    const int code = (text[4] - '0') * 16 + int(digit - hex);
-    return code == '\b' || code == '\t' || code == '\n' || code == '\f' || code == '\r' ? 0 : 6;
+    int code = 0;
+    for (int at = 2; at < 6; ++at) {
+        const char *const hex = "0123456789abcdef";
+        const char *const digit = std::strchr(hex, text[at]);
+        if (!digit || text[at] == '\0')
+            return 0;
+        code = code * 16 + int(digit - hex);
+    }
+    const bool shortForm = code == '\b' || code == '\t' || code == '\n' || code == '\f' || code == '\r';
+    return (code < 0x20 && !shortForm) || (code >= 0xD800 && code <= 0xDFFF) ? 6 : 0;
 }
 
 bool indentValue(std::string &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used);

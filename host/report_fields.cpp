@@ -316,7 +316,7 @@ bool ReportFields::readFindings(const QJsonObject &json, PluginReport *report)
             continue;
         ++known;
         const QJsonValue value = json.value(QLatin1String(field.key));
-        if (value.isObject() != (opening(field) == '{') || value.isArray() != (opening(field) == '['))
+        if (opening(field) == '{' ? !value.isObject() : !value.isArray())
             return false;
         if (field.kind == Kind::Object) {
             report->*field.present = true;

@@ -394,6 +394,8 @@ void TestLumoHostReports::childFindings_data()
     QTest::newRow("notifications that are an object") << QByteArray("{\"notifications\":{}}") << false;
     QTest::newRow("control characters as Qt escapes them")
         << QByteArray("{\"plugin\":{\"name\":\"\\u0001\\t\\u001f\\\"\"}}") << true;
+    QTest::newRow("a lone surrogate as Qt escapes it") << QByteArray("{\"plugin\":{\"name\":\"a\\ud800b\\udfff\"}}")
+                                                       << true;
     QTest::newRow("an escape of a letter") << QByteArray("{\"plugin\":{\"name\":\"\\u0041\"}}") << false;
     QTest::newRow("an escape in upper case") << QByteArray("{\"plugin\":{\"name\":\"\\u001F\"}}") << false;
     QTest::newRow("a long escape of a tab") << QByteArray("{\"plugin\":{\"name\":\"\\u0009\"}}") << false;
