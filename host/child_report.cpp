@@ -13,7 +13,7 @@ namespace LumoHost {
 
 namespace {
 
-constexpr quint8 formatVersion = 1;
+constexpr quint8 formatVersion = 2;
 // The depth of a plug-in's report in the inspection's document.
 constexpr int documentDepth = 2;
 
@@ -25,7 +25,8 @@ QByteArray ChildReport::write(const PluginReport &report)
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_12);
     out << formatVersion << report.entry.title << report.entry.description << report.resolvedImage1
-        << report.translation << qint32(report.notifications.size()) << ReportFields::compactFindings(report);
+        << report.translation << report.step << qint32(report.notifications.size())
+        << ReportFields::compactFindings(report);
     return bytes;
 }
 
@@ -37,7 +38,7 @@ bool ChildReport::read(const QByteArray &sent, bool json, PluginReport *report)
     PluginReport read;
     qint32 notifications = 0;
     QByteArray findings;
-    in >> version >> read.entry.title >> read.entry.description >> read.resolvedImage1 >> read.translation
+    in >> version >> read.entry.title >> read.entry.description >> read.resolvedImage1 >> read.translation >> read.step
         >> notifications >> findings;
     if (in.status() != QDataStream::Ok || !in.atEnd() || version != formatVersion || notifications < 0)
         return false;

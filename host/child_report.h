@@ -13,7 +13,7 @@ namespace LumoHost {
  * What a child that inspected one plug-in hands its parent, once, besides the result that
  * the host library carries (ScanVerdict::result): the plug-in's findings as the child wrote
  * them (ReportFields::compactFindings()), and beside them what the parent reads of them, the
- * home page's tile and the installed translation. The parent writes the findings of a JSON
+ * home page's tile, the installed translation and the step that failed. The parent writes the findings of a JSON
  * report as they came; only a text report reads them whole.
  */
 class ChildReport

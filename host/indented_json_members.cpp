@@ -7,9 +7,9 @@
 #include <QJsonDocument>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace LumoHost {
 
@@ -46,9 +46,47 @@ void indent(std::string &out, int depth)
     out.append(size_t(4 * depth), ' ');
 }
 
-bool isNumberByte(char c)
+bool isDigit(char c)
 {
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    return c >= '0' && c <= '9';
+}
+
+// The length of the whole number at text[0], 0 when it is none: a report's numbers are
+// counts, which Qt writes as integers, and those of up to 15 digits Qt reads back as they are.
+qsizetype numberLength(const char *text, qsizetype size)
+{
+    qsizetype length = text[0] == '-' ? 1 : 0;
+    if (length < size && text[length] == '0')
+        return length == 0 ? 1 : 0;
+    const qsizetype first = length;
+    while (length < size && isDigit(text[length]) && length - first < 15)
+        ++length;
+    if (length == first || (length < size && (isDigit(text[length]) || std::strchr(".eE", text[length]))))
+        return 0;
+    return length;
+}
+
+// The length of the escape at text[0] ('\\') as Qt writes one, 0 when it is none: Qt writes a
+// control character without a short form, and a lone surrogate, as \uXXXX in lower case, and
+// every other character as it is, so that no other escape reads back as it came.
+qsizetype escapeLength(const char *text, qsizetype size)
+{
+    if (size < 2)
+        return 0;
+    if (std::strchr("\"\\bfnrt", text[1]) && text[1] != '\0')
+        return 2;
+    if (text[1] != 'u' || size < 6)
+        return 0;
+    int code = 0;
+    for (int at = 2; at < 6; ++at) {
+        const char *const hex = "0123456789abcdef";
+        const char *const digit = std::strchr(hex, text[at]);
+        if (!digit || text[at] == '\0')
+            return 0;
+        code = code * 16 + int(digit - hex);
+    }
+    const bool shortForm = code == '\b' || code == '\t' || code == '\n' || code == '\f' || code == '\r';
+    return (code < 0x20 && !shortForm) || (code >= 0xD800 && code <= 0xDFFF) ? 6 : 0;
 }
 
 bool indentValue(std::string &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used);
@@ -66,6 +104,8 @@ bool indentContainer(std::string &out, const char *text, qsizetype size, int dep
         *used = at + 1;
         return true;
     }
+    // Qt writes an object's keys in the order of their bytes, each once.
+    std::string_view previousKey;
     for (;;) {
         indent(out, depth + 1);
         if (object) {
@@ -73,6 +113,10 @@ bool indentContainer(std::string &out, const char *text, qsizetype size, int dep
                 = at < size && text[at] == '"' ? IndentedJsonMembers::stringEnd(text + at, size - at) : 0;
             if (keyEnd == 0 || at + keyEnd >= size || text[at + keyEnd] != ':')
                 return false;
+            const std::string_view key(text + at + 1, size_t(keyEnd - 2));
+            if (at > 1 && key <= previousKey)
+                return false;
+            previousKey = key;
             out.append(text + at, size_t(keyEnd));
             out.append(": ", 2);
             at += keyEnd + 1;
@@ -111,10 +155,8 @@ bool indentValue(std::string &out, const char *text, qsizetype size, int depth, 
             if (size >= wordSize && std::memcmp(text, word, size_t(wordSize)) == 0)
                 length = wordSize;
         }
-        if (length == 0 && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) {
-            while (length < size && isNumberByte(text[length]))
-                ++length;
-        }
+        if (length == 0)
+            length = numberLength(text, size);
     }
     if (length == 0)
         return false;
@@ -248,20 +290,10 @@ qsizetype IndentedJsonMembers::stringEnd(const char *text, qsizetype size)
         if (c < 0x20)
             return 0;
         if (c == '\\') {
-            if (at + 1 >= size)
+            const qsizetype length = escapeLength(text + at, size - at);
+            if (length == 0)
                 return 0;
-            const char escaped = text[at + 1];
-            if (escaped == 'u') {
-                if (at + 6 > size || !std::all_of(text + at + 2, text + at + 6, [](char h) {
-                        return std::isxdigit(static_cast<unsigned char>(h));
-                    }))
-                    return 0;
-                at += 6;
-            } else if (std::strchr("\"\\/bfnrt", escaped) && escaped != '\0') {
-                at += 2;
-            } else {
-                return 0;
-            }
+            at += length;
             continue;
         }
         if (c < 0x80) {

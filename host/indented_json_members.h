@@ -53,7 +53,10 @@ public:
      * when compact does not start with such a value, or nests deeper than a report does.
      */
     static bool appendIndented(QByteArray &out, const char *compact, qsizetype size, int depth, qsizetype *used);
-    /** The end of the string that starts at text[0] ('"'), one past its closing quote; 0 when it is none. */
+    /**
+     * The end of the string that starts at text[0] ('"'), one past its closing quote; 0 when
+     * it is none, or not as Qt writes one (an escape that Qt does not write).
+     */
     static qsizetype stringEnd(const char *text, qsizetype size);
 
 private:

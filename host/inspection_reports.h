@@ -50,7 +50,10 @@ public:
      */
     bool finish(const QJsonValue &sandbox);
 
-    /** The home page's tiles, one for each plug-in, in order, for a run that draws the page (--screenshot, --show). */
+    /**
+     * The home page's tiles, one for each report (an entry's, or a failed file's), in order,
+     * for a run that draws the page (--screenshot, --show).
+     */
     const QVector<HomePageTile> &tiles() const { return m_tiles; }
 
 private:

@@ -87,8 +87,11 @@ void PluginInspector::drive(LumoPluginAPI::IClientUIPluginAPI *api, PluginReport
         report.resolvedImage1 = m_skin.resolve(report.entry.imagePath1);
         report.resolvedImage2 = m_skin.resolve(report.entry.imagePath2);
     }
-    if (!outcome)
-        report.fail(outcome.result);
+    // The step in the message too, as PluginScanner's children word it.
+    if (!outcome) {
+        report.fail(outcome.reason(), QStringLiteral("%1, in %2").arg(outcome.message(), outcome.step));
+        report.step = outcome.step;
+    }
 }
 
 void PluginInspector::readMetaData(const PluginFile &file, PluginReport &report)

@@ -18,7 +18,7 @@ struct PluginReport
     QString file;
     /** Success, or why it failed (the JSON report's "reason" is its key) and what was found. */
     LumoPluginHost::Result result;
-    /** The step a child that ended without a report was in ("CreateUI"); empty otherwise. */
+    /** The step that failed ("CreateUI", "GetUI", the operation that threw); empty otherwise. */
     QString step;
 
     /** Whether the host could use the plug-in. */

@@ -82,15 +82,19 @@ CheckResult PluginValidator::runCheck(const QString &name, const QString &file)
         return unknown;
     }
     qCDebug(lcHost, "running %s on %s", check->name, qPrintable(file));
+    // A throw names the step it came from, as a crash does.
+    const auto threw = [](const QString &what) {
+        const QString step = CheckSteps::last();
+        return CheckResult::fail(step.isEmpty() ? what : QStringLiteral("%1, in %2").arg(what, step),
+                                 LumoPluginHost::reasonKey(LumoPluginHost::Reason::Threw));
+    };
     CheckResult result;
     try {
         result = check->run(QFileInfo(file).absoluteFilePath());
     } catch (const std::exception &error) {
-        result = CheckResult::fail(QStringLiteral("the plug-in threw: %1").arg(QString::fromLocal8Bit(error.what())),
-                                   LumoPluginHost::reasonKey(LumoPluginHost::Reason::Threw));
+        result = threw(QStringLiteral("the plug-in threw: %1").arg(QString::fromLocal8Bit(error.what())));
     } catch (...) {
-        result = CheckResult::fail(QStringLiteral("the plug-in threw an exception"),
-                                   LumoPluginHost::reasonKey(LumoPluginHost::Reason::Threw));
+        result = threw(QStringLiteral("the plug-in threw an exception"));
     }
     result.name = name;
     result.level = check->level;

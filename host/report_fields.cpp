@@ -191,6 +191,12 @@ bool isFinding(const Field &field)
     return field.present != nullptr;
 }
 
+// How a finding's value opens: an object's members, or the list of notifications.
+char opening(const Field &finding)
+{
+    return finding.kind == Kind::Object ? '{' : '[';
+}
+
 // The bytes of file in base64, which only a name with bytes that are not UTF-8 needs;
 // undefined for others.
 QJsonValue fileBytes(const QString &file)
@@ -309,9 +315,11 @@ bool ReportFields::readFindings(const QJsonObject &json, PluginReport *report)
         if (!isFinding(field) || !json.contains(QLatin1String(field.key)))
             continue;
         ++known;
-        report->*field.present = true;
         const QJsonValue value = json.value(QLatin1String(field.key));
+        if (opening(field) == '{' ? !value.isObject() : !value.isArray())
+            return false;
         if (field.kind == Kind::Object) {
+            report->*field.present = true;
             readObject(field.members, field.memberCount, value.toObject(), *report);
             continue;
         }
@@ -348,6 +356,8 @@ bool ReportFields::indentFindings(const QByteArray &compact, int depth, PluginRe
         if (field == end)
             return false;
         at += keyEnd + 1;
+        if (text[at] != opening(*field))
+            return false;
         qsizetype used = 0;
         if (!IndentedJsonMembers::appendIndented(written[finding], text + at, size - 1 - at, depth + 1, &used))
             return false;

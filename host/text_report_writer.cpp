@@ -222,7 +222,7 @@ QString TextReportWriter::inspection(const PluginReport &report, const LumoPlugi
     if (report.converted) {
         appendLines(text, pluginLines, report);
         for (const PluginReport::Notification &notification : report.notifications) {
-            text += label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Notification"), 2) + notification.kind
+            text += label(QT_TRANSLATE_NOOP("LumoHost::TextReportWriter", "Notification"), 2) + escape(notification.kind)
                 + QLatin1Char(' ');
             if (!notification.lead.isEmpty())
                 text += quoted(notification.lead) + QLatin1String(": ");

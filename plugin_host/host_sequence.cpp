@@ -27,17 +27,15 @@ void HostSequence::setWidgetHook(WidgetHook hook)
 void HostSequence::step(const char *name) const
 {
     qCDebug(lcPluginHost, "step %s", name);
+    m_current = name;
     if (m_observer)
         m_observer(name);
 }
 
-// Up to Release, which it calls too; current follows the step that runs.
-void HostSequence::drive(LumoPluginAPI::IClientUIPluginAPI *api, Outcome &outcome, const char *&current) const
+// Up to Release, which it calls too.
+void HostSequence::drive(LumoPluginAPI::IClientUIPluginAPI *api, Outcome &outcome) const
 {
-    const auto enter = [&](const char *name) {
-        current = name;
-        step(name);
-    };
+    const auto enter = [this](const char *name) { step(name); };
     const auto release = [&] {
         enter("Release");
         api->Release();
@@ -72,10 +70,7 @@ void HostSequence::drive(LumoPluginAPI::IClientUIPluginAPI *api, Outcome &outcom
         outcome.step = QStringLiteral("GetWidget");
         return;
     }
-    outcome.entry = readEntry(widget, [&current, this](const char *name) {
-        current = name;
-        step(name);
-    });
+    outcome.entry = readEntry(widget, enter);
     outcome.entryRead = true;
     // The managers must outlive everything the plug-in keeps of them.
     release();
@@ -84,9 +79,9 @@ void HostSequence::drive(LumoPluginAPI::IClientUIPluginAPI *api, Outcome &outcom
 HostSequence::Outcome HostSequence::run(LumoPluginAPI::IClientUIPluginAPI *api) const
 {
     Outcome outcome;
-    const char *current = "";
+    m_current = "";
     try {
-        drive(api, outcome, current);
+        drive(api, outcome);
         return outcome;
     } catch (const std::exception &error) {
         outcome.result = Result::failure(
@@ -96,7 +91,7 @@ HostSequence::Outcome HostSequence::run(LumoPluginAPI::IClientUIPluginAPI *api) 
         outcome.result = Result::failure(Reason::Threw, QStringLiteral("the plug-in threw an exception"));
         outcome.exception = std::current_exception();
     }
-    outcome.step = QString::fromLatin1(current);
+    outcome.step = QString::fromLatin1(m_current);
     // What it built and holds of the host is still the plug-in's to free.
     if (outcome.step != QLatin1String("Release")) {
         try {

@@ -5,6 +5,8 @@
 
 #include <LumoPluginHost/host_sequence.h>
 
+#include <algorithm>
+
 namespace LumoPluginTestKit {
 
 LumoPluginHost::EntryValues ReadEntry(LumoPluginAPI::IAbstractWidget *widget)
@@ -23,20 +25,31 @@ HostSequenceResult RunHostSequence(LumoPluginAPI::IClientUIPluginAPI *api,
     // What a test asks beyond a host: the widget again, its values again, and FindWidget.
     LumoPluginHost::EntryValues again;
     LumoPluginHost::HostSequence sequence(managers);
-    sequence.setStepObserver(onStep);
+    std::vector<const char *> heard;
+    sequence.setStepObserver([&heard, &onStep](const char *step) {
+        heard.push_back(step);
+        if (onStep)
+            onStep(step);
+    });
     sequence.setWidgetHook([&](LumoPluginAPI::IAbstractUI *ui, LumoPluginAPI::IAbstractWidget *widget) {
         if (!widget)
             return;
+        sequence.step("GetWidget");
         result.widgetStable = ui->GetWidget() == widget;
-        again = LumoPluginHost::readEntry(widget, onStep);
-        if (onStep)
-            onStep("FindWidget");
+        again = LumoPluginHost::readEntry(widget, [&sequence](const char *step) { sequence.step(step); });
+        sequence.step("FindWidget");
         result.foundByName = ui->FindWidget(again.widgetName) == widget;
     });
     const LumoPluginHost::HostSequence::Outcome outcome = sequence.run(api);
-    // A test sees what the plug-in threw, as it would without the kit.
-    if (outcome.exception)
+    // A test sees what the plug-in threw, as it would without the kit, and hears last the step
+    // that threw (the Release after it only cleans up).
+    if (outcome.exception) {
+        const auto threw = std::find_if(heard.rbegin(), heard.rend(),
+                                        [&outcome](const char *step) { return outcome.step == QLatin1String(step); });
+        if (onStep && threw != heard.rend())
+            onStep(*threw);
         std::rethrow_exception(outcome.exception);
+    }
     result.managersTaken = outcome.managersTaken;
     result.uiBuilt = outcome.uiBuilt;
     result.widgetBuilt = outcome.widgetBuilt;

@@ -3,6 +3,7 @@
 
 #include "check_steps.h"
 
+#include <exception>
 #include <utility>
 
 namespace LumoHost {
@@ -16,17 +17,46 @@ LumoPluginHost::StepObserver &current()
     return observer;
 }
 
+QString &lastStep()
+{
+    static QString step;
+    return step;
+}
+
+// The step of a throw is the one entered before it, not those of the clean-ups while it
+// unwinds (a loader's unload).
+void keep(const char *step)
+{
+    if (std::uncaught_exceptions() == 0)
+        lastStep() = QString::fromLatin1(step);
+}
+
 } // namespace
 
 void CheckSteps::setObserver(LumoPluginHost::StepObserver observer)
 {
     current() = std::move(observer);
+    lastStep().clear();
 }
 
 void CheckSteps::enter(const char *step)
 {
+    keep(step);
     if (current())
         current()(step);
+}
+
+QString CheckSteps::last()
+{
+    return lastStep();
+}
+
+void CheckSteps::rethrow(const LumoPluginHost::HostSequence::Outcome &outcome)
+{
+    if (!outcome.exception)
+        return;
+    lastStep() = outcome.step;
+    std::rethrow_exception(outcome.exception);
 }
 
 LumoPluginHost::StepObserver CheckSteps::observer()

@@ -3,7 +3,10 @@
 
 #pragma once
 
+#include <LumoPluginHost/host_sequence.h>
 #include <LumoPluginHost/step_observer.h>
+
+#include <QString>
 
 namespace LumoHost {
 
@@ -20,6 +23,16 @@ public:
     static void setObserver(LumoPluginHost::StepObserver observer);
     /** Tells the observer that step begins; step is a literal. */
     static void enter(const char *step);
+    /**
+     * The step entered last since the observer was set, for a failure that names it (steps
+     * entered while a throw unwinds do not count); empty before any.
+     */
+    static QString last();
+    /**
+     * Throws again what the plug-in threw in outcome's run, if it threw, with its step as the
+     * last one (the Release after a throw only cleans up).
+     */
+    static void rethrow(const LumoPluginHost::HostSequence::Outcome &outcome);
     /** An observer for the library's and the test kit's calls that enters each step they name. */
     static LumoPluginHost::StepObserver observer();
 };

@@ -64,15 +64,15 @@ QString loadCode(LumoPluginHost::PluginLoader &loader)
     return loaded ? QString() : GuiLibraryHint::addTo(loaded.message());
 }
 
-InstanceFunction instanceFunction(LumoPluginHost::PluginLoader &loader, QString &problem)
+CheckResult withInstanceFunction(const QString &file, const std::function<CheckResult(InstanceFunction)> &check)
 {
-    problem = loadCode(loader);
-    if (!problem.isEmpty())
-        return nullptr;
-    InstanceFunction instance = loader.instanceFunction();
+    LumoPluginHost::PluginLoader loader(file);
+    if (const QString problem = loadCode(loader); !problem.isEmpty())
+        return CheckResult::fail(problem);
+    const InstanceFunction instance = loader.instanceFunction();
     if (!instance)
-        problem = QStringLiteral("no qt_plugin_instance");
-    return instance;
+        return CheckResult::fail(QStringLiteral("no qt_plugin_instance"));
+    return check(instance);
 }
 
 std::size_t heapInUse()

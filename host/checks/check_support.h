@@ -6,9 +6,12 @@
 #include <LumoPluginHost/plugin_loader.h>
 #include <LumoPluginTestKit/host_sequence.h>
 
+#include "check.h"
+
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 // What checks of several families share.
@@ -30,10 +33,11 @@ QString freshSequence(const QString &file, LumoPluginTestKit::HostSequenceResult
 QString loadCode(LumoPluginHost::PluginLoader &loader);
 
 /**
- * The qt_plugin_instance of loader's file, its code loaded by loadCode(), for a check that
- * makes and deletes plug-in objects itself; null with the problem in problem.
+ * What check finds with the qt_plugin_instance of file, for a check that makes and deletes
+ * plug-in objects itself: the code loaded by loadCode(), and loaded while check runs. A
+ * failure with the problem when the code does not load or has no qt_plugin_instance.
  */
-InstanceFunction instanceFunction(LumoPluginHost::PluginLoader &loader, QString &problem);
+CheckResult withInstanceFunction(const QString &file, const std::function<CheckResult(InstanceFunction)> &check);
 
 /** The heap in use, from the allocator that this build runs on. */
 std::size_t heapInUse();

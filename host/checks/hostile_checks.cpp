@@ -72,33 +72,30 @@ const Check throwingManagers{"hostile.throwing-managers", 2, Check::Continue,
     "what a manager's GetName and a getter throw reaches the host, Release still works, and the heap stays flat "
     "over rounds of it",
     [](const QString &file) {
-    LumoPluginHost::PluginLoader loader(file);
-    QString loadProblem;
-    const InstanceFunction instance = instanceFunction(loader, loadProblem);
-    if (!instance)
-        return CheckResult::fail(loadProblem);
-    const int rounds = 30;
-    std::vector<std::size_t> heap;
-    bool askedAny = false;
-    for (int round = 0; round < rounds; ++round) {
-        for (const Thrower thrower : {Thrower::GetName, Thrower::Getter}) {
-            bool asked = false;
-            if (const QString problem = throwingRound(instance, thrower, asked); !problem.isEmpty())
-                return CheckResult::fail(problem);
-            askedAny = askedAny || asked;
+    return withInstanceFunction(file, [](InstanceFunction instance) {
+        const int rounds = 30;
+        std::vector<std::size_t> heap;
+        bool askedAny = false;
+        for (int round = 0; round < rounds; ++round) {
+            for (const Thrower thrower : {Thrower::GetName, Thrower::Getter}) {
+                bool asked = false;
+                if (const QString problem = throwingRound(instance, thrower, asked); !problem.isEmpty())
+                    return CheckResult::fail(problem);
+                askedAny = askedAny || asked;
+            }
+            if (round >= warmUpRounds)
+                heap.push_back(heapInUse());
         }
-        if (round >= warmUpRounds)
-            heap.push_back(heapInUse());
-    }
-    if (!askedAny)
-        return CheckResult::pass(QStringLiteral("asks the main manager nothing, so nothing it throws can be lost"));
-    const double growth = heapGrowthPerRound(heap);
-    if (growth > toleratedGrowthPerRound)
-        return CheckResult::fail(QStringLiteral("the heap grew by %1 bytes a round of managers that throw")
-                                     .arg(growth, 0, 'f', 0));
-    return CheckResult::pass(QStringLiteral("a GetName and a getter that throw reach the host, Release still works, "
-                                            "and %1 rounds of it leave the heap flat")
-                                 .arg(rounds));
+        if (!askedAny)
+            return CheckResult::pass(QStringLiteral("asks the main manager nothing, so nothing it throws can be lost"));
+        const double growth = heapGrowthPerRound(heap);
+        if (growth > toleratedGrowthPerRound)
+            return CheckResult::fail(QStringLiteral("the heap grew by %1 bytes a round of managers that throw")
+                                         .arg(growth, 0, 'f', 0));
+        return CheckResult::pass(QStringLiteral("a GetName and a getter that throw reach the host, Release still "
+                                                "works, and %1 rounds of it leave the heap flat")
+                                     .arg(rounds));
+    });
 }};
 
 const Check oddManagers{"hostile.odd-managers", 2, Check::Continue,

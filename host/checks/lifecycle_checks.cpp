@@ -46,25 +46,24 @@ const Check findWidgetNames{"lifecycle.find-widget-names", 1, Check::Continue,
     const LumoPluginTestKit::LoadedPluginFile plugin(file, CheckSteps::observer());
     IClientUIPluginAPI *api = plugin.api();
     if (!api)
-        return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
+        return CheckResult::fail(QStringLiteral("no client-UI plug-in object: %1").arg(plugin.result().message()));
     // While the widget lives: names it is not known by.
     std::optional<std::string> found;
     LumoPluginHost::HostSequence sequence;
     sequence.setStepObserver(CheckSteps::observer());
-    sequence.setWidgetHook([&found](LumoPluginAPI::IAbstractUI *ui, LumoPluginAPI::IAbstractWidget *widget) {
+    sequence.setWidgetHook([&](LumoPluginAPI::IAbstractUI *ui, LumoPluginAPI::IAbstractWidget *widget) {
         if (!widget)
             return;
-        CheckSteps::enter("GetWidgetName");
+        sequence.step("GetWidgetName");
         const std::string name = widget->GetWidgetName();
-        CheckSteps::enter("FindWidget");
+        sequence.step("FindWidget");
         for (const std::string &other : {name + " ", std::string(), name + "x"}) {
             if (!found && ui->FindWidget(other))
                 found = other;
         }
     });
     const LumoPluginHost::HostSequence::Outcome outcome = sequence.run(api);
-    if (outcome.exception)
-        std::rethrow_exception(outcome.exception);
+    CheckSteps::rethrow(outcome);
     if (!outcome.widgetBuilt)
         return CheckResult::fail(QStringLiteral("no UI object or widget"));
     if (found)

@@ -33,38 +33,36 @@ const Check converts{"object.converts", 1, Check::Gate,
 const Check instance{"object.instance", 1, Check::Continue,
     "one object until deleted, a fresh one after",
     [](const QString &file) {
-    LumoPluginHost::PluginLoader loader(file);
-    QString loadProblem;
-    const InstanceFunction instance = instanceFunction(loader, loadProblem);
-    if (!instance)
-        return CheckResult::fail(loadProblem);
-    CheckSteps::enter("qt_plugin_instance");
-    QPointer<QObject> first = instance();
-    if (!first || instance() != first)
-        return CheckResult::fail(QStringLiteral("qt_plugin_instance gave another object on its second call"));
-    LumoPluginTestKit::RecordingManager manager("m", "Manager");
-    auto *api = qobject_cast<IClientUIPluginAPI *>(first.data());
-    if (!api)
-        return CheckResult::fail(QStringLiteral("the object is no client-UI plug-in"));
-    CheckSteps::enter("AddResourceManager");
-    api->AddResourceManager(&manager);
-    CheckSteps::enter("Release");
-    api->Release();
-    CheckSteps::enter("delete");
-    delete first.data();
-    CheckSteps::enter("qt_plugin_instance");
-    QObject *fresh = instance();
-    auto *freshApi = qobject_cast<IClientUIPluginAPI *>(fresh);
-    if (!freshApi)
-        return CheckResult::fail(QStringLiteral("no object after the first one was deleted"));
-    CheckSteps::enter("AddResourceManager");
-    const bool empty = freshApi->AddResourceManager(&manager);
-    CheckSteps::enter("Release");
-    freshApi->Release();
-    CheckSteps::enter("delete");
-    delete fresh;
-    return empty ? CheckResult::pass(QStringLiteral("one object until deleted, a fresh one after"))
-                 : CheckResult::fail(QStringLiteral("the object made after a deletion still held the old one's managers"));
+    return withInstanceFunction(file, [](InstanceFunction instance) {
+        CheckSteps::enter("qt_plugin_instance");
+        QPointer<QObject> first = instance();
+        if (!first || instance() != first)
+            return CheckResult::fail(QStringLiteral("qt_plugin_instance gave another object on its second call"));
+        LumoPluginTestKit::RecordingManager manager("m", "Manager");
+        auto *api = qobject_cast<IClientUIPluginAPI *>(first.data());
+        if (!api)
+            return CheckResult::fail(QStringLiteral("the object is no client-UI plug-in"));
+        CheckSteps::enter("AddResourceManager");
+        api->AddResourceManager(&manager);
+        CheckSteps::enter("Release");
+        api->Release();
+        CheckSteps::enter("delete");
+        delete first.data();
+        CheckSteps::enter("qt_plugin_instance");
+        QObject *fresh = instance();
+        auto *freshApi = qobject_cast<IClientUIPluginAPI *>(fresh);
+        if (!freshApi)
+            return CheckResult::fail(QStringLiteral("no object after the first one was deleted"));
+        CheckSteps::enter("AddResourceManager");
+        const bool empty = freshApi->AddResourceManager(&manager);
+        CheckSteps::enter("Release");
+        freshApi->Release();
+        CheckSteps::enter("delete");
+        delete fresh;
+        return empty ? CheckResult::pass(QStringLiteral("one object until deleted, a fresh one after"))
+                     : CheckResult::fail(
+                         QStringLiteral("the object made after a deletion still held the old one's managers"));
+    });
 }};
 
 const Check stableAnswers{"object.stable-answers", 1, Check::Continue,

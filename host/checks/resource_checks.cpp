@@ -53,38 +53,36 @@ const Check reload{"resources.reload", 3, Check::Continue,
 const Check sequenceHeap{"resources.sequence-heap", 3, Check::Continue,
     "no heap growth, by the same measure, from a host sequence followed by Release",
     [](const QString &file) {
-    LumoPluginHost::PluginLoader loader(file);
-    QString loadProblem;
-    const InstanceFunction instance = instanceFunction(loader, loadProblem);
-    if (!instance)
-        return CheckResult::fail(loadProblem);
-    RecordingTarnManager main("main");
-    main.recording = false;
-    const int rounds = 60;
-    std::vector<std::size_t> heap;
-    for (int round = 0; round < rounds; ++round) {
-        CheckSteps::enter("qt_plugin_instance");
-        QObject *root = instance();
-        auto *api = qobject_cast<IClientUIPluginAPI *>(root);
-        if (!api)
-            return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
-        LumoPluginTestKit::RunHostSequence(api, {&main}, CheckSteps::observer());
-        CheckSteps::enter("delete");
-        delete root;
-        if (round >= warmUpRounds)
-            heap.push_back(heapInUse());
-    }
-    const double growth = heapGrowthPerRound(heap);
-    return growth <= toleratedGrowthPerRound
-               ? CheckResult::pass(QStringLiteral("the heap grew %1 bytes a sequence over %2 sequences (allowed: %3)")
-                                       .arg(growth, 0, 'f', 0)
-                                       .arg(heap.size())
-                                       .arg(toleratedGrowthPerRound, 0, 'f', 0))
-               : CheckResult::fail(QStringLiteral("the heap grew by %1 bytes a host sequence over %2 sequences "
-                                                  "(allowed: %3)")
-                                       .arg(growth, 0, 'f', 0)
-                                       .arg(heap.size())
-                                       .arg(toleratedGrowthPerRound, 0, 'f', 0));
+    return withInstanceFunction(file, [](InstanceFunction instance) {
+        RecordingTarnManager main("main");
+        main.recording = false;
+        const int rounds = 60;
+        std::vector<std::size_t> heap;
+        for (int round = 0; round < rounds; ++round) {
+            CheckSteps::enter("qt_plugin_instance");
+            QObject *root = instance();
+            auto *api = qobject_cast<IClientUIPluginAPI *>(root);
+            if (!api)
+                return CheckResult::fail(QStringLiteral("no client-UI plug-in object"));
+            LumoPluginTestKit::RunHostSequence(api, {&main}, CheckSteps::observer());
+            CheckSteps::enter("delete");
+            delete root;
+            if (round >= warmUpRounds)
+                heap.push_back(heapInUse());
+        }
+        const double growth = heapGrowthPerRound(heap);
+        return growth <= toleratedGrowthPerRound
+                   ? CheckResult::pass(QStringLiteral("the heap grew %1 bytes a sequence over %2 sequences "
+                                                      "(allowed: %3)")
+                                           .arg(growth, 0, 'f', 0)
+                                           .arg(heap.size())
+                                           .arg(toleratedGrowthPerRound, 0, 'f', 0))
+                   : CheckResult::fail(QStringLiteral("the heap grew by %1 bytes a host sequence over %2 sequences "
+                                                      "(allowed: %3)")
+                                           .arg(growth, 0, 'f', 0)
+                                           .arg(heap.size())
+                                           .arg(toleratedGrowthPerRound, 0, 'f', 0));
+    });
 }};
 
 } // namespace

@@ -268,9 +268,12 @@ void TestLumoHost::errors_data()
             << unreadable << "other-qt"
             << QStringLiteral("built for Qt %1, but this host runs Qt %2.").arg(QT_VERSION_MAJOR >= 6 ? 5 : 6).arg(QT_VERSION_MAJOR);
     }
-    QTest::newRow("no UI object") << fixture("libno_ui_plugin.so") << "no-ui" << "the plug-in built no UI object";
+    QTest::newRow("no UI object") << fixture("libno_ui_plugin.so") << "no-ui"
+                                  << "the plug-in built no UI object, in GetUI";
     QTest::newRow("no widget") << fixture("libno_widget_plugin.so") << "no-widget"
-                               << "the plug-in's UI object has no widget";
+                               << "the plug-in's UI object has no widget, in GetWidget";
+    QTest::newRow("a throw in the entry") << fixture("libthrowing_plugin.so") << "threw"
+                                          << "the plug-in threw: no title today, in GetTitle";
     QTest::newRow("crash in the constructor") << fixture("libcrash_in_constructor_plugin.so") << "crashed"
                                               << "crashed with SIGSEGV (Segmentation fault) in qt_plugin_instance";
     QTest::newRow("abort in CreateUI") << fixture("libabort_in_create_ui_plugin.so") << "crashed"

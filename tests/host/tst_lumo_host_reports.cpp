@@ -123,6 +123,21 @@ int pixelsDarkerThan(const QImage &page, const QRect &area, int level)
     return count;
 }
 
+// How wide the text darker than level is in area: from its leftmost dark column to its rightmost.
+int inkWidth(const QImage &page, const QRect &area, int level)
+{
+    int left = area.right() + 1, right = area.left() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(page.pixel(x, y)) < level) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+    }
+    return qMax(0, right - left + 1);
+}
+
 } // namespace
 
 class TestLumoHostReports : public QObject
@@ -138,6 +153,9 @@ private slots:
     void childReport();
     void childFindings_data();
     void childFindings();
+    void findingsOfSuccess_data();
+    void findingsOfSuccess();
+    void childTextsEscaped();
     void reasons_data();
     void reasons();
     void everyReasonHasARow();
@@ -362,6 +380,29 @@ void TestLumoHostReports::childFindings_data()
     QTest::newRow("spaces") << QByteArray("{\"plugin\": {}}") << false;
     QTest::newRow("nested too deep") << QByteArray("{\"plugin\":") + QByteArray(20, '[') + QByteArray(20, ']') + '}'
                                      << false;
+    QTest::newRow("a negative count") << QByteArray("{\"plugin\":{\"managersTaken\":-12}}") << true;
+    QTest::newRow("a minus alone") << QByteArray("{\"plugin\":{\"managersTaken\":-}}") << false;
+    QTest::newRow("a number of no grammar") << QByteArray("{\"plugin\":{\"managersTaken\":1.2.3e}}") << false;
+    QTest::newRow("a fraction") << QByteArray("{\"plugin\":{\"managersTaken\":1.5}}") << false;
+    QTest::newRow("an exponent") << QByteArray("{\"plugin\":{\"managersTaken\":1e999}}") << false;
+    QTest::newRow("a leading zero") << QByteArray("{\"plugin\":{\"managersTaken\":01}}") << false;
+    QTest::newRow("minus zero") << QByteArray("{\"plugin\":{\"managersTaken\":-0}}") << false;
+    QTest::newRow("more digits than read back") << QByteArray("{\"plugin\":{\"managersTaken\":1234567890123456}}")
+                                                << false;
+    QTest::newRow("findings of the wrong kind") << QByteArray("{\"entry\":5,\"metadata\":[],\"plugin\":\"x\"}") << false;
+    QTest::newRow("an entry that is a list") << QByteArray("{\"entry\":[]}") << false;
+    QTest::newRow("notifications that are an object") << QByteArray("{\"notifications\":{}}") << false;
+    QTest::newRow("control characters as Qt escapes them")
+        << QByteArray("{\"plugin\":{\"name\":\"\\u0001\\t\\u001f\\\"\"}}") << true;
+    QTest::newRow("a lone surrogate as Qt escapes it") << QByteArray("{\"plugin\":{\"name\":\"a\\ud800b\\udfff\"}}")
+                                                       << true;
+    QTest::newRow("an escape of a letter") << QByteArray("{\"plugin\":{\"name\":\"\\u0041\"}}") << false;
+    QTest::newRow("an escape in upper case") << QByteArray("{\"plugin\":{\"name\":\"\\u001F\"}}") << false;
+    QTest::newRow("a long escape of a tab") << QByteArray("{\"plugin\":{\"name\":\"\\u0009\"}}") << false;
+    QTest::newRow("an escaped slash") << QByteArray("{\"plugin\":{\"name\":\"\\/\"}}") << false;
+    QTest::newRow("a key twice in a finding") << QByteArray("{\"plugin\":{\"name\":\"a\",\"name\":\"b\"}}") << false;
+    QTest::newRow("keys of a finding out of order") << QByteArray("{\"plugin\":{\"rightName\":\"a\",\"name\":\"b\"}}")
+                                                    << false;
 }
 
 // Only an object of findings, in the form that a child writes, is written into the document.
@@ -377,6 +418,48 @@ void TestLumoHostReports::childFindings()
     const QJsonDocument read = QJsonDocument::fromJson(document);
     QVERIFY2(read.isObject(), document.constData());
     QCOMPARE(read.toJson(QJsonDocument::Indented), document);
+}
+
+void TestLumoHostReports::findingsOfSuccess_data()
+{
+    QTest::addColumn<QByteArray>("findings");
+    QTest::addColumn<bool>("success");
+
+    QTest::newRow("as a child writes them") << ReportFields::compactFindings(fullReport()) << true;
+    QTest::newRow("the least of a success") << QByteArray("{\"entry\":{},\"metadata\":{},\"plugin\":{}}") << true;
+    QTest::newRow("notifications but no plug-in")
+        << QByteArray("{\"entry\":{},\"metadata\":{},\"notifications\":[]}") << false;
+    QTest::newRow("an entry that is a number") << QByteArray("{\"entry\":5,\"metadata\":{},\"plugin\":{}}") << false;
+    QTest::newRow("a plug-in that is a list") << QByteArray("{\"entry\":{},\"metadata\":{},\"plugin\":[]}") << false;
+    QTest::newRow("notifications that are an object")
+        << QByteArray("{\"entry\":{},\"metadata\":{},\"notifications\":{},\"plugin\":{}}") << false;
+}
+
+// A JSON report and a text one take the same findings for those of a success, or neither does.
+void TestLumoHostReports::findingsOfSuccess()
+{
+    QFETCH(QByteArray, findings);
+    QFETCH(bool, success);
+    PluginReport indented;
+    const bool json = ReportFields::indentFindings(findings, 2, &indented) && ReportFields::hasFindingsOfSuccess(indented);
+    QCOMPARE(json, success);
+    PluginReport read;
+    const bool text = ReportFields::readFindings(QJsonDocument::fromJson(findings).object(), &read)
+        && ReportFields::hasFindingsOfSuccess(read);
+    QCOMPARE(text, success);
+}
+
+// Every text of a child's findings is escaped in the text report, the kind of a notification too.
+void TestLumoHostReports::childTextsEscaped()
+{
+    const QByteArray findings = "{\"notifications\":[{\"kind\":\"info\\nPlug-in forged\",\"lead\":null,"
+                                "\"message\":\"m\"}],\"plugin\":{}}";
+    PluginReport read;
+    QVERIFY(ReportFields::readFindings(QJsonDocument::fromJson(findings).object(), &read));
+    const QString text = TextReportWriter::inspection(read);
+    QVERIFY2(text.contains(QLatin1String("info\\nPlug-in forged")), qPrintable(text));
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        QVERIFY2(!line.startsWith(QLatin1String("Plug-in forged")), qPrintable(text));
 }
 
 QVector<TestLumoHostReports::ReasonRow> TestLumoHostReports::reasonRows() const
@@ -689,6 +772,15 @@ void TestLumoHostReports::failedFilesDrawnApart()
                  qPrintable(QStringLiteral("%1, %2").arg(darkest(page, title)).arg(entryTitle)));
         QVERIFY(pixelsDarkerThan(page, HomePageRenderer::descriptionRect(place), 180) > 10);
     }
+    // The failed tiles say the step beside the reason ("no-ui in GetUI"), as the report does;
+    // the missing file, which no code of it ran, has none and the shortest line.
+    const int columns = HomePageRenderer::Columns;
+    const auto described = [&](int place) { return inkWidth(page, HomePageRenderer::descriptionRect(place), 180); };
+    QVERIFY2(2 * described(columns) > 3 * described(columns + 2)
+                 && 2 * described(columns + 1) > 3 * described(columns + 2),
+             qPrintable(QStringLiteral("%1 %2 %3").arg(described(columns)).arg(described(columns + 1))
+                            .arg(described(columns + 2))));
+    QVERIFY2(run.out.contains("the plug-in built no UI object, in GetUI (no-ui)\n"), run.out.constData());
 }
 
 void TestLumoHostReports::jsonAsQtWritesIt()

@@ -446,6 +446,10 @@ void TestValidatorRules::failuresNameTheStep_data()
     QTest::newRow("reload cycles") << "libabort_in_create_ui_plugin.so" << "resources.reload" << abort;
     QTest::newRow("an exit in the entry") << "libexit_in_title_plugin.so" << "lifecycle.sequence"
                                           << "the plug-in ended the process with exit code 3 in GetTitle";
+    QTest::newRow("a throw in the entry") << "libthrowing_plugin.so" << "lifecycle.sequence"
+                                          << "the plug-in threw: no title today, in GetTitle";
+    QTest::newRow("a throw in a check's own calls") << "libthrowing_plugin.so" << "lifecycle.find-widget-names"
+                                                    << "the plug-in threw: no title today, in GetTitle";
 }
 
 void TestValidatorRules::failuresNameTheStep()

@@ -55,8 +55,8 @@ public:
     /**
      * Called once GetWidget has answered (widget is null when it gave none), before the entry
      * is read: a host that counts what the plug-in asked while it built the widget, or a test
-     * that asks the UI object more, does it here. What it throws ends the sequence as the
-     * plug-in's throw does.
+     * that asks the UI object more, does it here, naming each call of the plug-in with step()
+     * first. What it throws ends the sequence as the plug-in's throw does, at the step named last.
      */
     using WidgetHook = std::function<void(LumoPluginAPI::IAbstractUI *ui, LumoPluginAPI::IAbstractWidget *widget)>;
 
@@ -99,16 +99,25 @@ public:
     /** Calls hook once GetWidget has answered; see WidgetHook. */
     void setWidgetHook(WidgetHook hook);
 
-    /** Runs the sequence on api, a plug-in object not yet handed any manager; Release ends it. */
+    /**
+     * Runs the sequence on api, a plug-in object not yet handed any manager; Release ends it.
+     * One run at a time: the run keeps the step it is in.
+     */
     Outcome run(LumoPluginAPI::IClientUIPluginAPI *api) const;
 
-private:
+    /**
+     * Names the step about to run, for a WidgetHook that calls the plug-in: the observer hears
+     * it, and a throw from here on is this step's (Outcome::step). name is a literal.
+     */
     void step(const char *name) const;
-    void drive(LumoPluginAPI::IClientUIPluginAPI *api, Outcome &outcome, const char *&current) const;
+
+private:
+    void drive(LumoPluginAPI::IClientUIPluginAPI *api, Outcome &outcome) const;
 
     Managers m_managers;
     StepObserver m_observer;
     WidgetHook m_widgetHook;
+    mutable const char *m_current = ""; // the step that runs
 };
 
 } // namespace LumoPluginHost

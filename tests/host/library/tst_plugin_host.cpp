@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <stdexcept>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +83,7 @@ private slots:
     void readEntrySteps();
     void hostSequence_data();
     void hostSequence();
+    void hookSteps();
     void discovery();
     void searchFolders();
     void searchFoldersByDefault();
@@ -311,6 +313,25 @@ void TestPluginHost::hostSequence()
     }
     if (reason == "threw")
         QCOMPARE(outcome.message(), QStringLiteral("the plug-in threw: no title today"));
+    loader.unload();
+}
+
+// A hook that names the step it calls has a throw there attributed to that step.
+void TestPluginHost::hookSteps()
+{
+    PluginLoader loader(modulePath);
+    QVERIFY(loader.load());
+    HostSequence sequence;
+    QStringList named;
+    sequence.setStepObserver([&named](const char *name) { named << QString::fromLatin1(name); });
+    sequence.setWidgetHook([&sequence](LumoPluginAPI::IAbstractUI *, LumoPluginAPI::IAbstractWidget *) {
+        sequence.step("FindWidget");
+        throw std::runtime_error("not found");
+    });
+    const HostSequence::Outcome outcome = sequence.run(loader.api());
+    QCOMPARE(outcome.reasonKey(), QStringLiteral("threw"));
+    QCOMPARE(outcome.step, QStringLiteral("FindWidget"));
+    QCOMPARE(named.mid(named.size() - 3), QStringList({"GetWidget", "FindWidget", "Release"}));
     loader.unload();
 }
 
