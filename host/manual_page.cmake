@@ -3,10 +3,11 @@
 
 # Writes the manual page OUT from the configured page IN, its list of checks as the host
 # HOST prints it (--validate --list --roff), so that the page lists what the code checks.
-# In a sanitizer build the host is no test here: what Qt's platform keeps at exit is the
-# tests' to judge, with their suppressions, not the page's build.
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-                        "${HOST}" --validate --list --roff
+# A sanitizer build's host reports at its exit what Qt's offscreen platform keeps, as in the
+# tests, which suppress it alike.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen
+        "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/lsan.supp:print_suppressions=0"
+        "${HOST}" --validate --list --roff
     OUTPUT_VARIABLE checks
     ERROR_VARIABLE errors
     RESULT_VARIABLE status)

@@ -6,9 +6,10 @@
 # every test a job of its own, so that no core waits while any work is ready. A
 # configuration's tests are the ones CTest lists in its tree once it is built, each run by
 # its own ctest; the Qt 6 tests wait for the Qt 5 build as well, whose host and module they
-# run. Each tree is built by make, whose recursive builds share the job server. The Qt 5
-# build goes first, alone: the Debian packages' test, the longest job, waits for it, and the
-# other builds fill the cores beside that test and the other tests.
+# run. Each tree is built by make, whose recursive builds share the job server. The Debian
+# packages, the longest chain, are built from the start, beside the Qt 5 build; their test,
+# a test of the Qt 5 tree, checks those packages once both are done. The other builds wait
+# for the Qt 5 build and fill the cores beside the Qt 5 tests.
 
 JOB = sh scripts/test_job.sh run
 TESTS = sh scripts/test_job.sh tests
@@ -26,7 +27,7 @@ qt5_libdir = $(shell sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' build/CMakeCach
 QT5_OTHER = -DLUMO_OTHER_QT_MODULE="$(CURDIR)/build/$(qt5_libdir)/lumo/plugins/libAlarmManagerUI.so" \
             -DLUMO_OTHER_QT_HOST="$(CURDIR)/build/bin/lumo-host"
 
-all: tests-qt5 tests-qt6 tests-asan tests-qt6-asan tests-fuzz
+all: tests-debian tests-qt5 tests-qt6 tests-asan tests-qt6-asan tests-fuzz
 
 # build/: Qt 5, release, with valgrind's memcheck, the install and the Debian packages.
 configure-qt5:
@@ -34,8 +35,17 @@ configure-qt5:
 build-qt5: configure-qt5
 	@$(JOB) "Qt 5 build" . $(MAKE) -C build
 tests-qt5: build-qt5
-	@$(TESTS) "Qt 5" build >$(LOGS)/tests-qt5.mk
+	@$(TESTS) "Qt 5" build --except debian_packages >$(LOGS)/tests-qt5.mk
 	@$(MAKE) -f $(LOGS)/tests-qt5.mk
+
+# The Debian packages, built in build-deb/ by the script that their test runs otherwise.
+# debhelper runs make of its own, outside the job server, on as many cores as there are.
+build-debian:
+	@$(JOB) "Debian packages build" . env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+	    sh tests/packaging/build_debian_packages.sh . build-deb
+tests-debian: build-debian build-qt5
+	@$(TESTS) "Debian packages" build -R '^debian_packages$$' >$(LOGS)/tests-debian.mk
+	@LUMO_DEBIAN_PACKAGES="$(CURDIR)/build-deb" $(MAKE) -f $(LOGS)/tests-debian.mk
 
 # build-qt6/: Qt 6, release, whose tests also run each major's host on the other's module.
 configure-qt6: configure-qt5
@@ -76,5 +86,6 @@ tests-fuzz: build-fuzz
 	@$(TESTS) "fuzz" build-fuzz -R '^fuzz_' >$(LOGS)/tests-fuzz.mk
 	@$(MAKE) -f $(LOGS)/tests-fuzz.mk
 
-.PHONY: all configure-qt5 build-qt5 tests-qt5 configure-qt6 build-qt6 tests-qt6 configure-asan build-asan \
-        tests-asan configure-qt6-asan build-qt6-asan tests-qt6-asan configure-fuzz build-fuzz tests-fuzz
+.PHONY: all build-debian tests-debian configure-qt5 build-qt5 tests-qt5 configure-qt6 build-qt6 tests-qt6 \
+        configure-asan build-asan tests-asan configure-qt6-asan build-qt6-asan tests-qt6-asan configure-fuzz \
+        build-fuzz tests-fuzz

@@ -45,7 +45,7 @@ awk -F '\t' '
     }
     END {
         for (config in count)
-            printf "%-10s build %5d s CPU, %3d tests in %4d s\n", config, build[config], count[config], last[config] - first[config]
+            printf "%-15s build %5d s CPU, %3d tests in %4d s\n", config, build[config], count[config], last[config] - first[config]
     }' build-jobs/times | sort
 
 if [ -s build-jobs/failed ] || [ "$status" -ne 0 ]; then

@@ -6,8 +6,8 @@
 #   test_job.sh run NAME DIR COMMAND...
 #       runs COMMAND in DIR with its output in a log; records its wall and CPU time; on a
 #       failure shows the output and stops every other job of the test command.
-#   test_job.sh tests NAME DIR [CTEST_OPTIONS...]
-#       writes a makefile with one job to each test that CTest lists in DIR.
+#   test_job.sh tests NAME DIR [--except TEST] [CTEST_OPTIONS...]
+#       writes a makefile with one job to each test that CTest lists in DIR, but TEST.
 set -eu
 logs="$PWD/build-jobs"
 
@@ -47,8 +47,15 @@ run)
 tests)
     name="$2" dir="$3"
     shift 3
+    except=""
+    if [ "${1:-}" = "--except" ]; then
+        except="$2"
+        shift 2
+    fi
     # Tests see the environment of a plain ctest run, not the job server's.
     list="$(cd "$dir" && unset MAKEFLAGS MFLAGS MAKELEVEL && ctest -N "$@")"
+    # Left out here rather than by ctest -E, which numbers the tests that are left anew.
+    list="$(echo "$list" | awk -v except="$except" '!(/^ *Test *#/ && $NF == except)')"
     # CTest lists the tests in the order the folders add them: the unit tests first, the
     # packaging tests, the longest, last. The jobs start from the end, so that none of the
     # longest starts last.
@@ -68,7 +75,7 @@ tests)
     done
     ;;
 *)
-    echo "usage: $0 run NAME DIR COMMAND... | tests NAME DIR [CTEST_OPTIONS...]" >&2
+    echo "usage: $0 run NAME DIR COMMAND... | tests NAME DIR [--except TEST] [CTEST_OPTIONS...]" >&2
     exit 2
     ;;
 esac

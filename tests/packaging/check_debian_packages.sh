@@ -2,13 +2,15 @@
 # SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
 # SPDX-License-Identifier: BSD-3-Clause
 
-# Builds the Debian packages from debian/ in a copy of the source tree, checks them with
-# lintian and by what each holds, installs them all into a scratch root with dpkg, runs
-# the installed host on the installed module (its validator with no program on PATH),
-# builds the example plug-in on the installed -dev package and loads it with the installed
-# host, builds the host example on it and runs it on the installed module, then removes and
-# purges them all and checks that nothing is left behind.
+# Builds the Debian packages from debian/ in a copy of the source tree (build_debian_packages.sh),
+# checks them with lintian and by what each holds, installs them all into a scratch root with
+# dpkg, runs the installed host on the installed module (its validator with no program on
+# PATH), builds the example plug-in on the installed -dev package and loads it with the
+# installed host, builds the host example on it and runs it on the installed module, then
+# removes and purges them all and checks that nothing is left behind.
 # Usage: check_debian_packages.sh SOURCE_DIR BUILT_MODULE
+# With LUMO_DEBIAN_PACKAGES set, the packages are those that build_debian_packages.sh built
+# there from the same tree, as the test command does at its start.
 set -eu
 source="$1"
 built_module="$2"
@@ -23,24 +25,17 @@ for tool in dpkg-buildpackage dh lintian zsh; do
     command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/deps.sh --tests"
 done
 
-# dpkg-buildpackage writes beside the tree it builds, so it builds a copy of the sources.
-mkdir "$scratch/src"
-if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    # What a fresh clone holds, with the work in progress: tracked and new files, not ignored ones.
-    (cd "$source" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf -) \
-        | tar -xf - -C "$scratch/src"
-else
-    (cd "$source" && tar --exclude='./build*' --exclude=./obj-* -cf - .) | tar -xf - -C "$scratch/src"
+packages_dir="${LUMO_DEBIAN_PACKAGES:-}"
+if [ -z "$packages_dir" ]; then
+    packages_dir="$scratch/packages"
+    sh "$(dirname "$0")/build_debian_packages.sh" "$source" "$packages_dir" || exit 1
 fi
-(cd "$scratch/src" && dpkg-checkbuilddeps) || fail "the build dependencies are not installed"
-# The same tests have run on this tree already, so the package build leaves them out.
-(cd "$scratch/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
-    >"$scratch/build.log" 2>&1 || fail "dpkg-buildpackage failed: $(tail -40 "$scratch/build.log")"
+[ -f "$packages_dir/build.log" ] || fail "no package build in $packages_dir"
 
 arch="$(dpkg-architecture -qDEB_HOST_ARCH)"
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
-version="$(cd "$scratch/src" && dpkg-parsechangelog -SVersion)"
-changes="$scratch/lumo-alarm-manager-ui_${version}_$arch.changes"
+version="$(cd "$packages_dir/src" && dpkg-parsechangelog -SVersion)"
+changes="$packages_dir/lumo-alarm-manager-ui_${version}_$arch.changes"
 [ -f "$changes" ] || fail "no .changes file was written"
 
 # No error and no warning; overrides stand in debian/*.lintian-overrides with a reason.
@@ -48,7 +43,7 @@ lintian --fail-on error,warning --display-info "$changes" >"$scratch/lintian.log
     || fail "lintian: $(cat "$scratch/lintian.log")"
 if grep -E '^[EW]: ' "$scratch/lintian.log"; then fail "lintian reports the above"; fi
 
-deb() { echo "$scratch/${1}_${version}_$arch.deb"; }
+deb() { echo "$packages_dir/${1}_${version}_$arch.deb"; }
 # Each on Qt 5 and on Qt 6.
 packages="lumo-alarm-manager-ui lumo-host liblumoplugincontract-dev"
 packages="$packages lumo-alarm-manager-ui-qt6 lumo-host6 liblumoplugincontract6-dev"
@@ -174,7 +169,7 @@ packaged_module6="$packaged/usr/lib/$multiarch/lumo6/plugins/libAlarmManagerUI.s
     || fail "the packaged Qt 6 module exports: $(exported_functions "$packaged_module6")"
 # The Qt 6 module's note is that of the package build's own Qt 6 tree.
 objcopy -O binary --only-section=.note.qt.metadata \
-    "$scratch/src/obj-qt6/lib/$multiarch/lumo6/plugins/libAlarmManagerUI.so" "$scratch/built6.metadata"
+    "$packages_dir/src/obj-qt6/lib/$multiarch/lumo6/plugins/libAlarmManagerUI.so" "$scratch/built6.metadata"
 objcopy -O binary --only-section=.note.qt.metadata "$packaged_module6" "$scratch/packaged6.metadata"
 [ -s "$scratch/built6.metadata" ] && cmp -s "$scratch/built6.metadata" "$scratch/packaged6.metadata" \
     || fail "the packaged Qt 6 module's metadata note differs from its build's"
