@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace LumoHost {
@@ -350,7 +351,7 @@ bool ReportFields::indentFindings(const QByteArray &compact, int depth, PluginRe
         const qsizetype keyEnd = text[at] == '"' ? IndentedJsonMembers::stringEnd(text + at, size - at) : 0;
         if (keyEnd < 2 || text[at + keyEnd] != ':')
             return false;
-        const QByteArray key(text + at + 1, int(keyEnd - 2));
+        const std::string_view key(text + at + 1, size_t(keyEnd - 2));
         for (; field != end && (!isFinding(*field) || key != field->key); ++field)
             finding += isFinding(*field) ? 1 : 0;
         if (field == end)
