@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace LumoHost {
@@ -257,14 +258,30 @@ IndentedJsonMembers::IndentedJsonMembers(QByteArray &out, int depth, bool compac
 
 void IndentedJsonMembers::key(const char *name)
 {
-    if (m_any)
-        m_out += m_compact ? "," : ",\n";
+    // Put together first and appended once: each of QByteArray's appends costs more than the
+    // few bytes that it adds.
+    const size_t nameSize = std::strlen(name);
+    const size_t indentation = m_compact ? 0 : size_t(4 * m_depth);
+    // ",\n", the indentation, the quoted name, ": ".
+    const size_t most = 2 + indentation + nameSize + 4;
+    char shortLine[128];
+    std::string longLine(most > sizeof shortLine ? most : 0, ' ');
+    char *const start = most > sizeof shortLine ? longLine.data() : shortLine;
+    char *at = start;
+    if (m_any) {
+        *at++ = ',';
+        if (!m_compact)
+            *at++ = '\n';
+    }
     m_any = true;
+    at = static_cast<char *>(std::memset(at, ' ', indentation)) + indentation;
+    *at++ = '"';
+    at = static_cast<char *>(std::memcpy(at, name, nameSize)) + nameSize;
+    *at++ = '"';
+    *at++ = ':';
     if (!m_compact)
-        m_out.append(4 * m_depth, ' ');
-    m_out += '"';
-    m_out += name;
-    m_out += m_compact ? "\":" : "\": ";
+        *at++ = ' ';
+    m_out.append(start, int(at - start));
 }
 
 void IndentedJsonMembers::text(const char *name, const QString &value)
