@@ -5,8 +5,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QtAlgorithms>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -40,10 +43,76 @@ int utf8Length(const unsigned char *text, qsizetype size)
     return length;
 }
 
-// The re-indented text grows in a std::string, whose appends are cheap next to QByteArray's.
-void indent(std::string &out, int depth)
+// The re-indented text written straight into its QByteArray, grown seldom: QByteArray's and
+// std::string's appends cost more than the few bytes that most of them add.
+class Writer
 {
-    out.append(size_t(4 * depth), ' ');
+public:
+    explicit Writer(QByteArray &out, qsizetype expected)
+        : m_out(out)
+        , m_start(out.size())
+        , m_used(m_start)
+    {
+        grow(expected);
+    }
+
+    void append(const char *text, qsizetype size)
+    {
+        std::memcpy(room(size), text, size_t(size));
+    }
+    void append(char c)
+    {
+        *room(1) = c;
+    }
+    // A line break, then depth levels of indentation.
+    void breakLine(int depth)
+    {
+        char *const at = room(1 + 4 * qsizetype(depth));
+        at[0] = '\n';
+        std::memset(at + 1, ' ', size_t(4 * depth));
+    }
+    // Ends the text as written, or leaves out as it was.
+    void finish(bool keep)
+    {
+        m_out.resize(keep ? m_used : m_start);
+    }
+
+private:
+    char *room(qsizetype size)
+    {
+        if (qsizetype(m_out.size()) - m_used < size)
+            grow(size);
+        char *const at = m_data + m_used;
+        m_used += size;
+        return at;
+    }
+    void grow(qsizetype size)
+    {
+        m_out.resize(qMax<qsizetype>(2 * qsizetype(m_out.size()), m_used + size));
+        m_data = m_out.data();
+    }
+
+    QByteArray &m_out;
+    const qsizetype m_start;
+    qsizetype m_used;
+    char *m_data = nullptr;
+};
+
+// How many of the eight bytes at text, from the first, are printable ASCII or DEL but neither
+// the quote nor the backslash, the bytes that a string holds most: eight are skipped at once.
+int plainBytes(const unsigned char *text)
+{
+    const std::uint64_t word = qFromLittleEndian<quint64>(text);
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    // With no byte of 0x80 or more (word's own high bits), a byte under 0x20 borrows into its
+    // high bit when 0x20 is taken from each, and a byte equal to the quote or the backslash
+    // when one is taken from its xor with them. A borrow runs only towards the later bytes,
+    // so that the first high bit set is that of the first byte that is not plain.
+    const std::uint64_t quote = word ^ (ones * '"');
+    const std::uint64_t backslash = word ^ (ones * '\\');
+    const std::uint64_t special = ((word - ones * 0x20) | (quote - ones) | (backslash - ones) | word) & highs;
+    return special == 0 ? 8 : int(qCountTrailingZeroBits(special) / 8);
 }
 
 bool isDigit(char c)
@@ -89,25 +158,25 @@ qsizetype escapeLength(const char *text, qsizetype size)
     return (code < 0x20 && !shortForm) || (code >= 0xD800 && code <= 0xDFFF) ? 6 : 0;
 }
 
-bool indentValue(std::string &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used);
+bool indentValue(Writer &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used);
 
 // An object or list at text[0]: its members or elements, each on its own line.
-bool indentContainer(std::string &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used)
+bool indentContainer(Writer &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used)
 {
     const bool object = text[0] == '{';
     const char close = object ? '}' : ']';
-    out.append(object ? "{\n" : "[\n", 2);
+    out.append(text[0]);
     qsizetype at = 1;
     if (at < size && text[at] == close) {
-        indent(out, depth);
-        out += close;
+        out.breakLine(depth);
+        out.append(close);
         *used = at + 1;
         return true;
     }
     // Qt writes an object's keys in the order of their bytes, each once.
     std::string_view previousKey;
     for (;;) {
-        indent(out, depth + 1);
+        out.breakLine(depth + 1);
         if (object) {
             const qsizetype keyEnd
                 = at < size && text[at] == '"' ? IndentedJsonMembers::stringEnd(text + at, size - at) : 0;
@@ -117,7 +186,7 @@ bool indentContainer(std::string &out, const char *text, qsizetype size, int dep
             if (at > 1 && key <= previousKey)
                 return false;
             previousKey = key;
-            out.append(text + at, size_t(keyEnd));
+            out.append(text + at, keyEnd);
             out.append(": ", 2);
             at += keyEnd + 1;
         }
@@ -126,41 +195,53 @@ bool indentContainer(std::string &out, const char *text, qsizetype size, int dep
             return false;
         at += value;
         if (at < size && text[at] == ',') {
-            out.append(",\n", 2);
+            out.append(',');
             ++at;
             continue;
         }
         if (at >= size || text[at] != close)
             return false;
-        out += '\n';
-        indent(out, depth);
-        out += close;
+        out.breakLine(depth);
+        out.append(close);
         *used = at + 1;
         return true;
     }
 }
 
-bool indentValue(std::string &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used)
+// The length of word at text[0], 0 when it is not there.
+qsizetype wordLength(const char *text, qsizetype size, std::string_view word)
+{
+    const qsizetype length = qsizetype(word.size());
+    return size >= length && std::memcmp(text, word.data(), word.size()) == 0 ? length : 0;
+}
+
+bool indentValue(Writer &out, const char *text, qsizetype size, int depth, int nesting, qsizetype *used)
 {
     if (nesting > deepest)
         return false;
     if (text[0] == '{' || text[0] == '[')
         return indentContainer(out, text, size, depth, nesting, used);
     qsizetype length = 0;
-    if (text[0] == '"') {
+    switch (text[0]) {
+    case '"':
         length = IndentedJsonMembers::stringEnd(text, size);
-    } else {
-        for (const char *word : { "true", "false", "null" }) {
-            const qsizetype wordSize = qsizetype(std::strlen(word));
-            if (size >= wordSize && std::memcmp(text, word, size_t(wordSize)) == 0)
-                length = wordSize;
-        }
-        if (length == 0)
-            length = numberLength(text, size);
+        break;
+    case 't':
+        length = wordLength(text, size, "true");
+        break;
+    case 'f':
+        length = wordLength(text, size, "false");
+        break;
+    case 'n':
+        length = wordLength(text, size, "null");
+        break;
+    default:
+        length = numberLength(text, size);
+        break;
     }
     if (length == 0)
         return false;
-    out.append(text, size_t(length));
+    out.append(text, length);
     *used = length;
     return true;
 }
@@ -177,14 +258,30 @@ IndentedJsonMembers::IndentedJsonMembers(QByteArray &out, int depth, bool compac
 
 void IndentedJsonMembers::key(const char *name)
 {
-    if (m_any)
-        m_out += m_compact ? "," : ",\n";
+    // Put together first and appended once: each of QByteArray's appends costs more than the
+    // few bytes that it adds.
+    const size_t nameSize = std::strlen(name);
+    const size_t indentation = m_compact ? 0 : size_t(4 * m_depth);
+    // ",\n", the indentation, the quoted name, ": ".
+    const size_t most = 2 + indentation + nameSize + 4;
+    char shortLine[128];
+    std::string longLine(most > sizeof shortLine ? most : 0, ' ');
+    char *const start = most > sizeof shortLine ? longLine.data() : shortLine;
+    char *at = start;
+    if (m_any) {
+        *at++ = ',';
+        if (!m_compact)
+            *at++ = '\n';
+    }
     m_any = true;
+    at = static_cast<char *>(std::memset(at, ' ', indentation)) + indentation;
+    *at++ = '"';
+    at = static_cast<char *>(std::memcpy(at, name, nameSize)) + nameSize;
+    *at++ = '"';
+    *at++ = ':';
     if (!m_compact)
-        m_out.append(4 * m_depth, ' ');
-    m_out += '"';
-    m_out += name;
-    m_out += m_compact ? "\":" : "\": ";
+        *at++ = ' ';
+    m_out.append(start, int(at - start));
 }
 
 void IndentedJsonMembers::text(const char *name, const QString &value)
@@ -272,18 +369,27 @@ void IndentedJsonMembers::appendListPunctuation(QByteArray &out, int at, int cou
 bool IndentedJsonMembers::appendIndented(QByteArray &out, const char *compact, qsizetype size, int depth,
                                          qsizetype *used)
 {
-    std::string indented;
-    indented.reserve(size_t(2 * size));
-    if (size == 0 || !indentValue(indented, compact, size, depth, 0, used))
+    if (size == 0)
         return false;
-    out.append(indented.data(), int(indented.size()));
-    return true;
+    // Indenting about doubles a report's findings.
+    Writer writer(out, 2 * size);
+    const bool indented = indentValue(writer, compact, size, depth, 0, used);
+    writer.finish(indented);
+    return indented;
 }
 
 qsizetype IndentedJsonMembers::stringEnd(const char *text, qsizetype size)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     for (qsizetype at = 1; at < size;) {
+        while (size - at >= 8) {
+            const int plain = plainBytes(bytes + at);
+            at += plain;
+            if (plain < 8)
+                break;
+        }
+        if (at >= size)
+            break;
         const unsigned char c = bytes[at];
         if (c == '"')
             return at + 1;

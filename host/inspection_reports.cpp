@@ -73,12 +73,14 @@ QByteArray InspectionReports::writeNow(const PluginReport &report)
     if (block.isEmpty())
         block = m_options.json ? JsonReportWriter::inspectionInDocument(report)
                                : (TextReportWriter::inspection(report, m_skin) + QLatin1Char('\n')).toUtf8();
-    if (!m_options.json)
+    if (!m_options.json) {
         m_out.write(block);
-    else if (m_written > 0)
-        m_plugins.append(",\n" + block);
-    else
+    } else {
+        // Apart, not joined first: that would copy the whole block once more.
+        if (m_written > 0)
+            m_plugins.append(QByteArrayLiteral(",\n"));
         m_plugins.append(block);
+    }
     ++m_written;
     return block;
 }

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace LumoHost {
@@ -25,7 +26,8 @@ enum class Kind { Text, TextOrNull, Boolean, Number, Strings, File, Object, Noti
 
 // One member of a report: scalars through get (undefined: not written) and set (null for
 // the host's own members, which a child never gives); an object through its members, a
-// finding written while present says so.
+// finding written while present says so. The host's own texts come through text instead of
+// get, as a QJsonValue of a string costs an allocation in every report written.
 struct Field
 {
     const char *key;
@@ -35,6 +37,7 @@ struct Field
     bool PluginReport::*present = nullptr;
     const Field *members = nullptr;
     int memberCount = 0;
+    QString (*text)(const PluginReport &) = nullptr;
 };
 
 QJsonValue toJsonValue(const QString &value)
@@ -175,15 +178,21 @@ Field object(const char *key, bool PluginReport::*present, const Field (&members
     return { key, Kind::Object, nullptr, nullptr, present, members, Size };
 }
 
+// One of the host's own texts.
+Field own(const char *key, Kind kind, QString (*text)(const PluginReport &))
+{
+    return { key, kind, nullptr, nullptr, nullptr, nullptr, 0, text };
+}
+
 const Field reportFields[] = {
     object("entry", &PluginReport::hasEntry, entryFields),
-    { "error", Kind::TextOrNull, [](const PluginReport &report) { return QJsonValue(report.result.message()); } },
-    { "file", Kind::File, [](const PluginReport &report) { return QJsonValue(report.file); } },
+    own("error", Kind::TextOrNull, [](const PluginReport &report) { return report.result.message(); }),
+    own("file", Kind::File, [](const PluginReport &report) { return report.file; }),
     object("metadata", &PluginReport::hasMetaData, metadataFields),
     { "notifications", Kind::Notifications, nullptr, nullptr, &PluginReport::converted },
     { "ok", Kind::Boolean, [](const PluginReport &report) { return QJsonValue(report.ok()); } },
     object("plugin", &PluginReport::converted, pluginFields),
-    { "reason", Kind::TextOrNull, [](const PluginReport &report) { return QJsonValue(report.result.reasonKey()); } },
+    own("reason", Kind::TextOrNull, [](const PluginReport &report) { return report.result.reasonKey(); }),
 };
 
 bool isFinding(const Field &field)
@@ -206,14 +215,29 @@ QJsonValue fileBytes(const QString &file)
     return QString::fromLatin1(FileName::encode(file).toBase64());
 }
 
+// A member of one of the kinds of texts.
+void writeText(IndentedJsonMembers &json, const char *key, Kind kind, const QString &value)
+{
+    if (kind == Kind::TextOrNull) {
+        json.textOrNull(key, value);
+        return;
+    }
+    if (kind == Kind::File) {
+        json.text(key, FileName::displayed(value));
+        if (const QJsonValue bytes = fileBytes(value); !bytes.isUndefined())
+            json.text("fileBytes", bytes.toString());
+        return;
+    }
+    json.text(key, value);
+}
+
 void writeScalar(IndentedJsonMembers &json, const char *key, Kind kind, const QJsonValue &value)
 {
     switch (kind) {
     case Kind::Text:
-        json.text(key, value.toString());
-        break;
     case Kind::TextOrNull:
-        json.textOrNull(key, value.toString());
+    case Kind::File:
+        writeText(json, key, kind, value.toString());
         break;
     case Kind::Boolean:
         json.boolean(key, value.toBool());
@@ -223,11 +247,6 @@ void writeScalar(IndentedJsonMembers &json, const char *key, Kind kind, const QJ
         break;
     case Kind::Strings:
         json.strings(key, fromJsonValue<QStringList>(value));
-        break;
-    case Kind::File:
-        json.text(key, FileName::displayed(value.toString()));
-        if (const QJsonValue bytes = fileBytes(value.toString()); !bytes.isUndefined())
-            json.text("fileBytes", bytes.toString());
         break;
     case Kind::Object:
     case Kind::Notifications:
@@ -263,6 +282,8 @@ void writeField(QByteArray &out, IndentedJsonMembers &json, const Field &field, 
     } else if (field.kind == Kind::Notifications) {
         json.key(field.key);
         writeNotifications(out, report.notifications, json.depth(), json.compact());
+    } else if (field.text) {
+        writeText(json, field.key, field.kind, field.text(report));
     } else if (const QJsonValue value = field.get(report); !value.isUndefined()) {
         writeScalar(json, field.key, field.kind, value);
     }
@@ -280,6 +301,11 @@ void readObject(const Field *members, int count, const QJsonObject &json, Plugin
 
 void ReportFields::write(QByteArray &out, const PluginReport &report, int depth)
 {
+    // Room for the findings, indented already, and for the host's own members: out grows once.
+    qsizetype findings = 0;
+    for (const QByteArray &each : report.written)
+        findings += each.size();
+    out.reserve(int(out.size() + findings + 1024));
     IndentedJsonMembers json(out, depth + 1);
     int finding = 0;
     for (const Field &field : reportFields) {
@@ -350,7 +376,7 @@ bool ReportFields::indentFindings(const QByteArray &compact, int depth, PluginRe
         const qsizetype keyEnd = text[at] == '"' ? IndentedJsonMembers::stringEnd(text + at, size - at) : 0;
         if (keyEnd < 2 || text[at + keyEnd] != ':')
             return false;
-        const QByteArray key(text + at + 1, int(keyEnd - 2));
+        const std::string_view key(text + at + 1, size_t(keyEnd - 2));
         for (; field != end && (!isFinding(*field) || key != field->key); ++field)
             finding += isFinding(*field) ? 1 : 0;
         if (field == end)

@@ -53,6 +53,9 @@ void SpilledText::append(const QByteArray &bytes)
         m_memory += bytes;
         return;
     }
+    // Room for a whole piece at once: growing to it append by append costs Qt 6 a copy in most.
+    if (m_waiting.isEmpty())
+        m_waiting.reserve(waitingBytes + bytes.size());
     m_waiting += bytes;
     if (m_waiting.size() >= waitingBytes)
         spill();

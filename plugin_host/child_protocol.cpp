@@ -9,6 +9,7 @@
 #include "sandbox_p.h"
 
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <cstring>
 #include <string>
@@ -52,7 +53,8 @@ struct Base64Alphabet
 constexpr Base64Alphabet base64;
 
 // Each byte's six bits already in their place in a group of three bytes, by its position
-// in a group of four characters; any byte outside the alphabet ('=' too) sets bit 24.
+// in a group of four characters, the group's first byte lowest (as a little-endian store
+// writes them); any byte outside the alphabet ('=' too) sets bit 24.
 struct Base64Places
 {
     quint32 value[4][256];
@@ -61,8 +63,9 @@ struct Base64Places
     {
         for (int place = 0; place < 4; ++place) {
             for (int c = 0; c < 256; ++c) {
-                const unsigned bits = base64.value[c];
-                value[place][c] = bits < 64 ? quint32(bits) << (18 - 6 * place) : quint32(1) << 24;
+                const quint32 bits = quint32(base64.value[c]) << (18 - 6 * place);
+                const quint32 firstLowest = (bits >> 16 & 0xFF) | (bits & 0xFF00) | (bits & 0xFF) << 16;
+                value[place][c] = base64.value[c] < 64 ? firstLowest : quint32(1) << 24;
             }
         }
     }
@@ -75,19 +78,32 @@ bool decodeBase64(std::string_view text, QByteArray *decoded)
 {
     if (text.size() % 4 != 0)
         return false;
-    decoded->resize(qsizetype(text.size() / 4 * 3));
+    // Two bytes more than the result, for the eight that each pair of groups stores.
+    decoded->resize(qsizetype(text.size() / 4 * 3 + 2));
     auto *out = reinterpret_cast<unsigned char *>(decoded->data());
     const auto *in = reinterpret_cast<const unsigned char *>(text.data());
     const size_t quads = text.size() / 4;
     size_t quad = 0;
+    // Two groups at a time, their six bytes in one store, until a byte outside the alphabet.
+    for (; quad + 2 <= quads; quad += 2, in += 8) {
+        const quint32 first = base64Places.value[0][in[0]] | base64Places.value[1][in[1]]
+                              | base64Places.value[2][in[2]] | base64Places.value[3][in[3]];
+        const quint32 second = base64Places.value[0][in[4]] | base64Places.value[1][in[5]]
+                               | base64Places.value[2][in[6]] | base64Places.value[3][in[7]];
+        if ((first | second) >> 24)
+            break;
+        const quint64 bytes = qToLittleEndian<quint64>(quint64(second) << 24 | first);
+        std::memcpy(out, &bytes, sizeof bytes);
+        out += 6;
+    }
     for (; quad < quads; ++quad, in += 4) {
         const quint32 group = base64Places.value[0][in[0]] | base64Places.value[1][in[1]]
                               | base64Places.value[2][in[2]] | base64Places.value[3][in[3]];
         if (group >> 24)
             break;
-        out[0] = static_cast<unsigned char>(group >> 16);
+        out[0] = static_cast<unsigned char>(group);
         out[1] = static_cast<unsigned char>(group >> 8);
-        out[2] = static_cast<unsigned char>(group);
+        out[2] = static_cast<unsigned char>(group >> 16);
         out += 3;
     }
     if (quad < quads) {

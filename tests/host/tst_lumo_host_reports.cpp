@@ -403,6 +403,31 @@ void TestLumoHostReports::childFindings_data()
     QTest::newRow("a key twice in a finding") << QByteArray("{\"plugin\":{\"name\":\"a\",\"name\":\"b\"}}") << false;
     QTest::newRow("keys of a finding out of order") << QByteArray("{\"plugin\":{\"rightName\":\"a\",\"name\":\"b\"}}")
                                                     << false;
+    // Plain bytes are skipped by the word: each kind of byte at every place in one, and
+    // across two, is still told apart from them.
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool believed;
+    } amidPlain[] = {
+        { "a control character", "\x01", false },
+        { "a raw line break", "\n", false },
+        { "a byte that is no UTF-8", "\xff", false },
+        { "a surrogate in UTF-8", "\xed\xa0\x80", false },
+        { "an unknown escape", "\\q", false },
+        { "a delete", "\x7f", true },
+        { "a letter of two bytes", "\xc3\xa9", true },
+        { "an escaped quote", "\\\"", true },
+        { "an escaped control character", "\\u0001", true },
+    };
+    for (const auto &row : amidPlain) {
+        for (int at = 0; at <= 17; ++at) {
+            const QByteArray name = QByteArray(at, 'a') + row.bytes + QByteArray(20 - at, 'b');
+            QTest::addRow("%s after %d plain bytes", row.name, at)
+                << "{\"plugin\":{\"name\":\"" + name + "\"}}" << row.believed;
+        }
+    }
 }
 
 // Only an object of findings, in the form that a child writes, is written into the document.

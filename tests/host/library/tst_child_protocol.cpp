@@ -134,6 +134,19 @@ void TestChildProtocol::decide_data()
     for (const QByteArray &payload : {everyByte, everyByte.left(1), everyByte.left(2), everyByte.left(3)})
         QTest::newRow(qPrintable(QStringLiteral("a result of %1 bytes").arg(payload.size())))
             << result(payload) << How::Exit << 0 << Kind::Finished << "unload" << payload << "";
+    // Groups are decoded two at a time: an odd and an even count of them, the padding in
+    // either of a pair, and a character outside the alphabet at each place of four groups.
+    for (int size = 4; size <= 12; ++size)
+        QTest::newRow(qPrintable(QStringLiteral("a result of %1 bytes").arg(size)))
+            << result(everyByte.mid(100, size)) << How::Exit << 0 << Kind::Finished << "unload"
+            << everyByte.mid(100, size) << "";
+    for (int at = 0; at < 16; ++at) {
+        QByteArray encoded = everyByte.mid(100, 12).toBase64();
+        encoded[at] = '-';
+        QTest::newRow(qPrintable(QStringLiteral("a result that is no base64: a wrong character at %1").arg(at)))
+            << step("load") + t + "result " + encoded + '\n' << How::Exit << 0 << Kind::BadOutput << "load"
+            << QByteArray() << "a malformed line";
+    }
     const QVector<QPair<const char *, QByteArray>> noBase64{{"padding before the end", "ab==cdef"},
                                                             {"three padding characters", "a==="},
                                                             {"a character after the padding", "ab=c"},
