@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The AlarmManagerUI developers
 # SPDX-License-Identifier: BSD-3-Clause
 
-# What bench/isolation.sh and bench/pool_beside.sh share, sourced by both; they set scratch
+# What the bench scripts share (bench/*.sh and scripts/bench.sh source it); they set scratch
 # and module before calling copies and empties.
 
 # The wall time and, sampled every 10 ms over every process in the command's session, the

@@ -7,6 +7,7 @@
 # spread), each beside its baseline from the same run, the two majors side by side.
 set -eu
 cd "$(dirname "$0")/.."
+. bench/bench_common.sh
 ./scripts/deps.sh --tests
 
 results=bench/RESULTS.md
@@ -248,13 +249,7 @@ load_goal=1.026
     echo "|---:|---:|---:|---:|---:|"
     host="$build/bin/lumo-host$suffix"
     for copies in 1 10 100 1000; do
-        folder="$scratch/copies-$copies"
-        mkdir -p "$folder"
-        index=0
-        while [ "$index" -lt "$copies" ]; do
-            cp "$module_file" "$folder/libCopy$index.so"
-            index=$((index + 1))
-        done
+        folder="$(copies "$copies" "$module_file")"
         cells=""
         memory=""
         for command in "$host --json --jobs 1 $folder" "$host --json --in-process $folder" "$probe load-all 1 $folder"; do
