@@ -95,6 +95,22 @@ int describedNumber(const QJsonObject &report, const QString &prefix)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
+// The rows of a confinement test: both job counts, each at this kernel's Landlock, at ABI 2
+// and without Landlock; the column named leaksWithoutLandlock is true for the last alone,
+// the one protection that only Landlock gives.
+void addConfinementRows(const char *leaksWithoutLandlock)
+{
+    QTest::addColumn<QString>("jobs");
+    QTest::addColumn<QString>("landlockAbi");
+    QTest::addColumn<bool>(leaksWithoutLandlock);
+    for (const char *jobs : {"4", "1"}) {
+        const QString mode = QStringLiteral("--jobs %1").arg(QLatin1String(jobs));
+        QTest::newRow(qPrintable(mode)) << QString(jobs) << "" << false;
+        QTest::newRow(qPrintable(mode + ", Landlock ABI 2")) << QString(jobs) << "2" << false;
+        QTest::newRow(qPrintable(mode + ", no Landlock")) << QString(jobs) << "0" << true;
+    }
+}
+
 } // namespace
 
 class TestLumoHostAttacks : public QObject
@@ -336,17 +352,9 @@ void TestLumoHostAttacks::cacheHoldsOnlyTheHostsWrites()
 
 void TestLumoHostAttacks::homesUntouched_data()
 {
-    QTest::addColumn<QString>("jobs");
-    QTest::addColumn<QString>("landlockAbi");
-    QTest::addColumn<bool>("realHomeWritten");
-    for (const char *jobs : {"4", "1"}) {
-        const QString mode = QStringLiteral("--jobs %1").arg(QLatin1String(jobs));
-        QTest::newRow(qPrintable(mode)) << QString(jobs) << "" << false;
-        QTest::newRow(qPrintable(mode + ", Landlock ABI 2")) << QString(jobs) << "2" << false;
-        // Without Landlock nothing stops a write by a path that the plug-in knows; its
-        // HOME is still its scratch folder.
-        QTest::newRow(qPrintable(mode + ", no Landlock")) << QString(jobs) << "0" << true;
-    }
+    // Without Landlock nothing stops a write by a path that the plug-in knows; its HOME is
+    // still its scratch folder.
+    addConfinementRows("realHomeWritten");
 }
 
 void TestLumoHostAttacks::homesUntouched()
@@ -385,17 +393,9 @@ void TestLumoHostAttacks::homesUntouched()
 
 void TestLumoHostAttacks::secretsStayOut_data()
 {
-    QTest::addColumn<QString>("jobs");
-    QTest::addColumn<QString>("landlockAbi");
-    QTest::addColumn<bool>("fileShown");
-    for (const char *jobs : {"4", "1"}) {
-        const QString mode = QStringLiteral("--jobs %1").arg(QLatin1String(jobs));
-        QTest::newRow(qPrintable(mode)) << QString(jobs) << "" << false;
-        QTest::newRow(qPrintable(mode + ", Landlock ABI 2")) << QString(jobs) << "2" << false;
-        // Without Landlock a file that the user may read, the plug-in may read; the
-        // environment is still scrubbed.
-        QTest::newRow(qPrintable(mode + ", no Landlock")) << QString(jobs) << "0" << true;
-    }
+    // Without Landlock a file that the user may read, the plug-in may read; the environment
+    // is still scrubbed.
+    addConfinementRows("fileShown");
 }
 
 void TestLumoHostAttacks::secretsStayOut()
