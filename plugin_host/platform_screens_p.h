@@ -24,14 +24,13 @@
 namespace LumoPluginHost {
 
 /**
- * The screens of Qt 5.15's offscreen platform, for LeakSanitizer. Qt makes each as the
- * application starts and never frees it, neither with the application nor with the process:
- * at the process's end they are a ring of blocks that point only at each other. Left so,
- * every process that built an application would have a leak to match against a suppression,
- * and the first match starts the symbolizer over every library the process has loaded (most
- * of the sanitizer builds' test time). Marked here, they are roots of the leak check instead;
- * anything that our code or a plug-in leaks is still reported. Nothing is done outside the
- * sanitizer builds, on Qt 6 (which frees its screens), or on another platform.
+ * The screens of Qt 5.15's offscreen platform, for LeakSanitizer. Qt makes them as the
+ * application starts and never frees them: at the process's end they are blocks that point
+ * only at each other, a leak in every process that built an application. Matching it against
+ * a suppression starts the symbolizer over every library the process has loaded, which costs
+ * a plug-in's child far more than its own work; marked here, the screens are roots of the leak
+ * check instead, and whatever our code or a plug-in leaks is still reported. Nothing is done
+ * outside the sanitizer builds, on Qt 6 (which frees its screens) or on another platform.
  */
 class PlatformScreens final
 {
