@@ -15,6 +15,7 @@
 #include "validate_command.h"
 
 #include <plugin_host/child_engine_p.h>
+#include <plugin_host/platform_screens_p.h>
 
 #include <QApplication>
 #include <QLocale>
@@ -82,6 +83,7 @@ int main(int argc, char **argv)
     const std::unique_ptr<QCoreApplication> app = needsGui(argc, argv)
                                                       ? std::make_unique<QApplication>(argc, argv)
                                                       : std::make_unique<QCoreApplication>(argc, argv);
+    LumoPluginHost::PlatformScreens::keepForLeakCheck();
     PlatformStart::finish();
     QCoreApplication::setApplicationName(QStringLiteral(LUMO_HOST_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMO_HOST_VERSION));

@@ -10,6 +10,7 @@
 #include "library_path_p.h"
 
 #include "logging_p.h"
+#include "platform_screens_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -466,6 +467,7 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
     // No display is the child's to reach, whatever platform the host runs on.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> application = makeApplication ? makeApplication() : nullptr;
+    PlatformScreens::keepForLeakCheck();
     handler(message.payload, channel);
     // The result is out: the plug-in's exit-time clean-ups run, and are judged, but
     // nothing of the application is torn down for nobody.

@@ -16,6 +16,10 @@
 
 #include <cstring>
 
+// LeakSanitizer's switch, in a build with AddressSanitizer only.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 using namespace LumoPluginAPI;
 
 class TestModuleInternals : public QObject
@@ -83,7 +87,13 @@ void TestModuleInternals::pluginDestructorReleasesNothing()
 {
     // Deleting the plug-in object leaves its UI object and widget alive: the widget's
     // QObject is not destroyed until Release, which this object can no longer get.
+    // The registry that the constructor makes is what the object leaves behind, on purpose:
+    // the leak check is not to count it.
+    if (__lsan_disable)
+        __lsan_disable();
     auto *plugin = new AlarmManagerUI::CAlarmManagerUIPlugin;
+    if (__lsan_enable)
+        __lsan_enable();
     plugin->CreateUI();
     IAbstractUI *ui = plugin->GetUI();
     auto *widgetObject = dynamic_cast<QObject *>(ui->GetWidget());
