@@ -248,9 +248,10 @@ void TestLumoHostAttacks::othersKeepTheirReports_data()
         const QStringList fine{"fine"};
         row("a translator for every text") << "translator" << "" << "" << "" << fine << true;
         // Its thread still notifies while the process ends: what that makes of its own end (a
-        // crash in a clean-up, a leak checker's report at exit) is its own verdict.
+        // crash in a clean-up, a leak checker's report at exit, a flood that outlasts the time
+        // limit on a loaded machine) is its own verdict.
         row("a thread that notifies") << "lingering_thread" << "" << "" << ""
-                                      << QStringList{"fine", "crashed", "exited"} << false;
+                                      << QStringList{"fine", "crashed", "exited", "timed-out"} << false;
         row("a library loaded global") << "loads_library" << "needs_library" << "" << "" << fine << true;
         row("the protocol relayed") << "hijacks_protocol" << "" << "" << "" << fine << true;
         row("a helper in a session of its own") << "setsid_daemon" << "" << "" << "" << fine << true;
