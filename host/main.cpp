@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     const std::unique_ptr<QCoreApplication> app = needsGui(argc, argv)
                                                       ? std::make_unique<QApplication>(argc, argv)
                                                       : std::make_unique<QCoreApplication>(argc, argv);
-    LumoPluginHost::PlatformScreens::keepForLeakCheck();
+    const LumoPluginHost::PlatformScreens screens;
     PlatformStart::finish();
     QCoreApplication::setApplicationName(QStringLiteral(LUMO_HOST_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMO_HOST_VERSION));

@@ -467,10 +467,11 @@ int removeEntry(const char *path, const struct stat *, int, struct FTW *)
     // No display is the child's to reach, whatever platform the host runs on.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> application = makeApplication ? makeApplication() : nullptr;
-    PlatformScreens::keepForLeakCheck();
+    PlatformScreens screens;
     handler(message.payload, channel);
     // The result is out: the plug-in's exit-time clean-ups run, and are judged, but
     // nothing of the application is torn down for nobody.
+    screens.cutTies();
     std::fflush(nullptr);
     std::exit(0);
 }

@@ -3,49 +3,82 @@
 
 #pragma once
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QLatin1String>
-#include <QScreen>
 #include <QtGlobal>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define LUMO_LEAK_CHECK 1
+#define LUMO_PLATFORM_SCREENS_MARKED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define LUMO_LEAK_CHECK 1
+#define LUMO_PLATFORM_SCREENS_MARKED 1
 #endif
+#endif
+#if defined(LUMO_PLATFORM_SCREENS_MARKED) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#undef LUMO_PLATFORM_SCREENS_MARKED
 #endif
 
-#if defined(LUMO_LEAK_CHECK) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#ifdef LUMO_PLATFORM_SCREENS_MARKED
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLatin1String>
+#include <QObject>
+#include <QScreen>
+
 #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace LumoPluginHost {
 
 /**
- * The screens of Qt 5.15's offscreen platform, for LeakSanitizer. Qt makes them as the
- * application starts and never frees them: at the process's end they are blocks that point
- * only at each other, a leak in every process that built an application. Matching it against
- * a suppression starts the symbolizer over every library the process has loaded, which costs
- * a plug-in's child far more than its own work; marked here, the screens are roots of the leak
- * check instead, and whatever our code or a plug-in leaks is still reported. Nothing is done
- * outside the sanitizer builds, on Qt 6 (which frees its screens) or on another platform.
+ * The screens of Qt 5.15's offscreen platform, for LeakSanitizer. Qt makes each as the
+ * application starts and never frees it, neither with the application nor with the process:
+ * at the process's end they are a ring of blocks that point only at each other. Left so,
+ * every process that built an application would have a leak to match against a suppression,
+ * and the first match starts the symbolizer over every library the process has loaded (most
+ * of the sanitizer builds' test time). Marked, they are roots of the leak check instead; so
+ * that nothing of others' is kept reachable through them, their connections and children
+ * are cut before the check (cutTies(), and when this object goes). Nothing is done outside
+ * the sanitizer builds, on Qt 6 (which frees its screens), or on another platform.
  */
 class PlatformScreens final
 {
 public:
     /** Marks the screens of the application that has just been built; see the class. */
-    static void keepForLeakCheck()
+    PlatformScreens()
     {
-#if defined(LUMO_LEAK_CHECK) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-            || QGuiApplication::platformName() != QLatin1String("offscreen"))
-            return;
-        for (QScreen *screen : QGuiApplication::screens())
+#ifdef LUMO_PLATFORM_SCREENS_MARKED
+        for (QScreen *screen : screens())
             __lsan_ignore_object(screen);
 #endif
     }
+    ~PlatformScreens() { cutTies(); }
+    PlatformScreens(const PlatformScreens &) = delete;
+    PlatformScreens &operator=(const PlatformScreens &) = delete;
+
+    /** Leaves the screens holding nothing of others: what is connected to their signals and
+     *  their children are let go, so that whatever of it leaks is still reported. */
+    void cutTies()
+    {
+#ifdef LUMO_PLATFORM_SCREENS_MARKED
+        for (QScreen *screen : screens()) {
+            QObject::disconnect(screen, nullptr, nullptr, nullptr);
+            for (QObject *child : screen->children())
+                child->setParent(nullptr);
+        }
+#endif
+    }
+
+private:
+#ifdef LUMO_PLATFORM_SCREENS_MARKED
+    static QList<QScreen *> screens()
+    {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+            || QGuiApplication::platformName() != QLatin1String("offscreen"))
+            return {};
+        return QGuiApplication::screens();
+    }
+#endif
 };
 
 } // namespace LumoPluginHost
+
+#undef LUMO_PLATFORM_SCREENS_MARKED
