@@ -142,6 +142,7 @@ private slots:
     void validate();
     void oneFailureDoesNotStopOthers();
     void screenshot();
+    void leakCheckSeesPastScreens();
     void segmentsUnderTheLimit();
 
 private:
@@ -757,6 +758,26 @@ void TestLumoHost::validate()
     const Run text = ProgramRun::host({"--validate", "--level", QString::number(level), "--timeout", "2", file}).run();
     QVERIFY(text.out.contains(failing.isEmpty() ? QByteArray("  PASS  file.metadata") : "  FAIL  " + failing.toUtf8()));
     QVERIFY(text.out.contains(" checks passed"));
+}
+
+// In the sanitizer builds, an object that a plug-in loses is reported by the leak check of
+// lumo-host, whose application is gone by then, even when it hangs off a screen, which Qt 5's
+// offscreen platform never frees; and on Qt 5, whose screens the check holds as roots, by a
+// child's too. (A child of Qt 6 ends with its application, and its screens, still there: what
+// hangs off them is reachable, no leak to report.)
+void TestLumoHost::leakCheckSeesPastScreens()
+{
+#ifndef __SANITIZE_ADDRESS__
+    QSKIP("only the sanitizer builds check for leaks");
+#endif
+    const QString file = fixture("libscreen_connected_leak_plugin.so");
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    const QJsonObject plugin = onlyPlugin(ProgramRun::host({"--json", file}).run());
+    QCOMPARE(plugin.value("reason").toString(), QString("exited"));
+#endif
+    const Run inProcess = ProgramRun::host({"--json", "--in-process", file}).run();
+    QVERIFY2(inProcess.exitCode != 0 && inProcess.err.contains("LeakSanitizer"), inProcess.err.right(600).constData());
+    QVERIFY2(inProcess.err.contains("ScreenConnectedLeakPlugin::CreateUI"), inProcess.err.right(600).constData());
 }
 
 // A plug-in whose segments leave no room under --memory-limit to map the library it needs
